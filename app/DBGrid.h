@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTableView>
+
+class DataSource;
+
+// A read-only grid bound to a query through a data source. Its current row is
+// the query's current row, both ways: moving in the grid moves the query, and a
+// query that is reopened puts the grid on its first row.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const { return source_; }
+
+    // Sets the width of the column that shows the named field.
+    void setColumnWidthByName(const QString& fieldName, int width);
+
+signals:
+    // A double-click anywhere in the grid's cells, also where no row is.
+    void dblClick();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void followQuery(int row);
+
+    DataSource* source_ = nullptr;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Every message box of the program goes through here: the program's own messages
+// (one OK button, no icon, captioned with the application title) and the error
+// box that shows what a handler raised. A presenter can be put in their place,
+// so that tests answer and record every box instead of blocking on it.
+class MessageBoxes {
+public:
+    enum class Kind { Message, Error };
+    struct Box {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+    using Presenter = std::function<void(const Box&)>;
+
+    // Shows text with one OK button and no icon; returns when it is confirmed.
+    static void showMessage(const QString& text);
+    // Shows the message of an error that ended a handler.
+    static void showError(const QString& text);
+
+    // Replaces the presenter; an empty one restores the real boxes. Returns the
+    // presenter that was in place.
+    static Presenter setPresenter(Presenter presenter);
+
+    // The caption of the program's boxes: its executable's name without extension.
+    static QString applicationTitle();
+
+private:
+    static void present(const Box& box);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+
+// Shows a window modally: returns when it closes (closing only hides it).
+// A handler can be put in its place so that tests drive the shown window
+// without a nested event loop.
+class ModalShow {
+public:
+    using Handler = std::function<int(QDialog*)>;
+
+    // Shows dialog maximised and modally; returns its result when it closes.
+    static int show(QDialog* dialog);
+    // Replaces the showing; an empty handler restores the real one. Returns the
+    // handler that was in place.
+    static Handler setHandler(Handler handler);
+};

@@ -1,0 +1,31 @@
+#include "app/Program.h"
+
+#include "app/Handlers.h"
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "data/KampelorivandraDatU1.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
+
+#include <utility>
+
+void Program::createForms(const QString& exePath)
+{
+    KampelorivandraDatF1 = new TKampelorivandraDatF1(exePath);
+    Handlers::run([] { KampelorivandraDatF1->DataModuleCreate(); });
+
+    Kampelorivandra_tab1TableF1 = new TKampelorivandra_tab1TableF1();
+    Handlers::run([] { Kampelorivandra_tab1TableF1->FormCreate(Kampelorivandra_tab1TableF1); });
+
+    Kampelorivandra_tab1RecordF1 = new TKampelorivandra_tab1RecordF1();
+
+    Kampelorivandra_tab1FilterF1 = new TKampelorivandra_tab1FilterF1();
+    Handlers::run([] { Kampelorivandra_tab1FilterF1->FormCreate(Kampelorivandra_tab1FilterF1); });
+}
+
+void Program::destroyForms()
+{
+    delete std::exchange(Kampelorivandra_tab1FilterF1, nullptr);
+    delete std::exchange(Kampelorivandra_tab1RecordF1, nullptr);
+    delete std::exchange(Kampelorivandra_tab1TableF1, nullptr);
+    delete std::exchange(KampelorivandraDatF1, nullptr);
+}

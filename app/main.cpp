@@ -1,0 +1,13 @@
+#include "app/Application.h"
+#include "app/Program.h"
+#include "browser/Kampelorivandra_tab1TableU1.h"
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    Program::createForms(Application::applicationFilePath());
+    Kampelorivandra_tab1TableF1->showMaximized();
+    const int rc = app.exec();
+    Program::destroyForms();
+    return rc;
+}

@@ -1,0 +1,156 @@
+#include "browser/Kampelorivandra_tab1TableU1.h"
+
+#include "app/DBGrid.h"
+#include "app/Handlers.h"
+#include "app/Look.h"
+#include "app/ModalShow.h"
+#include "app/RichEdit.h"
+#include "app/SpeedButton.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/Statements.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
+
+#include <QHeaderView>
+
+TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1 = nullptr;
+
+namespace {
+
+template <typename T>
+T* place(T* control, const char* name, int left, int top, int width, int height)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+SpeedButton* speedButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                         const QString& caption)
+{
+    auto* b = place(new SpeedButton(parent), name, left, top, width, height);
+    b->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
+    b->setCaption(caption);
+    return b;
+}
+
+} // namespace
+
+TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(QWidget* parent)
+    : QWidget(parent)
+    , DBGrid1(place(new DBGrid(this), "DBGrid1", -3, 48, 1332, 585))
+    , SpdBtnHoofdmenu(speedButton(this, "SpdBtnHoofdmenu", 5, 8, 112, 34, QStringLiteral("Close Program")))
+    , EdtZoek(place(new QLineEdit(this), "EdtZoek", 335, 15, 185, 24))
+    , SpdBtnZoek(speedButton(this, "SpdBtnZoek", 522, 8, 120, 34, {}))
+    , SpdBtnFilter(speedButton(this, "SpdBtnFilter", 679, 8, 100, 34, {}))
+    , SpeedBtnNieuwRec(speedButton(this, "SpeedBtnNieuwRec", 123, 8, 100, 34, QStringLiteral("New")))
+    , EdtAantFilt(place(new QLineEdit(this), "EdtAantFilt", 894, 15, 60, 24))
+    , SpdBtnMuteren(speedButton(this, "SpdBtnMuteren", 229, 8, 100, 34, QStringLiteral("Mutate")))
+    , SpdBtnAantRecs(speedButton(this, "SpdBtnAantRecs", 781, 8, 110, 34, {}))
+{
+    setObjectName(QStringLiteral("Kampelorivandra_tab1TableF1"));
+    setWindowTitle(QStringLiteral("Kampelorivandra_tab1TableF1"));
+    resize(1486, 707);
+    setFont(Look::font(QStringLiteral("Courier New"), 13, false));
+    Look::setBackground(this, Look::buttonFace());
+
+    EdtZoek->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
+    Look::setBackground(EdtZoek, QColor(255, 128, 255));
+    Look::setBackground(EdtAantFilt, QColor(0, 255, 255));
+
+    if (KampelorivandraDatF1)
+        DBGrid1->setDataSource(KampelorivandraDatF1->Src1);
+    DBGrid1->setFont(Look::font(QStringLiteral("Consolas"), 12, true));
+    DBGrid1->horizontalHeader()->setFont(Look::font(QStringLiteral("Courier New"), 13, false));
+    Look::setBackground(DBGrid1, Look::buttonFace());
+    if (DBGrid1->dataSource()) {
+        DBGrid1->setColumnWidthByName(QStringLiteral("Id"), 64);
+        DBGrid1->setColumnWidthByName(QStringLiteral("Steekweoorden"), 864);
+        DBGrid1->setColumnWidthByName(QStringLiteral("Aantek"), 0);
+        DBGrid1->setColumnWidthByName(QStringLiteral("Stamp"), 150);
+    }
+
+    setTabOrder(DBGrid1, EdtZoek);
+    setTabOrder(EdtZoek, EdtAantFilt);
+    DBGrid1->setFocus();
+
+    Handlers::bind(SpdBtnHoofdmenu, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnHoofdmenuClick);
+    Handlers::bind(SpeedBtnNieuwRec, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpeedBtnNieuwRecClick);
+    Handlers::bind(SpdBtnMuteren, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
+    Handlers::bind(SpdBtnZoek, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);
+    Handlers::bind(SpdBtnFilter, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnFilterClick);
+    Handlers::bind(SpdBtnAantRecs, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);
+    Handlers::bind(DBGrid1, &DBGrid::dblClick, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
+}
+
+void TKampelorivandra_tab1TableF1::FormCreate(QObject*)
+{
+    SpdBtnFilter->setCaption(QStringLiteral("Filter\rapply "));
+    SpdBtnZoek->setCaption(QStringLiteral("Search in  \rtext fields"));
+    SpdBtnAantRecs->setCaption(QStringLiteral("Number of recs\rin filter     "));
+    Mw = QStringLiteral("%");
+    Veldgegevens.fill();
+    Statements::reload(*KampelorivandraDatF1->Qry1, {Statements::kFullTable});
+}
+
+QString TKampelorivandra_tab1TableF1::searchStatement(const QString& text)
+{
+    const QString pattern = Statements::quoted(QStringLiteral("%") + text + QStringLiteral("%"));
+    return QStringLiteral("SELECT * FROM Kampelorivandra_tab1") + QStringLiteral("  WHERE  ")
+        + QStringLiteral("Steekweoorden like ") + QStringLiteral(" ") + pattern + QStringLiteral(" OR ")
+        + QStringLiteral("Aantek like ") + QStringLiteral(" ") + pattern + QStringLiteral(" OR ")
+        + QStringLiteral("Stamp like ") + QStringLiteral(" ") + pattern;
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnZoekClick(QObject*)
+{
+    EdtAantFilt->clear();
+    Statements::reload(*KampelorivandraDatF1->Qry1, {searchStatement(EdtZoek->text())});
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnHoofdmenuClick(QObject*)
+{
+    close();
+}
+
+void TKampelorivandra_tab1TableF1::SpeedBtnNieuwRecClick(QObject*)
+{
+    EdtZoek->clear();
+    EdtAantFilt->clear();
+    auto* editor = Kampelorivandra_tab1RecordF1;
+    editor->EdtId->clear();
+    editor->EdtSteekweoorden->clear();
+    editor->RdtAantek->setText(QString());
+    editor->EdtStamp->clear();
+    ModalShow::show(editor);
+}
+
+void TKampelorivandra_tab1TableF1::DBGrid1DblClick(QObject*)
+{
+    // Every field is read before any is stored, so that a field the grid query
+    // lacks leaves the old values as they were.
+    const int n = Veldgegevens.fieldCount();
+    const Query& grid = *KampelorivandraDatF1->Qry1;
+    QStringList values;
+    for (int i = 1; i <= n; ++i)
+        values.append(grid.fieldByName(Veldgegevens.cell(i, FieldTable::kName)));
+    for (int i = 1; i <= n; ++i)
+        Veldgegevens.cell(i, FieldTable::kOldValue) = values[i - 1];
+
+    EdtAantFilt->clear();
+    auto* editor = Kampelorivandra_tab1RecordF1;
+    editor->EdtId->setText(Veldgegevens.cell(1, FieldTable::kOldValue));
+    editor->EdtSteekweoorden->setText(Veldgegevens.cell(2, FieldTable::kOldValue));
+    editor->RdtAantek->setText(Veldgegevens.cell(3, FieldTable::kOldValue));
+    editor->EdtStamp->setText(Veldgegevens.cell(4, FieldTable::kOldValue));
+    ModalShow::show(editor);
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnFilterClick(QObject*)
+{
+    EdtZoek->setText(QString());
+    ModalShow::show(Kampelorivandra_tab1FilterF1);
+    Query& grid = *KampelorivandraDatF1->Qry1;
+    grid.execute();
+    grid.open();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+struct sqlite3;
+
+// The one connection to the database file. Its connection string names the file
+// after "Data Source="; connecting opens that file, which must exist already
+// (nothing is ever created here). Other copies of the program may have the same
+// file open: a writer that finds it locked waits up to busyTimeoutMs() for the
+// lock instead of failing at once.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setConnectionString(const QString& connectionString);
+    QString connectionString() const { return connectionString_; }
+
+    // The file path after "Data Source=" up to the next ';' (empty if absent).
+    static QString dataSourceOf(const QString& connectionString);
+    QString dataSource() const { return dataSourceOf(connectionString_); }
+
+    // Opens (true) or closes (false) the database file. Opening a missing or
+    // unreadable file raises EngineError with the engine's message and the path;
+    // the connection then stays closed.
+    void setConnected(bool connected);
+    bool connected() const { return db_ != nullptr; }
+
+    // Kept as a setting only: the connection stays open until closed explicitly.
+    void setKeepConnection(bool keep) { keepConnection_ = keep; }
+    bool keepConnection() const { return keepConnection_; }
+
+    // Opens the connection when it is closed; raises as setConnected(true).
+    void ensureConnected();
+
+    // The open handle; null while disconnected.
+    sqlite3* handle() const { return db_; }
+
+    static constexpr int busyTimeoutMs() { return 5000; }
+
+signals:
+    // Emitted before the handle is closed, so that holders of prepared statements
+    // on it can drop them first.
+    void aboutToDisconnect();
+
+private:
+    QString connectionString_;
+    sqlite3* db_ = nullptr;
+    bool keepConnection_ = false;
+};

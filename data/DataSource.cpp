@@ -1,0 +1,58 @@
+#include "data/DataSource.h"
+
+#include "data/Query.h"
+
+DataSource::DataSource(Query& dataSet, QStringList fieldNames, QObject* parent)
+    : QAbstractTableModel(parent)
+    , dataSet_(dataSet)
+    , fieldNames_(std::move(fieldNames))
+{
+    connect(&dataSet_, &Query::aboutToChangeState, this, [this] { beginResetModel(); });
+    connect(&dataSet_, &Query::stateChanged, this, [this] {
+        mapColumns();
+        endResetModel();
+    });
+    mapColumns();
+}
+
+void DataSource::mapColumns()
+{
+    resultColumn_.fill(-1, fieldNames_.size());
+    if (const Snapshot* s = dataSet_.snapshot())
+        for (int i = 0; i < fieldNames_.size(); ++i)
+            resultColumn_[i] = s->columnIndex(fieldNames_[i]);
+}
+
+int DataSource::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : dataSet_.recordCount();
+}
+
+int DataSource::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(fieldNames_.size());
+}
+
+QVariant DataSource::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= dataSet_.recordCount())
+        return {};
+    const int column = resultColumn_.value(index.column(), -1);
+    if (column < 0)
+        return QString();
+    return dataSet_.snapshot()->text(index.row(), column);
+}
+
+QVariant DataSource::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return fieldNames_.value(section);
+    return section + 1;
+}
+
+Qt::ItemFlags DataSource::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

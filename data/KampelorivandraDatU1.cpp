@@ -1,0 +1,43 @@
+#include "data/KampelorivandraDatU1.h"
+
+TKampelorivandraDatF1* KampelorivandraDatF1 = nullptr;
+
+namespace {
+
+template <typename T>
+T* named(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+} // namespace
+
+TKampelorivandraDatF1::TKampelorivandraDatF1(const QString& exePath, QObject* parent)
+    : QObject(parent)
+    , Con1(named(new Connection(this), "Con1"))
+    , Qry1(named(new Query(*Con1, this), "Qry1"))
+    , Qry2(named(new Query(*Con1, this), "Qry2"))
+    , Src1(named(new DataSource(*Qry1, {QStringLiteral("Id"), QStringLiteral("Steekweoorden"),
+                                        QStringLiteral("Aantek"), QStringLiteral("Stamp")}, this), "Src1"))
+    , exePath_(exePath)
+{
+    setObjectName(QStringLiteral("KampelorivandraDatF1"));
+}
+
+QString TKampelorivandraDatF1::connectionStringFor(const QString& exePath)
+{
+    const qsizetype slash = exePath.lastIndexOf(u'/');
+    const QString folder = exePath.left(slash + 1);
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder
+        + QStringLiteral("Kampelorivandra.mdb;Persist Security Info=False");
+}
+
+void TKampelorivandraDatF1::DataModuleCreate()
+{
+    Con1->setConnected(false);
+    Con1->setKeepConnection(false);
+    Con1->setConnectionString(connectionStringFor(exePath_));
+    Con1->setConnected(true);
+    Con1->setKeepConnection(true);
+}

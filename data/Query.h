@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data/Snapshot.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Connection;
+struct sqlite3_stmt;
+
+// A statement on the connection, held as a list of lines that are handed to the
+// engine joined by CR LF as one command, and, once opened, its result as a static
+// snapshot with a current row.
+//
+// The command must be exactly one statement: blanks, line breaks, comments and
+// semicolons may follow it, anything else is refused. There are no parameters.
+class Query : public QObject {
+    Q_OBJECT
+public:
+    explicit Query(Connection& connection, QObject* parent = nullptr);
+    ~Query() override;
+
+    // Statement text.
+    void clearSql();
+    void addSql(const QString& line);
+    const QStringList& sqlLines() const { return sql_; }
+    QString commandText() const;
+
+    // Runs the command. An INSERT, UPDATE or DELETE sets rowsAffected() to the rows
+    // it changed (0 when none matched). A SELECT has no side effects: it is only
+    // prepared, which checks it, and kept for the next open(). Opens the connection
+    // first when it is closed. Does not change whether the query is active.
+    // Raises EngineError with the engine's message when the command is refused.
+    void execute();
+    qint64 rowsAffected() const { return rowsAffected_; }
+
+    // Runs the command and holds all its rows as a snapshot, positioned on the
+    // first row; nothing happens when the query is active already. The statement
+    // is finished before this returns, so no read lock stays on the file.
+    // Raises EngineError when the command is refused or returns no result set;
+    // the query then stays closed.
+    void open();
+    // Drops the snapshot; nothing happens when the query is closed already.
+    void close();
+    bool active() const { return snapshot_ != nullptr; }
+
+    // The open result. recordCount() is 0 while closed.
+    int recordCount() const;
+    const Snapshot* snapshot() const { return snapshot_.get(); }
+    // The current row, 0-based; -1 when the result is empty or the query closed.
+    int recNo() const { return recNo_; }
+    void setRecNo(int row);
+
+    // The named column of the current row as text: NULL as the empty string, a
+    // number as its decimal digits, the empty string when there is no current row.
+    // Raises EngineError when the query is closed or the result lacks the column.
+    QString fieldByName(const QString& name) const;
+
+signals:
+    void aboutToChangeState();   // before the snapshot is replaced or dropped
+    void stateChanged();         // after it was replaced or dropped
+    void currentRowChanged(int row);
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* s) const;
+    };
+    using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+    StatementPtr prepare(const QString& command) const;
+    [[noreturn]] void raise(const QString& message) const;
+
+    Connection& connection_;
+    QStringList sql_;
+    StatementPtr prepared_;      // a checked SELECT waiting for open()
+    QString preparedCommand_;
+    std::unique_ptr<Snapshot> snapshot_;
+    int recNo_ = -1;
+    qint64 rowsAffected_ = 0;
+};

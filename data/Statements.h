@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Query;
+
+// The statement helpers that every window shares.
+namespace Statements {
+
+// Every record of the table in ascending order of Id (two blanks before Id).
+inline const QString kFullTable = QStringLiteral("SELECT * FROM Kampelorivandra_tab1 ORDER BY  Id");
+
+// value enclosed in single quotes, each single quote inside it doubled.
+QString quoted(const QString& value);
+
+// Closes the query, replaces its statement text by lines and executes it.
+// Raises EngineError when the engine refuses it; the query then stays closed.
+void executeStatement(Query& query, const QStringList& lines);
+
+// executeStatement(), then opens the query on the statement's result.
+void reload(Query& query, const QStringList& lines);
+
+} // namespace Statements

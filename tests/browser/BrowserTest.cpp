@@ -1,0 +1,230 @@
+// The browser window driven offscreen on a temporary database: start-up, the
+// grid, the search and closing.
+
+#include "app/DBGrid.h"
+#include "app/SpeedButton.h"
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/Statements.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class BrowserTest : public QObject {
+    Q_OBJECT
+
+private:
+    static TKampelorivandra_tab1TableF1* browser() { return Kampelorivandra_tab1TableF1; }
+
+    // The grid's rows as "Id|Steekweoorden" texts, in grid order.
+    static QStringList gridRows()
+    {
+        QStringList out;
+        const QAbstractItemModel* m = browser()->DBGrid1->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data().toString() + u'|' + m->index(r, 1).data().toString();
+        return out;
+    }
+
+private slots:
+    void startUpShowsEveryRecordInIdOrder()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("first"), QStringLiteral("note"), QStringLiteral("20240101_000000")});
+        db.insert({{}, {}, {}});
+        db.insert({QStringLiteral("third"), {}, {}});
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(QDir::tempPath()); // the file is found beside the executable, not here
+        ProgramFixture program(db);
+        program.start();
+        QDir::setCurrent(before);
+        QAbstractItemModelTester tester(browser()->DBGrid1->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        QCOMPARE(gridRows(), (QStringList{"1|first", "2|", "3|third"}));
+        QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
+        QCOMPARE(KampelorivandraDatF1->Qry1->recNo(), 0);
+        QCOMPARE(browser()->DBGrid1->currentIndex().row(), 0);
+        QCOMPARE(browser()->Mw, QStringLiteral("%"));
+        QCOMPARE(browser()->Veldgegevens.fieldCount(), 4);
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
+    void layoutAsDesigned()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        TKampelorivandra_tab1TableF1* w = browser();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kampelorivandra_tab1TableF1"));
+        QCOMPARE(w->SpdBtnZoek->caption(), QStringLiteral("Search in  \rtext fields"));
+        QCOMPARE(w->SpdBtnFilter->caption(), QStringLiteral("Filter\rapply "));
+        QCOMPARE(w->SpdBtnAantRecs->caption(), QStringLiteral("Number of recs\rin filter     "));
+        QCOMPARE(w->SpdBtnZoek->text(), QStringLiteral("Search in  \ntext fields"));
+        QCOMPARE(w->SpdBtnHoofdmenu->caption(), QStringLiteral("Close Program"));
+        QCOMPARE(w->EdtZoek->geometry(), QRect(335, 15, 185, 24));
+        QCOMPARE(w->DBGrid1->geometry(), QRect(-3, 48, 1332, 585));
+        QCOMPARE(w->EdtZoek->palette().color(QPalette::Base), QColor(255, 128, 255));
+        QCOMPARE(w->EdtAantFilt->palette().color(QPalette::Base), QColor(0, 255, 255));
+
+        for (const char* name : {"SpdBtnHoofdmenu", "SpeedBtnNieuwRec", "SpdBtnMuteren", "SpdBtnZoek", "SpdBtnFilter",
+                                 "SpdBtnAantRecs"}) {
+            auto* b = w->findChild<SpeedButton*>(QString::fromLatin1(name));
+            QVERIFY2(b, name);
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->DBGrid1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EdtZoek));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EdtAantFilt));
+        w->hide();
+
+        const QAbstractItemModel* m = w->DBGrid1->model();
+        QStringList titles;
+        for (int c = 0; c < m->columnCount(); ++c)
+            titles << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"Id", "Steekweoorden", "Aantek", "Stamp"}));
+        QCOMPARE(w->DBGrid1->columnWidth(1), 864);
+        QCOMPARE(w->DBGrid1->columnWidth(2), 0);
+        QCOMPARE(w->DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(w->DBGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    void searchStatementIsExact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("plain") << "oak" << "'%oak%'";
+        QTest::newRow("empty") << "" << "'%%'";
+        QTest::newRow("quote doubled") << "can't" << "'%can''t%'";
+        QTest::newRow("blanks kept") << " oak " << "'% oak %'";
+        QTest::newRow("percent passed on") << "a%b" << "'%a%b%'";
+    }
+    void searchStatementIsExact()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QCOMPARE(TKampelorivandra_tab1TableF1::searchStatement(text),
+                 QStringLiteral("SELECT * FROM Kampelorivandra_tab1  WHERE  Steekweoorden like  ") + pattern
+                     + QStringLiteral(" OR Aantek like  ") + pattern + QStringLiteral(" OR Stamp like  ") + pattern);
+    }
+
+    void searchFindsMatchesInAnyTextField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("keywords, any case") << "OAK" << QStringList{"1|old oak", "4|"};
+        QTest::newRow("notes") << "pine" << QStringList{"2|pine table"};
+        QTest::newRow("stamp") << "2023" << QStringList{"3|can't stop"};
+        QTest::newRow("quote") << "can't" << QStringList{"3|can't stop"};
+        QTest::newRow("percent is a wildcard") << "o%k" << QStringList{"1|old oak", "4|"};
+        QTest::newRow("blanks belong to the text") << " oak " << QStringList{"4|"};
+        QTest::newRow("empty lists all but the all-null record")
+            << "" << QStringList{"1|old oak", "2|pine table", "3|can't stop", "4|"};
+        QTest::newRow("no match") << "birch" << QStringList{};
+    }
+    void searchFindsMatchesInAnyTextField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        TempDatabase db;
+        db.insert({QStringLiteral("old oak"), QStringLiteral(""), QStringLiteral("20240101_101010")});
+        db.insert({QStringLiteral("pine table"), QStringLiteral("pine\r\nwood"), QStringLiteral("20240202_000000")});
+        db.insert({QStringLiteral("can't stop"), {}, QStringLiteral("20230303_000000")});
+        db.insert({{}, QStringLiteral("an OAK leaf"), {}});
+        db.insert({{}, {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        browser()->EdtAantFilt->setText(QStringLiteral("12"));
+        browser()->EdtZoek->setText(text);
+        QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QCOMPARE(gridRows(), rows);
+        QCOMPARE(browser()->EdtAantFilt->text(), QString());
+        QCOMPARE(browser()->EdtZoek->text(), text);
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
+    void countButtonSearchesTooAndEnterDoesNot()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("alpha"), {}, {}});
+        db.insert({QStringLiteral("beta"), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        browser()->show();
+        browser()->EdtZoek->setFocus();
+        QTest::keyClicks(browser()->EdtZoek, QStringLiteral("beta"));
+        QTest::keyClick(browser()->EdtZoek, Qt::Key_Return);
+        QCOMPARE(gridRows(), (QStringList{"1|alpha", "2|beta"}));
+        QTest::mouseClick(browser()->SpdBtnAantRecs, Qt::LeftButton);
+        QCOMPARE(gridRows(), QStringList{"2|beta"});
+        QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(),
+                 QStringList{TKampelorivandra_tab1TableF1::searchStatement(QStringLiteral("beta"))});
+        browser()->hide();
+    }
+
+    void gridRowIsTheQuerysCurrentRow()
+    {
+        TempDatabase db;
+        for (const char* k : {"a", "b", "c"})
+            db.insert({QString::fromLatin1(k), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        browser()->DBGrid1->selectRow(2);
+        QCOMPARE(KampelorivandraDatF1->Qry1->fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("c"));
+        QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QCOMPARE(KampelorivandraDatF1->Qry1->recNo(), 0);
+        QCOMPARE(browser()->DBGrid1->currentIndex().row(), 0);
+    }
+
+    void missingDatabaseIsReportedTwiceAndTheWindowStillWorks()
+    {
+        TempDatabase db(false);
+        ProgramFixture program(db);
+        program.boxes.expectErrorContaining(QStringLiteral("unable to open database file"));
+        program.boxes.expectErrorContaining(QStringLiteral("unable to open database file"));
+        program.start();
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+        QCOMPARE(program.boxes.boxes().front().caption, MessageBoxes::applicationTitle());
+        QCOMPARE(browser()->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(browser()->SpdBtnZoek->caption(), QStringLiteral("Search in  \rtext fields"));
+        QCOMPARE(browser()->Mw, QStringLiteral("%"));
+        QCOMPARE(browser()->Veldgegevens.cell(3, FieldTable::kName), QStringLiteral("Aantek"));
+
+        // Every later statement tries again and is reported the same way.
+        program.boxes.expectErrorContaining(QStringLiteral("unable to open database file"));
+        QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+
+        browser()->show();
+        QTest::mouseClick(browser()->SpdBtnHoofdmenu, Qt::LeftButton);
+        QVERIFY(!browser()->isVisible());
+    }
+
+    void closeButtonEndsTheEventLoop()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        browser()->show();
+        QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, browser()->SpdBtnHoofdmenu, [] {
+            QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnHoofdmenu, Qt::LeftButton);
+        });
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // a safety net only
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!browser()->isVisible());
+    }
+};
+
+QTEST_MAIN(BrowserTest)
+#include "BrowserTest.moc"

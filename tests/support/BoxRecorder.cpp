@@ -1,0 +1,51 @@
+#include "tests/support/BoxRecorder.h"
+
+namespace {
+
+QString describe(const MessageBoxes::Box& box)
+{
+    return QStringLiteral("%1 box \"%2\": \"%3\"")
+        .arg(box.kind == MessageBoxes::Kind::Error ? QStringLiteral("error") : QStringLiteral("message"), box.caption,
+             box.text);
+}
+
+} // namespace
+
+BoxRecorder::BoxRecorder()
+{
+    previous_ = MessageBoxes::setPresenter([this](const MessageBoxes::Box& box) {
+        boxes_.push_back(box);
+        if (expected_.empty()) {
+            unexpected_ << QStringLiteral("unexpected ") + describe(box);
+            return;
+        }
+        const Expected e = expected_.front();
+        expected_.pop_front();
+        const bool textOk = e.fragment ? box.text.contains(e.text) : box.text == e.text;
+        if (e.kind != box.kind || !textOk)
+            unexpected_ << QStringLiteral("expected \"%1\", got ").arg(e.text) + describe(box);
+    });
+}
+
+BoxRecorder::~BoxRecorder()
+{
+    MessageBoxes::setPresenter(std::move(previous_));
+}
+
+void BoxRecorder::expect(MessageBoxes::Kind kind, const QString& text)
+{
+    expected_.push_back({kind, text, false});
+}
+
+void BoxRecorder::expectErrorContaining(const QString& fragment)
+{
+    expected_.push_back({MessageBoxes::Kind::Error, fragment, true});
+}
+
+QString BoxRecorder::problems() const
+{
+    QStringList all = unexpected_;
+    for (const Expected& e : expected_)
+        all << QStringLiteral("expected box never shown: \"%1\"").arg(e.text);
+    return all.join(QStringLiteral("; "));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/MessageBoxes.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+// Stands in for every message box while it lives: each box is recorded with its
+// kind, caption and text and answered at once, so no test ever blocks on one.
+// Boxes a test expects are queued with expect(); any other box, or an expected
+// box that never came, is reported by problems().
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    // The next box must be of this kind with exactly this text.
+    void expect(MessageBoxes::Kind kind, const QString& text);
+    // The next box must be an error box whose text contains fragment.
+    void expectErrorContaining(const QString& fragment);
+
+    const std::vector<MessageBoxes::Box>& boxes() const { return boxes_; }
+    // Empty when every box was expected, in order, and every expected box came.
+    QString problems() const;
+
+private:
+    struct Expected {
+        MessageBoxes::Kind kind;
+        QString text;
+        bool fragment;
+    };
+    std::deque<Expected> expected_;
+    std::vector<MessageBoxes::Box> boxes_;
+    QStringList unexpected_;
+    MessageBoxes::Presenter previous_;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "tests/support/BoxRecorder.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/TempDatabase.h"
+
+#include <memory>
+
+// The whole program on a temporary database: the four objects created in
+// start-up order against db's folder, with message boxes and modal showings
+// scripted. Destroying it destroys the objects.
+class ProgramFixture {
+public:
+    // db must outlive the fixture.
+    explicit ProgramFixture(TempDatabase& db);
+    ~ProgramFixture();
+
+    BoxRecorder boxes;
+    ModalScript modal;
+
+    // Creates the four objects; call after queueing the boxes start-up shows.
+    void start();
+
+private:
+    TempDatabase& db_;
+    bool started_ = false;
+};

@@ -1,0 +1,197 @@
+// Creates a database file for the program: the table Kampelorivandra_tab1 and
+// the merge table Kampelorivandra_tab1_1, empty, with demo records, or with a
+// given number of generated records for benchmarks and tests.
+//
+//   kampelo-makedb [--demo | --records N] FILE
+//
+// An existing FILE is never overwritten.
+
+#include "tools/Schema.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+struct Record {
+    const char* keywords;
+    const char* notes; // lines joined by CR LF, as the program stores them
+    const char* stamp;
+};
+
+const Record kDemo[] = {
+    {"offerte dakrenovatie Jansen", "Offerte verstuurd op 3 maart\r\nG:\\Kampelorivandra\\Offertes\\Jansen_dak_2024.docx\r\nBellen na de bouwvak", "20240305_101512"},
+    {"factuur 2024-017 schilderwerk", "G:\\Kampelorivandra\\Facturen\\2024-017.pdf\r\nBetaald 12-04", "20240412_093001"},
+    {"handleiding CV-ketel Remeha Tzerra", "https://www.remeha.nl/\r\n\"G:\\Kampelorivandra\\Handleidingen\\Tzerra Ace.pdf\"", "20231118_200145"},
+    {"recept appeltaart oma", "250 g bloem, 150 g boter, 100 g suiker\r\nAppels: Elstar of Goudrenet\r\n45 minuten op 180 graden", "20221009_161020"},
+    {"verzekering inboedel polis", "Polisnummer 88-1204-77\r\nG:\\Kampelorivandra\\Verzekering\\inboedel_polis.pdf\r\nVerloopt 1 januari", "20240102_084500"},
+    {"tuin snoeien appelboom", "Wintersnoei in februari\r\nhttps://nl.wikipedia.org/wiki/Snoeien", "20240210_141233"},
+    {"belastingaangifte 2023", "G:\\Kampelorivandra\\Belasting\\aangifte_2023.xlsx\r\nIngediend 28 maart", "20240328_222210"},
+    {"auto APK Peugeot 208", "APK-keuring bij garage De Vries\r\nVolgende: juni 2025", "20240614_110000"},
+    {"vakantie Bretagne camping", "https://www.camping-bretagne.fr/\r\nReservering 12 t/m 26 juli\r\nG:\\Kampelorivandra\\Vakantie\\route.gpx", "20240120_193022"},
+    {"notulen vergadering VvE", "G:\\Kampelorivandra\\VvE\\notulen_2024-03.docx\r\nPunt 4: schilderwerk gevel\r\nVolgende vergadering in september", "20240321_201500"},
+    {"huurcontract garagebox", "Contract met gemeente, 65 euro per maand\r\nG:\\Kampelorivandra\\Contracten\\garagebox.pdf", "20230901_120000"},
+    {"boekenlijst leesclub", "De avonden - Gerard Reve\r\nMax Havelaar - Multatuli\r\nHet diner - Herman Koch", "20240205_210505"},
+    {"wachtwoorden kluis instructie", "Zie de papieren map in de kast, niet digitaal bewaren", "20230714_075959"},
+    {"fiets reparatie achterwiel", "Spaak vervangen bij Fietsplus\r\nKosten 35 euro", "20240503_170245"},
+    {"energiecontract Vattenfall", "https://www.vattenfall.nl/\r\nVast tarief tot 2026", "20231201_090909"},
+    {"sollicitatie brief Ruud", "G:\\Kampelorivandra\\Brieven\\sollicitatie_ruud.docx\r\n\"G:\\Kampelorivandra\\Brieven\\cv_ruud.pdf\"", "20240418_153030"},
+    {"verjaardag Marieke cadeau", "Idee: kookboek Ottolenghi\r\nDatum 17 augustus", "20240801_101010"},
+    {"hypotheek aflossing overzicht", "G:\\Kampelorivandra\\Hypotheek\\overzicht_2024.xlsx\r\nRente vast tot 2031", "20240115_111500"},
+    {"zorgverzekering declaratie fysio", "Declaratie ingediend via app\r\nhttps://www.zorgverzekeraar.nl/declareren", "20240222_160000"},
+    {"gemeente parkeervergunning", "Vergunning verlengd tot 31-12\r\nKenteken 12-ABC-3", "20231220_094500"},
+    {"koor repetitie rooster", "Dinsdag 20:00 in De Kapel\r\nG:\\Kampelorivandra\\Koor\\rooster_najaar.pdf", "20240902_080000"},
+    {"café 't Hoekje bonnetje", "Uitje met collega's, 4 personen\r\nBedrag 86,50", "20240607_233000"},
+    {"Zürich reis Überlingen", "Hotel Löwen, Ölbergstraße 3\r\nhttps://www.sbb.ch/", "20240711_061500"},
+    {"garantiebewijs wasmachine Miele", "Aankoop 2022, 5 jaar garantie\r\nG:\\Kampelorivandra\\Garantie\\miele_wm.pdf", "20220930_140000"},
+    {"schoolreisje Emma toestemming", "Formulier getekend en ingeleverd", "20240419_073000"},
+    {"tandarts afspraak controle", "Dinsdag 14 mei 09:15\r\nDr. Bakker", "20240430_120500"},
+    {"pensioen overzicht ABP", "https://www.mijnpensioenoverzicht.nl/\r\nG:\\Kampelorivandra\\Pensioen\\upo_2024.pdf", "20240606_204000"},
+    {"tuinhuis vergunning aanvraag", "Niet vergunningplichtig onder 2,5 meter\r\nhttps://www.omgevingsloket.nl/", "20230510_150000"},
+    {"computer back-up schema", "Wekelijks op zondag naar de externe schijf\r\nG:\\Kampelorivandra\\", "20240107_100000"},
+    {"vogelhuisje bouwtekening", "Vlieggat 32 mm voor koolmezen\r\nG:\\Kampelorivandra\\Hobby\\vogelhuisje.pdf", "20240303_111111"},
+    {"contactpersoon loodgieter", "Henk de Boer 06-12345678\r\nSpoed: ook in het weekend", "20231105_183000"},
+    {"abonnement krant opzeggen", "Opzegtermijn een maand\r\nBrief verstuurd 2 oktober", "20231002_091500"},
+    {"marathon Rotterdam training", "Schema 16 weken\r\nhttps://www.nnmarathonrotterdam.org/", "20240101_070000"},
+    {"dierenarts Bobbie vaccinatie", "Jaarlijkse enting, volgende in maart", "20240312_164500"},
+    {"verbouwing keuken offertes", "G:\\Kampelorivandra\\Keuken\\offerte_a.pdf\r\nG:\\Kampelorivandra\\Keuken\\offerte_b.pdf\r\nKeuze voor 1 juni", "20240515_200000"},
+    {"lening aan broer", "500 euro, terug voor kerst", "20240820_190000"},
+};
+
+bool exists(const char* path)
+{
+    struct stat st{};
+    return stat(path, &st) == 0;
+}
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "kampelo-makedb: %s\n", message.c_str());
+    std::exit(1);
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string m = err ? err : sqlite3_errmsg(db);
+        sqlite3_free(err);
+        fail(m);
+    }
+}
+
+StmtPtr prepareInsert(sqlite3* db)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)", -1,
+                           &raw, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(db));
+    return StmtPtr(raw);
+}
+
+void insert(sqlite3* db, sqlite3_stmt* stmt, const std::string& keywords, const std::string& notes,
+            const std::string& stamp)
+{
+    sqlite3_bind_text(stmt, 1, keywords.data(), int(keywords.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, notes.data(), int(notes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 3, stamp.data(), int(stamp.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        fail(sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+}
+
+// Deterministic generated records: keywords from a small vocabulary, two or
+// three note lines with a document path or a link, stamps spread over years.
+void insertGenerated(sqlite3* db, long count)
+{
+    static const char* const words[] = {"offerte", "factuur", "handleiding", "contract", "notulen", "polis",
+                                        "recept", "reis", "garantie", "afspraak", "brief", "rapport",
+                                        "tekening", "overzicht", "aanvraag", "Müller", "café", "Överby"};
+    const int nWords = int(sizeof(words) / sizeof(words[0]));
+    StmtPtr stmt = prepareInsert(db);
+    unsigned long long state = 0x9E3779B97F4A7C15ull;
+    auto rnd = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    char stamp[32];
+    for (long i = 0; i < count; ++i) {
+        std::string keywords = words[rnd() % nWords];
+        keywords += ' ';
+        keywords += words[rnd() % nWords];
+        keywords += ' ';
+        keywords += std::to_string(rnd() % 100000);
+        std::string notes = "G:\\Kampelorivandra\\Archief\\";
+        notes += words[rnd() % nWords];
+        notes += '_' + std::to_string(i) + ".pdf\r\nhttps://example.org/doc/" + std::to_string(rnd() % 1000000);
+        if (rnd() % 3 == 0)
+            notes += "\r\nNagekeken en goedgekeurd";
+        const unsigned long long r = rnd();
+        std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", int(2015 + r % 10), int(1 + (r >> 8) % 12),
+                      int(1 + (r >> 16) % 28), int((r >> 24) % 24), int((r >> 32) % 60), int((r >> 40) % 60));
+        insert(db, stmt.get(), keywords, notes, stamp);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool demo = false;
+    long records = 0;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--demo") == 0)
+            demo = true;
+        else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc)
+            records = std::strtol(argv[++i], nullptr, 10);
+        else if (argv[i][0] == '-')
+            fail(std::string("unknown option ") + argv[i]);
+        else
+            path = argv[i];
+    }
+    if (path == nullptr || records < 0) {
+        std::fprintf(stderr, "usage: kampelo-makedb [--demo | --records N] FILE\n");
+        return 2;
+    }
+    if (exists(path))
+        fail(std::string(path) + " exists already; it is left as it is");
+
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr)
+        != SQLITE_OK) {
+        std::string m = raw ? sqlite3_errmsg(raw) : "cannot open";
+        sqlite3_close_v2(raw);
+        fail(m);
+    }
+    DbPtr db(raw);
+    exec(db.get(), "BEGIN");
+    exec(db.get(), kKampelorivandraSchema);
+    if (demo) {
+        StmtPtr stmt = prepareInsert(db.get());
+        for (const Record& r : kDemo)
+            insert(db.get(), stmt.get(), r.keywords, r.notes, r.stamp);
+    }
+    if (records > 0)
+        insertGenerated(db.get(), records);
+    exec(db.get(), "COMMIT");
+    return 0;
+}
