@@ -160,16 +160,20 @@ void Query::open()
             names.append(QString::fromUtf8(sqlite3_column_name(s, c)));
     }
 
-    auto snapshot = std::make_unique<Snapshot>(std::move(names));
+    std::unique_ptr<Snapshot> snapshot = std::move(spare_);
+    if (snapshot)
+        snapshot->reset(std::move(names));
+    else
+        snapshot = std::make_unique<Snapshot>(std::move(names));
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(s, c) == SQLITE_NULL) {
+            // Text of NULL is a null pointer; any other value converts to text.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            if (text == nullptr)
                 snapshot->appendNull();
-            } else {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            else
                 snapshot->appendText(text, size_t(sqlite3_column_bytes(s, c)));
-            }
         }
     }
     if (rc != SQLITE_DONE)
@@ -189,7 +193,7 @@ void Query::close()
     if (!active())
         return;
     emit aboutToChangeState();
-    snapshot_.reset();
+    spare_ = std::move(snapshot_);
     recNo_ = -1;
     emit stateChanged();
     emit currentRowChanged(recNo_);

@@ -77,6 +77,7 @@ private:
     StatementPtr prepared_;      // a checked SELECT waiting for open()
     QString preparedCommand_;
     std::unique_ptr<Snapshot> snapshot_;
+    std::unique_ptr<Snapshot> spare_; // the last closed snapshot, its memory reused by the next open()
     int recNo_ = -1;
     qint64 rowsAffected_ = 0;
 };

@@ -5,21 +5,17 @@ Snapshot::Snapshot(QStringList columnNames)
 {
 }
 
-void Snapshot::appendText(const char* data, size_t size)
+void Snapshot::reset(QStringList columnNames)
 {
-    buffer_.append(data, size);
-    ends_.push_back(uint64_t(buffer_.size()));
-}
-
-void Snapshot::appendNull()
-{
-    ends_.push_back(uint64_t(buffer_.size()) | kNullBit);
+    columns_ = std::move(columnNames);
+    buffer_.clear();
+    ends_.clear();
 }
 
 void Snapshot::finish()
 {
-    buffer_.shrink_to_fit();
-    ends_.shrink_to_fit();
+    buffer_.shrinkToFit();
+    ends_.shrinkToFit();
 }
 
 int Snapshot::columnIndex(const QString& name) const

@@ -3,9 +3,60 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <string>
+#include <cstdlib>
+#include <algorithm>
+#include <new>
 #include <string_view>
-#include <vector>
+#include <type_traits>
+
+// A growable array of trivially copyable elements kept with malloc/realloc:
+// large blocks then grow and shrink in place (the C library remaps their pages
+// instead of copying them), so filling a snapshot of millions of cells copies
+// nothing twice.
+template <typename T>
+class GrowArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    GrowArray() = default;
+    ~GrowArray() { std::free(data_); }
+    GrowArray(const GrowArray&) = delete;
+    GrowArray& operator=(const GrowArray&) = delete;
+
+    void append(const T* items, size_t count)
+    {
+        if (size_ + count > capacity_)
+            reallocate(std::max(size_ + count, capacity_ + capacity_ / 2 + 4096 / sizeof(T)));
+        std::copy(items, items + count, data_ + size_);
+        size_ += count;
+    }
+    void push_back(T item) { append(&item, 1); }
+    // Empties the array and keeps its memory for what is appended next.
+    void clear() { size_ = 0; }
+    void shrinkToFit()
+    {
+        if (size_ < capacity_ && size_ > 0)
+            reallocate(size_);
+    }
+    const T* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    const T& operator[](size_t i) const { return data_[i]; }
+
+private:
+    void reallocate(size_t capacity)
+    {
+        T* grown = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = grown;
+        capacity_ = capacity;
+    }
+
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // The rows of one result, held after the statement that produced them is gone.
 // All cell texts sit in one UTF-8 buffer; each cell is known by its end offset,
@@ -14,11 +65,23 @@ class Snapshot {
 public:
     explicit Snapshot(QStringList columnNames);
 
+    // Empties the snapshot for a new result with these columns, keeping the
+    // memory it holds, so that reloading a large table does not fault in fresh
+    // pages for every reload.
+    void reset(QStringList columnNames);
+
     // Appends the next cell, row by row and column by column.
-    void appendText(const char* data, size_t size);
-    void appendNull();
+    void appendText(const char* data, size_t size)
+    {
+        buffer_.append(data, size);
+        ends_.push_back(uint64_t(buffer_.size()));
+    }
+    void appendNull() { ends_.push_back(uint64_t(buffer_.size()) | kNullBit); }
     // Gives back the spare capacity once all cells are in.
     void finish();
+
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
 
     int columnCount() const { return int(columns_.size()); }
     int rowCount() const { return columns_.isEmpty() ? 0 : int(ends_.size() / size_t(columns_.size())); }
@@ -41,6 +104,6 @@ private:
     size_t startOf(size_t cellIndex) const { return cellIndex == 0 ? 0 : size_t(ends_[cellIndex - 1] & ~kNullBit); }
 
     QStringList columns_;
-    std::string buffer_;
-    std::vector<uint64_t> ends_;
+    GrowArray<char> buffer_;
+    GrowArray<uint64_t> ends_;
 };

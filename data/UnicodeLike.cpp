@@ -3,6 +3,7 @@
 #include <QChar>
 #include <array>
 #include <cstring>
+#include <string>
 #include <sqlite3.h>
 
 namespace {
@@ -51,53 +52,90 @@ inline char32_t fold(char32_t c)
     return c < 0x80 ? kAsciiFold[c] : QChar::toCaseFolded(c);
 }
 
-inline bool hasNonAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c & 0x80)
-            return true;
-    return false;
-}
+// A pattern of the form "%literal%" whose literal is ASCII without wildcards:
+// the common search, answered by a case-insensitive substring search.
+struct PlainContains {
+    bool applies = false;
+    std::string folded;       // the literal in lower case
+    std::string caseMask;     // per character: 0x20 for a letter, so that (c | mask) folds it
+    bool foldTargetOfNonAscii = false; // holds 'k' or 's', which the Kelvin sign and long s fold to
+};
 
-// Case-insensitive search of an ASCII needle in text, byte by byte.
-bool containsAscii(std::string_view text, std::string_view needle)
+PlainContains analyse(std::string_view pattern, char32_t escape)
 {
-    if (needle.empty())
-        return true;
-    if (needle.size() > text.size())
-        return false;
-    const unsigned char first = kAsciiFold[static_cast<unsigned char>(needle[0])];
-    const char* t = text.data();
-    const size_t last = text.size() - needle.size();
-    for (size_t i = 0; i <= last; ++i) {
-        const auto c = static_cast<unsigned char>(t[i]);
-        if (c >= 0x80 || kAsciiFold[c] != first)
-            continue;
-        size_t k = 1;
-        while (k < needle.size()) {
-            const auto tc = static_cast<unsigned char>(t[i + k]);
-            if (tc >= 0x80 || kAsciiFold[tc] != kAsciiFold[static_cast<unsigned char>(needle[k])])
-                break;
-            ++k;
-        }
-        if (k == needle.size())
-            return true;
-    }
-    return false;
-}
-
-// The pattern "%literal%" with an ASCII literal free of wildcards: returns the
-// literal, or nullopt-like empty flag through ok.
-bool asPlainAsciiContains(std::string_view pattern, char32_t escape, std::string_view& literal)
-{
+    PlainContains pc;
     if (pattern.size() < 2 || pattern.front() != '%' || pattern.back() != '%')
-        return false;
-    literal = pattern.substr(1, pattern.size() - 2);
+        return pc;
+    const std::string_view literal = pattern.substr(1, pattern.size() - 2);
     for (unsigned char c : literal)
         if (c >= 0x80 || c == '%' || c == '_' || (escape != 0 && c == escape))
-            return false;
-    return true;
+            return pc;
+    pc.applies = true;
+    for (unsigned char c : literal) {
+        const unsigned char lower = kAsciiFold[c];
+        pc.folded += char(lower);
+        pc.caseMask += char(lower >= 'a' && lower <= 'z' ? 0x20 : 0);
+        if (lower == 'k' || lower == 's')
+            pc.foldTargetOfNonAscii = true;
+    }
+    return pc;
 }
+
+// Case-insensitive search of the pattern's ASCII literal in text. sawNonAscii
+// tells whether the text holds any byte outside ASCII.
+bool containsFolded(std::string_view text, const PlainContains& pc, bool& sawNonAscii)
+{
+    const size_t n = pc.folded.size();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* lit = reinterpret_cast<const unsigned char*>(pc.folded.data());
+    const auto* mask = reinterpret_cast<const unsigned char*>(pc.caseMask.data());
+    unsigned char high = 0;
+    if (n == 0)
+        return true;
+    if (n > text.size()) {
+        for (size_t i = 0; i < text.size(); ++i)
+            high |= t[i];
+        sawNonAscii = (high & 0x80) != 0;
+        return false;
+    }
+    const unsigned char c0 = lit[0], m0 = mask[0];
+    const size_t last = text.size() - n;
+    for (size_t i = 0; i <= last; ++i) {
+        const unsigned char b = t[i];
+        high |= b;
+        if ((b | m0) != c0)
+            continue;
+        size_t k = 1;
+        while (k < n && (t[i + k] | mask[k]) == lit[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    for (size_t i = last + 1; i < text.size(); ++i)
+        high |= t[i];
+    sawNonAscii = (high & 0x80) != 0;
+    return false;
+}
+
+bool matchGeneral(std::string_view pattern, std::string_view text, char32_t escape);
+
+bool matchWith(const PlainContains& pc, std::string_view pattern, std::string_view text, char32_t escape)
+{
+    if (pc.applies) {
+        bool sawNonAscii = false;
+        if (containsFolded(text, pc, sawNonAscii))
+            return true;
+        // Only the Kelvin sign and the long s fold from outside ASCII into it.
+        if (!sawNonAscii || !pc.foldTargetOfNonAscii)
+            return false;
+    }
+    return matchGeneral(pattern, text, escape);
+}
+
+struct CachedPattern {
+    PlainContains plain;
+    char32_t escape;
+};
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -119,23 +157,31 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const int tn = sqlite3_value_bytes(argv[1]);
     if (p == nullptr || t == nullptr)
         return; // NULL operand: NULL result, as the built-in LIKE
-    sqlite3_result_int(ctx, UnicodeLike::match({p, size_t(pn)}, {t, size_t(tn)}, escape) ? 1 : 0);
+    const std::string_view pattern(p, size_t(pn));
+    // The analysis of a constant pattern is kept with it for the following rows.
+    auto* cached = static_cast<CachedPattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (cached == nullptr || cached->escape != escape) {
+        CachedPattern fresh{analyse(pattern, escape), escape};
+        const bool result = matchWith(fresh.plain, pattern, {t, size_t(tn)}, escape);
+        sqlite3_set_auxdata(ctx, 0, new CachedPattern(std::move(fresh)),
+                            [](void* d) { delete static_cast<CachedPattern*>(d); });
+        sqlite3_result_int(ctx, result ? 1 : 0);
+        return;
+    }
+    sqlite3_result_int(ctx, matchWith(cached->plain, pattern, {t, size_t(tn)}, escape) ? 1 : 0);
 }
 
 } // namespace
 
 bool UnicodeLike::match(std::string_view pattern, std::string_view text, char32_t escape)
 {
-    std::string_view literal;
-    if (asPlainAsciiContains(pattern, escape, literal)) {
-        // The common search pattern. A non-ASCII letter can fold to an ASCII one
-        // (the Kelvin sign to 'k'), so a miss in non-ASCII text goes the long way.
-        if (containsAscii(text, literal))
-            return true;
-        if (!hasNonAscii(text))
-            return false;
-    }
+    return matchWith(analyse(pattern, escape), pattern, text, escape);
+}
 
+namespace {
+
+bool matchGeneral(std::string_view pattern, std::string_view text, char32_t escape)
+{
     size_t p = 0, t = 0;
     size_t starP = std::string_view::npos, starT = 0;
     while (t < text.size()) {
@@ -171,6 +217,8 @@ bool UnicodeLike::match(std::string_view pattern, std::string_view text, char32_
         ++p;
     return p == pattern.size();
 }
+
+} // namespace
 
 int UnicodeLike::install(sqlite3* db)
 {

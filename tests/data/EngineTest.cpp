@@ -283,6 +283,28 @@ TEST_F(Engine, AWriterWaitsForAnotherCopysWriteLockInsteadOfFailing)
               (QStringList{"mine", "other"}));
 }
 
+TEST_F(Engine, EachReloadShowsOnlyItsOwnResult)
+{
+    db.insert({QStringLiteral("a long keyword line that fills the buffer"), QStringLiteral("note"), {}});
+    db.insert({{}, QStringLiteral("x"), QStringLiteral("s")});
+    Statements::reload(query, {Statements::kFullTable});
+    ASSERT_EQ(query.recordCount(), 2);
+    Statements::reload(query, {QStringLiteral("SELECT Stamp, Id FROM Kampelorivandra_tab1 WHERE Id=2")});
+    ASSERT_EQ(query.recordCount(), 1);
+    EXPECT_EQ(query.snapshot()->columnNames(), (QStringList{"Stamp", "Id"}));
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Stamp")), QStringLiteral("s"));
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Id")), QStringLiteral("2"));
+    EXPECT_THROW(query.fieldByName(QStringLiteral("Aantek")), EngineError);
+    Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=99")});
+    EXPECT_EQ(query.recordCount(), 0);
+    Statements::reload(query, {Statements::kFullTable});
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")),
+              QStringLiteral("a long keyword line that fills the buffer"));
+    query.setRecNo(1);
+    EXPECT_TRUE(query.snapshot()->isNull(1, 1));
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Aantek")), QStringLiteral("x"));
+}
+
 TEST_F(Engine, AStatementReconnectsAClosedConnection)
 {
     con.setConnected(false);
