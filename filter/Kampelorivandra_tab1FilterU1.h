@@ -1,14 +1,178 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <array>
 
-// The filter window: composes, counts and runs a filtering and sorting statement.
+class FieldTable;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class SpeedButton;
+
+// The filter window: twelve condition rows in three bracket groups and five sort
+// rows, composed into a statement in the memo (SQL SHOW), which is then counted on
+// the side query and run on the grid query (SQL EXECUTE). The window is created
+// once and only hidden when it closes, so what the user set stays for the next
+// showing.
 class TKampelorivandra_tab1FilterF1 : public QDialog {
     Q_OBJECT
 public:
     explicit TKampelorivandra_tab1FilterF1(QWidget* parent = nullptr);
 
+    // Headings. "Asc/Desc" above the direction lists is a child named
+    // LblAscDesc without a member of its own.
+    QLabel* LblFiltersKop = nullptr;
+    QLabel* LblVeldKop = nullptr;
+    QLabel* LblVergelijkingKop = nullptr;
+    QLabel* LblWaardeKop = nullptr;
+    QLabel* LblSorteervolgorde = nullptr;
+
+    // Condition rows 01 to 12: label, field, comparison, value.
+    QLabel* LblFilt01 = nullptr;
+    QLabel* LblFilt02 = nullptr;
+    QLabel* LblFilt03 = nullptr;
+    QLabel* LblFilt04 = nullptr;
+    QLabel* LblFilt05 = nullptr;
+    QLabel* LblFilt06 = nullptr;
+    QLabel* LblFilt07 = nullptr;
+    QLabel* LblFilt08 = nullptr;
+    QLabel* LblFilt09 = nullptr;
+    QLabel* LblFilt10 = nullptr;
+    QLabel* LblFilt11 = nullptr;
+    QLabel* LblFilt12 = nullptr;
+    QComboBox* CmbxVeld01 = nullptr;
+    QComboBox* CmbxVeld02 = nullptr;
+    QComboBox* CmbxVeld03 = nullptr;
+    QComboBox* CmbxVeld04 = nullptr;
+    QComboBox* CmbxVeld05 = nullptr;
+    QComboBox* CmbxVeld06 = nullptr;
+    QComboBox* CmbxVeld07 = nullptr;
+    QComboBox* CmbxVeld08 = nullptr;
+    QComboBox* CmbxVeld09 = nullptr;
+    QComboBox* CmbxVeld10 = nullptr;
+    QComboBox* CmbxVeld11 = nullptr;
+    QComboBox* CmbxVeld12 = nullptr;
+    QComboBox* CmbxVerg01 = nullptr;
+    QComboBox* CmbxVerg02 = nullptr;
+    QComboBox* CmbxVerg03 = nullptr;
+    QComboBox* CmbxVerg04 = nullptr;
+    QComboBox* CmbxVerg05 = nullptr;
+    QComboBox* CmbxVerg06 = nullptr;
+    QComboBox* CmbxVerg07 = nullptr;
+    QComboBox* CmbxVerg08 = nullptr;
+    QComboBox* CmbxVerg09 = nullptr;
+    QComboBox* CmbxVerg10 = nullptr;
+    QComboBox* CmbxVerg11 = nullptr;
+    QComboBox* CmbxVerg12 = nullptr;
+    QLineEdit* EdtWaarde01 = nullptr;
+    QLineEdit* EdtWaarde02 = nullptr;
+    QLineEdit* EdtWaarde03 = nullptr;
+    QLineEdit* EdtWaarde04 = nullptr;
+    QLineEdit* EdtWaarde05 = nullptr;
+    QLineEdit* EdtWaarde06 = nullptr;
+    QLineEdit* EdtWaarde07 = nullptr;
+    QLineEdit* EdtWaarde08 = nullptr;
+    QLineEdit* EdtWaarde09 = nullptr;
+    QLineEdit* EdtWaarde10 = nullptr;
+    QLineEdit* EdtWaarde11 = nullptr;
+    QLineEdit* EdtWaarde12 = nullptr;
+
+    // Connectors: CmbxAndOrNN joins row NN + 1 to the rows before it.
+    QComboBox* CmbxAndOr01 = nullptr;
+    QComboBox* CmbxAndOr02 = nullptr;
+    QComboBox* CmbxAndOr03 = nullptr;
+    QComboBox* CmbxAndOr04 = nullptr;
+    QComboBox* CmbxAndOr05 = nullptr;
+    QComboBox* CmbxAndOr06 = nullptr;
+    QComboBox* CmbxAndOr07 = nullptr;
+    QComboBox* CmbxAndOr08 = nullptr;
+    QComboBox* CmbxAndOr09 = nullptr;
+    QComboBox* CmbxAndOr10 = nullptr;
+    QComboBox* CmbxAndOr11 = nullptr;
+
+    // The brackets drawn around the three groups of four rows.
+    QLabel* LblHaakLinks01 = nullptr;
+    QLabel* LblHaakRechts01 = nullptr;
+    QLabel* LblHaakLinks02 = nullptr;
+    QLabel* LblHaakRechts02 = nullptr;
+    QLabel* LblHaakLinks03 = nullptr;
+    QLabel* LblHaakRechts03 = nullptr;
+
+    // Sort rows 1 to 5: field and direction.
+    QComboBox* CmbxSort1 = nullptr;
+    QComboBox* CmbxSort2 = nullptr;
+    QComboBox* CmbxSort3 = nullptr;
+    QComboBox* CmbxSort4 = nullptr;
+    QComboBox* CmbxSort5 = nullptr;
+    QComboBox* CmbAscDesc1 = nullptr;
+    QComboBox* CmbAscDesc2 = nullptr;
+    QComboBox* CmbAscDesc3 = nullptr;
+    QComboBox* CmbAscDesc4 = nullptr;
+    QComboBox* CmbAscDesc5 = nullptr;
+
+    // Statement area.
+    SpeedButton* SpdBtnSqlTonen = nullptr;
+    SpeedButton* SpdBtnSqlUitvoeren = nullptr;
+    QPlainTextEdit* MemoSql = nullptr;
+
+    // Handlers.
     void FormCreate(QObject* Sender);
+    void SpdBtnSqlTonenClick(QObject* Sender);
+    void SpdBtnSqlUitvoerenClick(QObject* Sender);
+
+    // Appends an empty entry and then every field name of the field descriptor
+    // table to CmbxBest's items; what the list held and chose stays.
+    void CmbxVul(QComboBox* CmbxBest);
+
+    // The wildcard of like-comparisons, copied from the browser window by SQL SHOW.
+    QString Mw;
+
+    // What one condition row and one sort row hold, each as the text of its control.
+    struct ConditionInput {
+        QString connector;  // "And", "Or" or empty; always empty for row 1
+        QString field;
+        QString comparison; // the whole comparison item, label and operator
+        QString value;
+    };
+    struct SortInput {
+        QString field;
+        QString direction;  // "Asc", "Desc" or empty
+    };
+    struct Inputs {
+        std::array<ConditionInput, 12> conditions;
+        std::array<SortInput, 5> sorts;
+    };
+
+    // The operator of a comparison item: from position 46 on, at most 20 characters.
+    static QString operatorOf(const QString& comparisonItem);
+
+    // The filter statement, one element a line: SELECT, the conditions in their
+    // bracket groups with values quoted by field type (text types quoted, others
+    // unquoted with the first comma made a decimal point), the sort lines and ";".
+    // wildcard surrounds the values of like and not like. fields is the field
+    // descriptor table; raises what it raises when its field count is unreadable.
+    static QStringList composeStatement(const Inputs& inputs, const QString& wildcard, const FieldTable& fields);
+
+    // The statement that counts the matches of the statement in memoLines: a
+    // COUNT(*) line in place of the first memo line, then the memo lines from the
+    // second on up to the first line that begins with "ORDER BY" (after leading
+    // blanks), which with everything after it becomes ";".
+    static QStringList countStatement(const QStringList& memoLines);
+
+    // The lines of a memo's text: split at line breaks (CR LF, CR, LF and the
+    // paragraph and line separators of the edit's raw text), where a break at the
+    // very end makes no further line and an empty text has no lines.
+    static QStringList memoLines(const QString& text);
+
+    // The window's rows as their controls hold them, found by composed names.
+    Inputs readInputs() const;
+
+private:
+    // The text of the combo box or edit of that name; empty when there is none.
+    QString textOf(const QString& name) const;
 };
 
 extern TKampelorivandra_tab1FilterF1* Kampelorivandra_tab1FilterF1;
