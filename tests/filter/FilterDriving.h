@@ -1,0 +1,82 @@
+#pragma once
+
+// Drives the filter window as its user does: picks items in its lists, types
+// values, and reads the memo and the browser's grid.
+
+#include "app/DBGrid.h"
+#include "app/SpeedButton.h"
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+
+namespace FilterDriving {
+
+inline TKampelorivandra_tab1FilterF1* filter()
+{
+    return Kampelorivandra_tab1FilterF1;
+}
+
+inline TKampelorivandra_tab1TableF1* browser()
+{
+    return Kampelorivandra_tab1TableF1;
+}
+
+// The index of the item a user means by text: the item with exactly that text,
+// or, in a comparison list, the item whose label (before the operator) it is.
+inline int itemFor(const QComboBox* list, const QString& text)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        const QString item = list->itemText(i);
+        if (item == text || (!text.isEmpty() && item.size() > 45 && item.left(45).trimmed() == text))
+            return i;
+    }
+    return -1;
+}
+
+// Applies settings of the form "Name=text" to the filter window: a list picks
+// the item for text, an edit takes text as typed. Returns what could not be
+// applied, empty when all was.
+inline QString apply(const QStringList& settings)
+{
+    QStringList problems;
+    for (const QString& setting : settings) {
+        const qsizetype eq = setting.indexOf(u'=');
+        const QString name = setting.left(eq);
+        const QString text = setting.mid(eq + 1);
+        if (auto* list = filter()->findChild<QComboBox*>(name)) {
+            const int index = itemFor(list, text);
+            if (index < 0)
+                problems << QStringLiteral("%1 has no item \"%2\"").arg(name, text);
+            list->setCurrentIndex(index);
+        } else if (auto* edit = filter()->findChild<QLineEdit*>(name)) {
+            edit->setText(text);
+        } else {
+            problems << QStringLiteral("no control %1").arg(name);
+        }
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
+// The memo's text lines as the user sees them, wrapped lines not split.
+inline QStringList memoText()
+{
+    return filter()->MemoSql->toPlainText().split(u'\n');
+}
+
+// The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
+inline QStringList gridRows()
+{
+    QStringList out;
+    const QAbstractItemModel* m = browser()->DBGrid1->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString() + u'|' + m->index(r, 1).data().toString();
+    return out;
+}
+
+} // namespace FilterDriving

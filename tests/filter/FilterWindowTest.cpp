@@ -1,0 +1,505 @@
+// The filter window driven offscreen: its controls, its lists, and the statement
+// that SQL SHOW composes into the memo from what the user picked and typed.
+
+#include "data/FieldTable.h"
+#include "tests/filter/FilterDriving.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace FilterDriving;
+
+namespace {
+
+const QString kSelect = QStringLiteral("SELECT * FROM Kampelorivandra_tab1");
+
+// A field descriptor table with one field of the given name and type.
+FieldTable oneField(const QString& name, const QString& type)
+{
+    FieldTable fields;
+    fields.resize();
+    fields.cell(0, 2) = QStringLiteral("1");
+    fields.cell(1, FieldTable::kName) = name;
+    fields.cell(1, FieldTable::kType) = type;
+    return fields;
+}
+
+} // namespace
+
+class FilterWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowAsDesigned()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        TKampelorivandra_tab1FilterF1* w = filter();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kampelorivandra_tab1FilterF1"));
+        QCOMPARE(w->size(), QSize(1125, 669));
+        QCOMPARE(w->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(w->font().pixelSize(), 12);
+        QVERIFY(!w->font().bold());
+        QVERIFY(w->Mw.isEmpty());
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
+    void conditionRowAsDesigned_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("labelTop");
+        QTest::addColumn<int>("fieldTop");
+        QTest::addColumn<int>("comparisonTop");
+        QTest::addColumn<int>("valueTop");
+        QTest::addColumn<QString>("connector");
+        QTest::addColumn<QRect>("connectorRect");
+        QTest::newRow("01 has no connector") << 1 << 46 << 43 << 43 << 43 << "" << QRect();
+        QTest::newRow("02") << 2 << 71 << 68 << 68 << 68 << "CmbxAndOr01" << QRect(82, 68, 55, 23);
+        QTest::newRow("03") << 3 << 96 << 93 << 93 << 93 << "CmbxAndOr02" << QRect(82, 93, 55, 23);
+        QTest::newRow("04") << 4 << 121 << 118 << 118 << 118 << "CmbxAndOr03" << QRect(82, 118, 55, 23);
+        QTest::newRow("05 connector in the gap") << 5 << 176 << 173 << 173 << 173 << "CmbxAndOr04"
+                                                 << QRect(82, 147, 55, 23);
+        QTest::newRow("06") << 6 << 201 << 198 << 198 << 198 << "CmbxAndOr05" << QRect(78, 198, 55, 23);
+        QTest::newRow("07") << 7 << 222 << 227 << 227 << 227 << "CmbxAndOr06" << QRect(78, 227, 55, 23);
+        QTest::newRow("08 comparison lower") << 8 << 254 << 250 << 254 << 250 << "CmbxAndOr07"
+                                             << QRect(78, 251, 55, 23);
+        QTest::newRow("09 connector in the gap") << 9 << 325 << 322 << 322 << 322 << "CmbxAndOr08"
+                                                 << QRect(78, 296, 55, 23);
+        QTest::newRow("10") << 10 << 350 << 347 << 347 << 347 << "CmbxAndOr09" << QRect(78, 347, 55, 23);
+        QTest::newRow("11") << 11 << 371 << 376 << 376 << 376 << "CmbxAndOr10" << QRect(78, 376, 55, 23);
+        QTest::newRow("12 comparison lower") << 12 << 403 << 399 << 403 << 399 << "CmbxAndOr11"
+                                             << QRect(78, 400, 55, 23);
+    }
+    void conditionRowAsDesigned()
+    {
+        QFETCH(int, row);
+        QFETCH(int, labelTop);
+        QFETCH(int, fieldTop);
+        QFETCH(int, comparisonTop);
+        QFETCH(int, valueTop);
+        QFETCH(QString, connector);
+        QFETCH(QRect, connectorRect);
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        const QString nn = QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
+
+        auto* label = filter()->findChild<QLabel*>(QStringLiteral("LblFilt") + nn);
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Filter") + nn);
+        QCOMPARE(label->geometry(), QRect(16, labelTop, 56, 15));
+        auto* field = filter()->findChild<QComboBox*>(QStringLiteral("CmbxVeld") + nn);
+        QVERIFY(field);
+        QCOMPARE(field->geometry(), QRect(147, fieldTop, 145, 23));
+        QCOMPARE(field->maxVisibleItems(), 11);
+        QVERIFY(!field->isEditable());
+        auto* comparison = filter()->findChild<QComboBox*>(QStringLiteral("CmbxVerg") + nn);
+        QVERIFY(comparison);
+        QCOMPARE(comparison->geometry(), QRect(307, comparisonTop, 145, 23));
+        QCOMPARE(comparison->maxVisibleItems(), 11);
+        QVERIFY(!comparison->isEditable());
+        auto* value = filter()->findChild<QLineEdit*>(QStringLiteral("EdtWaarde") + nn);
+        QVERIFY(value);
+        QCOMPARE(value->geometry(), QRect(469, valueTop, 121, 23));
+        QVERIFY(value->text().isEmpty());
+
+        if (connector.isEmpty()) {
+            QVERIFY(!filter()->findChild<QComboBox*>(QStringLiteral("CmbxAndOr00")));
+        } else {
+            auto* list = filter()->findChild<QComboBox*>(connector);
+            QVERIFY(list);
+            QCOMPARE(list->geometry(), connectorRect);
+            QCOMPARE(list->maxVisibleItems(), 3);
+            QVERIFY(!list->isEditable());
+        }
+    }
+
+    void fixedControlAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("pixelHeight");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("LblFiltersKop") << "LblFiltersKop" << QRect(16, 8, 70, 18) << "FILTERS" << 16 << true;
+        QTest::newRow("LblVeldKop") << "LblVeldKop" << QRect(158, 25, 35, 16) << "Field" << 12 << true;
+        QTest::newRow("LblVergelijkingKop") << "LblVergelijkingKop" << QRect(307, 25, 70, 16) << "Comparison" << 12
+                                            << true;
+        QTest::newRow("LblWaardeKop") << "LblWaardeKop" << QRect(481, 25, 35, 16) << "Value" << 12 << true;
+        QTest::newRow("LblSorteervolgorde") << "LblSorteervolgorde" << QRect(626, 25, 70, 16) << "Sort order" << 12
+                                            << true;
+        QTest::newRow("LblAscDesc without member") << "LblAscDesc" << QRect(782, 25, 56, 16) << "Asc/Desc" << 12
+                                                   << true;
+        QTest::newRow("LblHaakLinks01") << "LblHaakLinks01" << QRect(8, 45, 10, 18) << "(" << 16 << true;
+        QTest::newRow("LblHaakRechts01") << "LblHaakRechts01" << QRect(607, 120, 10, 18) << ")" << 16 << true;
+        QTest::newRow("LblHaakLinks02") << "LblHaakLinks02" << QRect(8, 175, 10, 18) << "(" << 16 << true;
+        QTest::newRow("LblHaakRechts02") << "LblHaakRechts02" << QRect(607, 256, 10, 18) << ")" << 16 << true;
+        QTest::newRow("LblHaakLinks03") << "LblHaakLinks03" << QRect(8, 324, 10, 18) << "(" << 16 << true;
+        QTest::newRow("LblHaakRechts03") << "LblHaakRechts03" << QRect(607, 401, 10, 18) << ")" << 16 << true;
+        QTest::newRow("SpdBtnSqlTonen") << "SpdBtnSqlTonen" << QRect(16, 468, 95, 22) << "SQL SHOW" << 16 << true;
+        QTest::newRow("SpdBtnSqlUitvoeren") << "SpdBtnSqlUitvoeren" << QRect(125, 468, 134, 22) << "SQL EXECUTE"
+                                            << 16 << true;
+        QTest::newRow("MemoSql") << "MemoSql" << QRect(16, 504, 818, 200) << "" << 12 << false;
+        for (int k = 1; k <= 5; ++k) {
+            const int top = 43 + 25 * (k - 1);
+            const QString sort = QStringLiteral("CmbxSort%1").arg(k);
+            const QString direction = QStringLiteral("CmbAscDesc%1").arg(k);
+            QTest::newRow(qPrintable(sort)) << sort << QRect(623, top, 145, 23) << "" << 12 << false;
+            QTest::newRow(qPrintable(direction)) << direction << QRect(774, top, 60, 23) << "" << 12 << false;
+        }
+    }
+    void fixedControlAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QFETCH(QString, caption);
+        QFETCH(int, pixelHeight);
+        QFETCH(bool, bold);
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        auto* control = filter()->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), rect);
+        QCOMPARE(control->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(control->font().pixelSize(), pixelHeight);
+        QCOMPARE(control->font().bold(), bold);
+        if (auto* label = qobject_cast<QLabel*>(control))
+            QCOMPARE(label->text(), caption);
+        if (auto* button = qobject_cast<SpeedButton*>(control)) {
+            QCOMPARE(button->caption(), caption);
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        }
+        if (auto* list = qobject_cast<QComboBox*>(control)) {
+            QCOMPARE(list->maxVisibleItems(), 11);
+            QVERIFY(!list->isEditable());
+        }
+    }
+
+    void bracketsAreRedOnAqua()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        for (QLabel* label : {filter()->LblHaakLinks01, filter()->LblHaakRechts01, filter()->LblHaakLinks02,
+                              filter()->LblHaakRechts02, filter()->LblHaakLinks03, filter()->LblHaakRechts03}) {
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+            QCOMPARE(label->palette().color(QPalette::Window), QColor(0, 255, 255));
+            QVERIFY(label->autoFillBackground());
+        }
+    }
+
+    void memoWrapsWithoutScrollBarsAndValuesHaveNoLengthLimit()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        QCOMPARE(filter()->MemoSql->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(filter()->MemoSql->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(filter()->MemoSql->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!filter()->MemoSql->isReadOnly());
+        QVERIFY(filter()->MemoSql->toPlainText().isEmpty());
+        const QString longValue(40000, u'7');
+        filter()->EdtWaarde07->setText(longValue);
+        QCOMPARE(filter()->EdtWaarde07->text(), longValue);
+    }
+
+    void tabOrderAsDesigned()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        const QStringList expected{
+            "EdtWaarde02", "CmbxVerg02", "CmbxVeld02", "CmbxAndOr01", "EdtWaarde01", "CmbxVerg01", "CmbxVeld01",
+            "EdtWaarde03", "CmbxVerg03", "CmbxVeld03", "CmbxAndOr02", "CmbxAndOr03", "EdtWaarde05", "CmbxVerg05",
+            "CmbxVeld05", "CmbxAndOr04", "EdtWaarde04", "CmbxVerg04", "CmbxVeld04", "EdtWaarde06", "CmbxVerg06",
+            "CmbxVeld06", "CmbxAndOr05", "EdtWaarde08", "CmbxVerg08", "CmbxVeld08", "CmbxAndOr07", "EdtWaarde07",
+            "CmbxVerg07", "CmbxVeld07", "EdtWaarde09", "CmbxVerg09", "CmbxVeld09", "CmbxAndOr08", "CmbxAndOr06",
+            "MemoSql", "CmbxSort1", "CmbxSort2", "CmbxSort3", "CmbxSort4", "CmbxSort5", "EdtWaarde10",
+            "CmbxVerg10", "CmbxVeld10", "CmbxAndOr09", "EdtWaarde12", "CmbxVerg12", "CmbxVeld12", "CmbxAndOr11",
+            "EdtWaarde11", "CmbxVerg11", "CmbxVeld11", "CmbxAndOr10", "CmbAscDesc1", "CmbAscDesc2", "CmbAscDesc4",
+            "CmbAscDesc3", "CmbAscDesc5"};
+        filter()->show();
+        QVERIFY(QTest::qWaitForWindowActive(filter()));
+        QStringList walked;
+        for (qsizetype i = 0; i <= expected.size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            walked << focused->objectName();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        filter()->hide();
+        // The walk starts at the first control and comes round to it again.
+        QCOMPARE(walked, expected + QStringList{expected.first()});
+    }
+
+    void listsHoldTheirItemsAndNoneIsChosen()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        const QStringList fields{"", "Id", "Steekweoorden", "Aantek", "Stamp"};
+        const QStringList comparisons{
+            "",
+            "Equal                                        =",
+            "Not equal                                    <>",
+            "Greater than                                 >",
+            "Greater than or equal                        >=",
+            "Smaller                                      <",
+            "Smaller or equal                             <=",
+            "Like                                         like",
+            "Not like                                     not like",
+            "Is null                                      is null",
+            "Is not null                                  is not null",
+        };
+        auto items = [](const QComboBox* list) {
+            QStringList out;
+            for (int i = 0; i < list->count(); ++i)
+                out << list->itemText(i);
+            return out;
+        };
+        int fieldLists = 0;
+        int connectorLists = 0;
+        for (QComboBox* list : filter()->findChildren<QComboBox*>()) {
+            const QString name = list->objectName();
+            QVERIFY2(list->currentIndex() == -1, qPrintable(name));
+            QVERIFY2(list->currentText().isEmpty(), qPrintable(name));
+            if (name.startsWith(QLatin1String("CmbxVeld")) || name.startsWith(QLatin1String("CmbxSort"))) {
+                QCOMPARE(items(list), fields);
+                ++fieldLists;
+            } else if (name.startsWith(QLatin1String("CmbxVerg"))) {
+                QCOMPARE(items(list), comparisons);
+            } else if (name.startsWith(QLatin1String("CmbxAndOr"))) {
+                QCOMPARE(items(list), (QStringList{"", "And", "Or"}));
+                ++connectorLists;
+            } else {
+                QVERIFY2(name.startsWith(QLatin1String("CmbAscDesc")), qPrintable(name));
+                QCOMPARE(items(list), (QStringList{"Asc", "Desc"}));
+            }
+        }
+        QCOMPARE(fieldLists, 17);
+        QCOMPARE(connectorLists, 11);
+        for (qsizetype i = 1; i < comparisons.size(); ++i) {
+            QVERIFY(comparisons[i].size() >= 46 && comparisons[i].size() <= 56);
+            QCOMPARE(TKampelorivandra_tab1FilterF1::operatorOf(comparisons[i]), comparisons[i].mid(45).trimmed());
+            QVERIFY(comparisons[i].at(44) == u' ' && comparisons[i].at(45) != u' ');
+        }
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
+    void fillingAppendsAndKeepsTheChoice()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        QComboBox list;
+        list.addItem(QStringLiteral("kept"));
+        list.setCurrentIndex(-1);
+        filter()->CmbxVul(&list);
+        QCOMPARE(list.count(), 6);
+        QCOMPARE(list.itemText(0), QStringLiteral("kept"));
+        QCOMPARE(list.itemText(5), QStringLiteral("Stamp"));
+        QCOMPARE(list.currentIndex(), -1);
+        filter()->CmbxVul(filter()->CmbxSort3);
+        QCOMPARE(filter()->CmbxSort3->count(), 10);
+    }
+
+    void firstControlHasTheFocusAndDirectionCannotBeEmptiedAgain()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        filter()->show();
+        QVERIFY(QTest::qWaitForWindowActive(filter()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(filter()->EdtWaarde02));
+        filter()->CmbAscDesc2->setFocus();
+        QTest::keyClick(filter()->CmbAscDesc2, Qt::Key_Down);
+        QCOMPARE(filter()->CmbAscDesc2->currentText(), QStringLiteral("Asc"));
+        QTest::keyClick(filter()->CmbAscDesc2, Qt::Key_Up);
+        QTest::keyClick(filter()->CmbAscDesc2, Qt::Key_Home);
+        QCOMPARE(filter()->CmbAscDesc2->currentText(), QStringLiteral("Asc"));
+        filter()->hide();
+    }
+
+    void sqlShowComposes_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("worked example")
+            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak",
+                           "CmbxAndOr01=And", "CmbxVeld02=Id", "CmbxVerg02=Greater than or equal", "EdtWaarde02=10",
+                           "CmbxAndOr04=Or", "CmbxVeld05=Aantek", "CmbxVerg05=Like", "EdtWaarde05=can't",
+                           "CmbxSort1=Stamp", "CmbAscDesc1=Desc"}
+            << QStringList{kSelect, "WHERE (", "Steekweoorden like '%oak%'", "And", "Id >= 10", ")", "Or", "(",
+                           "Aantek like '%can''t%'", ")", "ORDER BY", "Stamp Desc", ";"};
+        QTest::newRow("nothing chosen") << QStringList{} << QStringList{kSelect, ";"};
+        QTest::newRow("empty field entry picked reads as nothing chosen")
+            << QStringList{"CmbxVeld01=", "CmbxVerg01=Equal", "EdtWaarde01=x", "CmbxSort1="}
+            << QStringList{kSelect, ";"};
+        QTest::newRow("only sort row 1") << QStringList{"CmbxSort1=Id", "CmbAscDesc1=Asc"}
+                                         << QStringList{kSelect, "ORDER BY", "Id Asc", ";"};
+        QTest::newRow("row 1 empty, row 2 used: no WHERE, no closing bracket")
+            << QStringList{"CmbxAndOr01=And", "CmbxVeld02=Steekweoorden", "CmbxVerg02=Equal", "EdtWaarde02=a"}
+            << QStringList{kSelect, "And", "Steekweoorden = 'a'", ";"};
+        QTest::newRow("row 1 empty, row 5 used")
+            << QStringList{"CmbxAndOr04=Or", "CmbxVeld05=Stamp", "CmbxVerg05=Equal", "EdtWaarde05=x"}
+            << QStringList{kSelect, ")", "Or", "(", "Stamp = 'x'", ";"};
+        QTest::newRow("rows 1 and 6, row 5 empty: no bracket lines between")
+            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01=a", "CmbxAndOr05=Or",
+                           "CmbxVeld06=Id", "CmbxVerg06=Greater than", "EdtWaarde06=3"}
+            << QStringList{kSelect, "WHERE (", "Steekweoorden = 'a'", "Or", "Id > 3", ")", ";"};
+        QTest::newRow("rows 1 and 9")
+            << QStringList{"CmbxVeld01=Stamp", "CmbxVerg01=Smaller", "EdtWaarde01=2024", "CmbxAndOr08=And",
+                           "CmbxVeld09=Id", "CmbxVerg09=Smaller or equal", "EdtWaarde09=7"}
+            << QStringList{kSelect, "WHERE (", "Stamp < '2024'", ")", "And", "(", "Id <= 7", ")", ";"};
+        QTest::newRow("connector not chosen gives an empty line")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1", "CmbxVeld02=Id",
+                           "CmbxVerg02=Not equal", "EdtWaarde02=2"}
+            << QStringList{kSelect, "WHERE (", "Id = 1", "", "Id <> 2", ")", ";"};
+        QTest::newRow("connector empty entry picked gives an empty line")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1", "CmbxAndOr01=", "CmbxVeld02=Id",
+                           "CmbxVerg02=Equal", "EdtWaarde02=2"}
+            << QStringList{kSelect, "WHERE (", "Id = 1", "", "Id = 2", ")", ";"};
+        QTest::newRow("no comparison chosen: two blanks")
+            << QStringList{"CmbxVeld01=Steekweoorden", "EdtWaarde01=x"}
+            << QStringList{kSelect, "WHERE (", "Steekweoorden  'x'", ")", ";"};
+        QTest::newRow("is null on a text field keeps the quoted value")
+            << QStringList{"CmbxVeld01=Aantek", "CmbxVerg01=Is null"}
+            << QStringList{kSelect, "WHERE (", "Aantek is null ''", ")", ";"};
+        QTest::newRow("is not null on Id ends in a blank")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Is not null"}
+            << QStringList{kSelect, "WHERE (", "Id is not null ", ")", ";"};
+        QTest::newRow("value unchanged but for doubled quotes")
+            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01= it's a 'b', %_; "}
+            << QStringList{kSelect, "WHERE (", "Steekweoorden = ' it''s a ''b'', %_; '", ")", ";"};
+        QTest::newRow("comma in an Id value becomes a point")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=12,5"}
+            << QStringList{kSelect, "WHERE (", "Id = 12.5", ")", ";"};
+        QTest::newRow("only the first comma becomes a point")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1,2,3"}
+            << QStringList{kSelect, "WHERE (", "Id = 1.2,3", ")", ";"};
+        QTest::newRow("at most 100 characters after the comma")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal",
+                           "EdtWaarde01=7," + QString(100, u'1') + QString(50, u'9')}
+            << QStringList{kSelect, "WHERE (", "Id = 7." + QString(100, u'1'), ")", ";"};
+        QTest::newRow("comma in a text value stays")
+            << QStringList{"CmbxVeld01=Stamp", "CmbxVerg01=Greater than", "EdtWaarde01=1,5"}
+            << QStringList{kSelect, "WHERE (", "Stamp > '1,5'", ")", ";"};
+        QTest::newRow("like on Id: wildcards without quotes")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Like", "EdtWaarde01=5"}
+            << QStringList{kSelect, "WHERE (", "Id like %5%", ")", ";"};
+        QTest::newRow("not like on a text field")
+            << QStringList{"CmbxVeld01=Aantek", "CmbxVerg01=Not like", "EdtWaarde01=x"}
+            << QStringList{kSelect, "WHERE (", "Aantek not like '%x%'", ")", ";"};
+        QTest::newRow("empty value on a text field")
+            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal"}
+            << QStringList{kSelect, "WHERE (", "Steekweoorden = ''", ")", ";"};
+        QTest::newRow("sort row 1 empty, sort row 2 used: no ORDER BY")
+            << QStringList{"CmbxSort2=Id", "CmbAscDesc2=Desc"} << QStringList{kSelect, ",Id Desc", ";"};
+        QTest::newRow("sort row without direction ends in a blank")
+            << QStringList{"CmbxSort1=Id"} << QStringList{kSelect, "ORDER BY", "Id ", ";"};
+        QTest::newRow("direction without sort field adds nothing")
+            << QStringList{"CmbAscDesc1=Desc"} << QStringList{kSelect, ";"};
+        QTest::newRow("every row and sort row used: 37 lines")
+            << QStringList{"CmbxVeld01=Id",        "CmbxVerg01=Equal",     "EdtWaarde01=1",
+                           "CmbxAndOr01=And",      "CmbxVeld02=Stamp",     "CmbxVerg02=Equal",
+                           "EdtWaarde02=2",        "CmbxAndOr02=Or",       "CmbxVeld03=Aantek",
+                           "CmbxVerg03=Like",      "EdtWaarde03=3",        "CmbxAndOr03=Or",
+                           "CmbxVeld04=Id",        "CmbxVerg04=Not equal", "EdtWaarde04=4",
+                           "CmbxAndOr04=And",      "CmbxVeld05=Id",        "CmbxVerg05=Greater than",
+                           "EdtWaarde05=5",        "CmbxAndOr05=Or",       "CmbxVeld06=Steekweoorden",
+                           "CmbxVerg06=Smaller",   "EdtWaarde06=6",        "CmbxAndOr06=And",
+                           "CmbxVeld07=Stamp",     "CmbxVerg07=Is null",   "CmbxAndOr07=And",
+                           "CmbxVeld08=Id",        "CmbxVerg08=Is not null",
+                           "CmbxAndOr08=Or",       "CmbxVeld09=Aantek",    "CmbxVerg09=Not like",
+                           "EdtWaarde09=9",        "CmbxAndOr09=And",      "CmbxVeld10=Id",
+                           "CmbxVerg10=Smaller or equal",                  "EdtWaarde10=10",
+                           "CmbxAndOr10=Or",       "CmbxVeld11=Steekweoorden",
+                           "CmbxVerg11=Greater than or equal",             "EdtWaarde11=11",
+                           "CmbxAndOr11=And",      "CmbxVeld12=Stamp",     "CmbxVerg12=Equal",
+                           "EdtWaarde12=12",       "CmbxSort1=Stamp",      "CmbAscDesc1=Desc",
+                           "CmbxSort2=Id",         "CmbAscDesc2=Asc",      "CmbxSort3=Aantek",
+                           "CmbxSort4=Steekweoorden",                      "CmbAscDesc4=Desc",
+                           "CmbxSort5=Id",         "CmbAscDesc5=Desc"}
+            << QStringList{kSelect,        "WHERE (",           "Id = 1",
+                           "And",          "Stamp = '2'",       "Or",
+                           "Aantek like '%3%'",                 "Or",
+                           "Id <> 4",      ")",                 "And",
+                           "(",            "Id > 5",            "Or",
+                           "Steekweoorden < '6'",               "And",
+                           "Stamp is null ''",                  "And",
+                           "Id is not null ",                   ")",
+                           "Or",           "(",                 "Aantek not like '%9%'",
+                           "And",          "Id <= 10",          "Or",
+                           "Steekweoorden >= '11'",             "And",
+                           "Stamp = '12'", ")",                 "ORDER BY",
+                           "Stamp Desc",   ",Id Asc",           ",Aantek ",
+                           ",Steekweoorden Desc",               ",Id Desc",
+                           ";"};
+    }
+    void sqlShowComposes()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, lines);
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        filter()->MemoSql->setPlainText(QStringLiteral("typed by the user\nand replaced"));
+        const QString problems = apply(settings);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QTest::mouseClick(filter()->SpdBtnSqlTonen, Qt::LeftButton);
+        QCOMPARE(memoText(), lines);
+        QCOMPARE(filter()->Mw, QStringLiteral("%"));
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
+    void sqlShowUsesTheBrowsersWildcard()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        browser()->Mw = QStringLiteral("*");
+        QVERIFY(apply({"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak"}).isEmpty());
+        QTest::mouseClick(filter()->SpdBtnSqlTonen, Qt::LeftButton);
+        QCOMPARE(filter()->Mw, QStringLiteral("*"));
+        QCOMPARE(memoText(), (QStringList{kSelect, "WHERE (", "Steekweoorden like '*oak*'", ")", ";"}));
+    }
+
+    void valuesAreQuotedByTheFieldsType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("String") << "String" << "F = 'it''s 1,5'";
+        QTest::newRow("Memo") << "Memo" << "F = 'it''s 1,5'";
+        QTest::newRow("RichEdit") << "RichEdit" << "F = 'it''s 1,5'";
+        QTest::newRow("Autoincrement") << "Autoincrement" << "F = it's 1.5";
+        QTest::newRow("Integer") << "Integer" << "F = it's 1.5";
+        QTest::newRow("Double") << "Double" << "F = it's 1.5";
+        QTest::newRow("type name case matters") << "string" << "F = it's 1.5";
+    }
+    void valuesAreQuotedByTheFieldsType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, line);
+        TKampelorivandra_tab1FilterF1::Inputs inputs;
+        inputs.conditions[0] = {QString(), QStringLiteral("F"), QStringLiteral("Equal").leftJustified(45) + u'=',
+                                QStringLiteral("it's 1,5")};
+        QCOMPARE(TKampelorivandra_tab1FilterF1::composeStatement(inputs, QStringLiteral("%"), oneField("F", type)),
+                 (QStringList{kSelect, "WHERE (", line, ")", ";"}));
+    }
+
+    void aFieldMissingFromTheDescriptorsAddsNoConditionLine()
+    {
+        TKampelorivandra_tab1FilterF1::Inputs inputs;
+        inputs.conditions[0] = {QString(), QStringLiteral("Other"), QString(), QStringLiteral("x")};
+        QCOMPARE(TKampelorivandra_tab1FilterF1::composeStatement(inputs, QStringLiteral("%"),
+                                                                 oneField("F", "String")),
+                 (QStringList{kSelect, "WHERE (", ")", ";"}));
+    }
+};
+
+QTEST_MAIN(FilterWindowTest)
+#include "FilterWindowTest.moc"
