@@ -11,6 +11,7 @@
 #include "data/Query.h"
 #include "data/Statements.h"
 #include "data/UnicodeLike.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -81,17 +82,32 @@ const QString& searchSql()
     return sql;
 }
 
-const QStringList kFilterLines = {
-    QStringLiteral("SELECT * FROM Kampelorivandra_tab1"), QStringLiteral("WHERE ("),
-    QStringLiteral("Steekweoorden like '%offerte%'"),     QStringLiteral("Or"),
-    QStringLiteral("Stamp >= '20240101'"),                QStringLiteral(")"),
-    QStringLiteral("ORDER BY"),                           QStringLiteral("Stamp Desc"),
-    QStringLiteral(";")};
-const QStringList kCountLines = {
-    QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1"), QStringLiteral("WHERE ("),
-    QStringLiteral("Steekweoorden like '%offerte%'"),            QStringLiteral("Or"),
-    QStringLiteral("Stamp >= '20240101'"),                       QStringLiteral(")"),
-    QStringLiteral(";")};
+// A filter as the user composes it: keywords like "offerte" or a recent stamp,
+// newest first; the grid and count statements as SQL SHOW and SQL EXECUTE make them.
+const QStringList& filterLines()
+{
+    static const QStringList lines = [] {
+        using F = TKampelorivandra_tab1FilterF1;
+        F::Inputs in;
+        in.conditions[0] = {QString(), QStringLiteral("Steekweoorden"),
+                            QStringLiteral("Like").leftJustified(45, u' ') + QStringLiteral("like"),
+                            QStringLiteral("offerte")};
+        in.conditions[1] = {QStringLiteral("Or"), QStringLiteral("Stamp"),
+                            QStringLiteral("Greater than or equal").leftJustified(45, u' ') + QStringLiteral(">="),
+                            QStringLiteral("20240101")};
+        in.sorts[0] = {QStringLiteral("Stamp"), QStringLiteral("Desc")};
+        FieldTable fields;
+        fields.fill();
+        return F::composeStatement(in, QStringLiteral("%"), fields);
+    }();
+    return lines;
+}
+
+const QStringList& countLines()
+{
+    static const QStringList lines = TKampelorivandra_tab1FilterF1::countStatement(filterLines());
+    return lines;
+}
 
 void reportSnapshot(benchmark::State& state, const Query& q)
 {
@@ -151,9 +167,9 @@ void Filter_Ours(benchmark::State& state)
     auto con = connectionTo(databaseWith(state.range(0)));
     Query grid(*con), side(*con);
     for (auto _ : state) {
-        Statements::reload(side, kCountLines);
+        Statements::reload(side, countLines());
         benchmark::DoNotOptimize(side.fieldByName(QStringLiteral("Expr1000")));
-        Statements::reload(grid, kFilterLines);
+        Statements::reload(grid, filterLines());
         grid.execute();
         grid.open();
         benchmark::DoNotOptimize(grid.recordCount());
@@ -165,8 +181,8 @@ void Filter_Bare(benchmark::State& state)
 {
     Db db(databaseWith(state.range(0)), true);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bareLoop(db.handle, kCountLines.join(QStringLiteral("\r\n"))));
-        benchmark::DoNotOptimize(bareLoop(db.handle, kFilterLines.join(QStringLiteral("\r\n"))));
+        benchmark::DoNotOptimize(bareLoop(db.handle, countLines().join(QStringLiteral("\r\n"))));
+        benchmark::DoNotOptimize(bareLoop(db.handle, filterLines().join(QStringLiteral("\r\n"))));
     }
 }
 
