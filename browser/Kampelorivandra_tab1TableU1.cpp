@@ -118,6 +118,7 @@ void TKampelorivandra_tab1TableF1::SpeedBtnNieuwRecClick(QObject*)
     EdtZoek->clear();
     EdtAantFilt->clear();
     auto* editor = Kampelorivandra_tab1RecordF1;
+    editor->RecGekozen = QStringLiteral("N");
     editor->EdtId->clear();
     editor->EdtSteekweoorden->clear();
     editor->RdtAantek->setText(QString());
@@ -139,6 +140,7 @@ void TKampelorivandra_tab1TableF1::DBGrid1DblClick(QObject*)
 
     EdtAantFilt->clear();
     auto* editor = Kampelorivandra_tab1RecordF1;
+    editor->RecGekozen = QStringLiteral("Y");
     editor->EdtId->setText(Veldgegevens.cell(1, FieldTable::kOldValue));
     editor->EdtSteekweoorden->setText(Veldgegevens.cell(2, FieldTable::kOldValue));
     editor->RdtAantek->setText(Veldgegevens.cell(3, FieldTable::kOldValue));

@@ -1,20 +1,326 @@
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 
+#include "app/Clock.h"
+#include "app/Handlers.h"
+#include "app/Look.h"
+#include "app/MessageBoxes.h"
 #include "app/RichEdit.h"
+#include "app/SpeedButton.h"
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/Statements.h"
+#include "editor/RecordStatements.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <limits>
 
 TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1 = nullptr;
 
+namespace {
+
+const QString kGoed = QStringLiteral("goed");
+const QString kFout = QStringLiteral("fout");
+const QString kInvoerfouten = QStringLiteral("Mutatie wordt niet aangebracht:\rinvoerfouten");
+const QString kGeenRecord = QStringLiteral("Mutatie niet verwerkt:\rgeen record gekozen");
+const QString kUpdateVerloren = QStringLiteral("Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?");
+const QString kDeleteVerloren = QStringLiteral("Mutatie niet verwerkt: gewijzigd door andere gebruiker?");
+
+template <typename T>
+T* place(T* control, const char* name, int left, int top, int width, int height)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QLabel* label(QWidget* page, const char* name, int left, int top, int width, int height, const QString& caption)
+{
+    return place(new QLabel(caption, page), name, left, top, width, height);
+}
+
+// A single-line edit without a length limit: a stored value longer than the
+// toolkit's default limit must come back whole, or an update would cut it.
+QLineEdit* edit(QWidget* page, const char* name, int left, int top, int width, int height)
+{
+    auto* e = place(new QLineEdit(page), name, left, top, width, height);
+    e->setMaxLength(std::numeric_limits<int>::max());
+    return e;
+}
+
+SpeedButton* speedButton(QWidget* page, const char* name, int left, int top, int width, int height,
+                         const QString& caption)
+{
+    auto* b = place(new SpeedButton(page), name, left, top, width, height);
+    b->setCaption(caption);
+    return b;
+}
+
+QTabWidget* pageControl(QWidget* window)
+{
+    auto* p = place(new QTabWidget(window), "PageControl1", 0, 0, 1456, 674);
+    p->setFont(Look::font(QStringLiteral("Consolas"), 15, true));
+    // One page only: the tabs offer nothing to move the focus to.
+    p->setFocusPolicy(Qt::NoFocus);
+    p->tabBar()->setFocusPolicy(Qt::NoFocus);
+    return p;
+}
+
+QWidget* tabSheet(QTabWidget* pages)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("TabSheet1"));
+    pages->addTab(sheet, QStringLiteral("TabSheet1"));
+    pages->setCurrentWidget(sheet);
+    return sheet;
+}
+
+QPushButton* cancelButton(QWidget* page)
+{
+    auto* b = place(new QPushButton(QStringLiteral("Cancel           "), page), "BitBtnCancel", 799, 81, 154, 25);
+    b->setIcon(b->style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // Pressed by a click or by Escape, never by Enter, and skipped by Tab.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setFocusPolicy(Qt::ClickFocus);
+    return b;
+}
+
+QPlainTextEdit* documentHelp(QWidget* page)
+{
+    auto* m = place(new QPlainTextEdit(page), "Memdoclst", 632, 292, 300, 200);
+    const QStringList lines = {
+        QStringLiteral("Start document with program from "),
+        QStringLiteral("file "),
+        QStringLiteral("Associations."),
+        QStringLiteral("Good example : Merge with all "),
+        QStringLiteral("records "),
+        QStringLiteral("=9_documentname."),
+        QStringLiteral("             : Merge with one "),
+        QStringLiteral("record  "),
+        QStringLiteral("=1_documentname."),
+        QStringLiteral("Merge with all records: merge with "),
+        QStringLiteral("tablename.  "),
+        QStringLiteral("Merge with one record : merge with "),
+        QStringLiteral("tablename_1."),
+        QString(),
+        QStringLiteral("Available documents in file with "),
+        QStringLiteral("name"),
+        QStringLiteral("tablename_doclst.txt"),
+        QStringLiteral("(you can add documents to the "),
+        QStringLiteral("list)"),
+    };
+    m->setPlainText(lines.join(u'\n'));
+    m->setFocusPolicy(Qt::ClickFocus);
+    m->hide();
+    return m;
+}
+
+QComboBox* documentList(QWidget* page)
+{
+    auto* c = place(new QComboBox(page), "CmbDoclst", 512, 543, 300, 26);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItem(QStringLiteral("Available records in tablename_documents_0x"));
+    c->setEditText(QStringLiteral("Availale documents"));
+    c->setFocusPolicy(Qt::ClickFocus);
+    c->hide();
+    return c;
+}
+
+FieldTable& fields()
+{
+    return Kampelorivandra_tab1TableF1->Veldgegevens;
+}
+
+} // namespace
+
 TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(QWidget* parent)
     : QDialog(parent)
-    , EdtId(new QLineEdit(this))
-    , EdtSteekweoorden(new QLineEdit(this))
-    , RdtAantek(new RichEdit(this))
-    , EdtStamp(new QLineEdit(this))
+    , PageControl1(pageControl(this))
+    , TabSheet1(tabSheet(PageControl1))
+    , LblId(label(TabSheet1, "LblId", 3, 18, 16, 18, QStringLiteral("Id")))
+    , EdtId(edit(TabSheet1, "EdtId", 3, 34, 125, 26))
+    , LblSteekweoorden(label(TabSheet1, "LblSteekweoorden", 0, 133, 104, 18, QStringLiteral("Steekweoorden")))
+    , EdtSteekweoorden(edit(TabSheet1, "EdtSteekweoorden", 3, 146, 950, 26))
+    , LblAantek(label(TabSheet1, "LblAantek", 3, 188, 48, 18, QStringLiteral("Aantek")))
+    , RdtAantek(place(new RichEdit(TabSheet1), "RdtAantek", 3, 208, 953, 329))
+    , LblStamp(label(TabSheet1, "LblStamp", 3, 559, 40, 18, QStringLiteral("Stamp")))
+    , EdtStamp(edit(TabSheet1, "EdtStamp", 3, 580, 500, 26))
+    , SpdBtnNieuwRec(speedButton(TabSheet1, "SpdBtnNieuwRec", 799, 0, 154, 22, QStringLiteral("Insert            ")))
+    , SpdBtnWijzigen(speedButton(TabSheet1, "SpdBtnWijzigen", 799, 25, 154, 22, QStringLiteral("Update            ")))
+    , SpdBtnVerwijderRec(
+          speedButton(TabSheet1, "SpdBtnVerwijderRec", 799, 53, 154, 22, QStringLiteral("Delete            ")))
+    , BitBtnCancel(cancelButton(TabSheet1))
+    , Memdoclst(documentHelp(TabSheet1))
+    , CmbDoclst(documentList(TabSheet1))
 {
     setObjectName(QStringLiteral("Kampelorivandra_tab1RecordF1"));
     setWindowTitle(QStringLiteral("Kampelorivandra_tab1RecordF1"));
-    EdtId->setObjectName(QStringLiteral("EdtId"));
-    EdtSteekweoorden->setObjectName(QStringLiteral("EdtSteekweoorden"));
-    RdtAantek->setObjectName(QStringLiteral("RdtAantek"));
-    EdtStamp->setObjectName(QStringLiteral("EdtStamp"));
+    resize(1456, 674);
+    setFont(Look::font(QStringLiteral("Consolas"), 12, true));
+    Look::setBackground(this, Look::buttonFace());
+
+    // The page control fills the client area, also when the window is maximised.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageControl1);
+
+    RdtAantek->setFont(Look::font(QStringLiteral("Consolas"), 12, true));
+    RdtAantek->setTabChangesFocus(true);
+
+    setTabOrder(EdtId, EdtSteekweoorden);
+    setTabOrder(EdtSteekweoorden, RdtAantek);
+    setTabOrder(RdtAantek, EdtStamp);
+    setTabOrder(EdtStamp, BitBtnCancel);
+    setTabOrder(BitBtnCancel, Memdoclst);
+    setTabOrder(Memdoclst, CmbDoclst);
+
+    Handlers::bind(SpdBtnNieuwRec, &QToolButton::clicked, this, &TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick);
+    Handlers::bind(SpdBtnWijzigen, &QToolButton::clicked, this, &TKampelorivandra_tab1RecordF1::SpdBtnWijzigenClick);
+    Handlers::bind(SpdBtnVerwijderRec, &QToolButton::clicked, this,
+                   &TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick);
+    Handlers::bind(BitBtnCancel, &QPushButton::clicked, this, &TKampelorivandra_tab1RecordF1::BitBtnCancelClick);
+}
+
+bool TKampelorivandra_tab1RecordF1::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Handlers::run([this] { FormActivate(this); });
+    return QDialog::event(event);
+}
+
+void TKampelorivandra_tab1RecordF1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Also at each showing: the window may be shown without ever becoming the
+    // active window (no window manager), and the marking must hold all the same.
+    Handlers::run([this] { FormActivate(this); });
+}
+
+void TKampelorivandra_tab1RecordF1::keyPressEvent(QKeyEvent* event)
+{
+    // Escape presses the cancel button, which does more than closing the window.
+    if (event->matches(QKeySequence::Cancel)) {
+        BitBtnCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TKampelorivandra_tab1RecordF1::FormActivate(QObject*)
+{
+    // The fields that the database fills (numbered ones, stamps) are yellow and
+    // refuse typing. Nothing clears the marking, so running this again is harmless.
+    const FieldTable& t = fields();
+    const int n = t.fieldCount();
+    for (int i = 1; i <= n; ++i) {
+        const QString& name = t.cell(i, FieldTable::kName);
+        if (t.cell(i, FieldTable::kType) != QLatin1String("Autoincrement") && !name.contains(QLatin1String("Stamp")))
+            continue;
+        if (auto* control = findChild<QWidget*>(QStringLiteral("Edt") + name)) {
+            Look::setBackground(control, QColor(255, 255, 0));
+            control->setProperty("readOnly", true);
+        }
+    }
+}
+
+void TKampelorivandra_tab1RecordF1::VeldvulKaal()
+{
+    FieldTable& t = fields();
+    t.cell(1, FieldTable::kNewValue) = EdtId->text();
+    t.cell(2, FieldTable::kNewValue) = EdtSteekweoorden->text();
+    t.cell(3, FieldTable::kNewValue) = RdtAantek->text();
+    // The stamp is the time of the capture, whatever EdtStamp shows.
+    t.cell(4, FieldTable::kNewValue) = Clock::timeStamp(Clock::now());
+}
+
+void TKampelorivandra_tab1RecordF1::Veldcontrole()
+{
+    FieldTable& t = fields();
+    const int n = t.fieldCount();
+    Mcont = kGoed;
+    for (int i = 1; i <= n; ++i) {
+        if (t.cell(i, FieldTable::kRequired) == QLatin1String("Y") && t.cell(i, FieldTable::kNewValue).isEmpty())
+            Mcont = kFout;
+    }
+    for (const QLatin1String numeric : {QLatin1String("Double"), QLatin1String("Integer")}) {
+        for (int i = 1; i <= n; ++i) {
+            if (t.cell(i, FieldTable::kType) == numeric && t.cell(i, FieldTable::kNewValue).isEmpty())
+                t.cell(i, FieldTable::kNewValue) = QStringLiteral("0");
+        }
+    }
+}
+
+void TKampelorivandra_tab1RecordF1::BitBtnCancelClick(QObject*)
+{
+    EdtId->clear();
+    EdtSteekweoorden->clear();
+    RdtAantek->setText(QString());
+    EdtStamp->clear();
+    reject();
+}
+
+bool TKampelorivandra_tab1RecordF1::holdsRecord() const
+{
+    // After New the old-value column still holds the record last opened with
+    // Mutate, which the user is not looking at; after Mutate on an empty grid it
+    // holds no Id.
+    return RecGekozen == QLatin1String("Y") && !fields().cell(1, FieldTable::kOldValue).isEmpty();
+}
+
+void TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick(QObject*)
+{
+    VeldvulKaal();
+    Veldcontrole();
+    if (Mcont == kFout) {
+        MessageBoxes::showMessage(kInvoerfouten);
+        return;
+    }
+    Query& grid = *KampelorivandraDatF1->Qry1;
+    Statements::executeStatement(grid, {RecordStatements::insertStatement(fields())});
+    Statements::reload(grid, {Statements::kFullTable});
+    close();
+}
+
+void TKampelorivandra_tab1RecordF1::SpdBtnWijzigenClick(QObject*)
+{
+    VeldvulKaal();
+    Veldcontrole();
+    if (Mcont == kFout) {
+        MessageBoxes::showMessage(kInvoerfouten);
+        return;
+    }
+    if (!holdsRecord()) {
+        MessageBoxes::showMessage(kGeenRecord);
+        return;
+    }
+    Query& grid = *KampelorivandraDatF1->Qry1;
+    Statements::executeStatement(grid, {RecordStatements::updateStatement(fields())});
+    if (grid.rowsAffected() == 0)
+        MessageBoxes::showMessage(kUpdateVerloren);
+    Statements::reload(grid, {Statements::kFullTable});
+    close();
+}
+
+void TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick(QObject*)
+{
+    if (!holdsRecord()) {
+        MessageBoxes::showMessage(kGeenRecord);
+        return;
+    }
+    Query& grid = *KampelorivandraDatF1->Qry1;
+    Statements::executeStatement(grid, {RecordStatements::deleteStatement(fields())});
+    if (grid.rowsAffected() == 0)
+        MessageBoxes::showMessage(kDeleteVerloren);
+    Statements::reload(grid, {Statements::kFullTable});
+    close();
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class FieldTable;
+
+// The statements by which the record editor writes its record to the table. They
+// read only the field descriptor table (new values for what is written, old
+// values for the record that must still be there), so they are built without a
+// window. Every value except the old Id is quoted; a statement is one line
+// without a terminating semicolon.
+namespace RecordStatements {
+
+// INSERT of the new values of every field row whose type is not
+// "Autoincrement", into the fixed column list Steekweoorden, Aantek, Stamp.
+QString insertStatement(const FieldTable& fields);
+
+// UPDATE that sets the new values of rows 2 to 4 on the record that still holds
+// the old values.
+QString updateStatement(const FieldTable& fields);
+
+// DELETE of the record that still holds the old values.
+QString deleteStatement(const FieldTable& fields);
+
+// Id equal to the old Id (unquoted), and every other field equal to its old value.
+// An empty old value also accepts NULL, because a NULL field reads as the empty
+// text and '' alone would never match it.
+QString oldValueCondition(const FieldTable& fields);
+
+} // namespace RecordStatements

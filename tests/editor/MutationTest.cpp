@@ -1,0 +1,415 @@
+// The record editor's Insert, Update and Delete: the statements they build, what
+// they do to the database file, the messages they show, and what becomes of the
+// editor and the grid afterwards.
+
+#include "tests/editor/EditorDriving.h"
+
+#include "data/KampelorivandraDatU1.h"
+#include "data/Statements.h"
+#include "editor/RecordStatements.h"
+
+using namespace EditorDriving;
+
+namespace {
+
+const QString kChangedOnUpdate = QStringLiteral("Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?");
+const QString kChangedOnDelete = QStringLiteral("Mutatie niet verwerkt: gewijzigd door andere gebruiker?");
+const QString kInputErrors = QStringLiteral("Mutatie wordt niet aangebracht:\rinvoerfouten");
+const QString kNoRecord = QStringLiteral("Mutatie niet verwerkt:\rgeen record gekozen");
+
+// A filled descriptor table with the given old and new values of rows 1 to 4.
+FieldTable table(const QStringList& oldValues, const QStringList& newValues)
+{
+    FieldTable t;
+    t.fill();
+    for (int i = 1; i <= 4; ++i) {
+        t.cell(i, FieldTable::kOldValue) = oldValues.value(i - 1);
+        t.cell(i, FieldTable::kNewValue) = newValues.value(i - 1);
+    }
+    return t;
+}
+
+QAbstractButton* buttonNamed(Editor* e, const QString& name)
+{
+    return e->findChild<QAbstractButton*>(name);
+}
+
+} // namespace
+
+class MutationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void insertStatement_data()
+    {
+        QTest::addColumn<QStringList>("newValues");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("plain") << QStringList{"", "oak", "note", "20240101_120000"}
+                               << "INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, Stamp) "
+                                  "values('oak','note','20240101_120000')";
+        QTest::newRow("Id is left to the database") << QStringList{"99", "a", "b", "c"}
+                                                    << "INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, "
+                                                       "Stamp) values('a','b','c')";
+        QTest::newRow("quotes doubled") << QStringList{"", "it's", "'x'", "s"}
+                                        << "INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, Stamp) "
+                                           "values('it''s','''x''','s')";
+        QTest::newRow("empty record") << QStringList{"", "", "", "20240101_120000"}
+                                      << "INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, Stamp) "
+                                         "values('','','20240101_120000')";
+        QTest::newRow("line breaks kept") << QStringList{"", "k", "a\r\nb", "s"}
+                                          << "INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, Stamp) "
+                                             "values('k','a\r\nb','s')";
+    }
+    void insertStatement()
+    {
+        QFETCH(QStringList, newValues);
+        QFETCH(QString, statement);
+        QCOMPARE(RecordStatements::insertStatement(table({"7", "old", "old", "old"}, newValues)), statement);
+    }
+
+    // Every old value must still be there; an empty one may also be NULL.
+    void oldValueCondition_data()
+    {
+        QTest::addColumn<QStringList>("oldValues");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("all filled") << QStringList{"7", "oak", "n", "20240101_120000"}
+                                    << "Id=7 AND Steekweoorden='oak' AND Aantek='n' AND Stamp='20240101_120000'";
+        QTest::newRow("quotes doubled") << QStringList{"7", "it's", "''", "s"}
+                                        << "Id=7 AND Steekweoorden='it''s' AND Aantek='''''' AND Stamp='s'";
+        QTest::newRow("empty keywords") << QStringList{"7", "", "n", "s"}
+                                        << "Id=7 AND (Steekweoorden='' OR Steekweoorden IS NULL) AND Aantek='n' "
+                                           "AND Stamp='s'";
+        QTest::newRow("all but Id empty")
+            << QStringList{"12", "", "", ""}
+            << "Id=12 AND (Steekweoorden='' OR Steekweoorden IS NULL) AND (Aantek='' OR Aantek IS NULL) AND "
+               "(Stamp='' OR Stamp IS NULL)";
+        QTest::newRow("a blank is a value") << QStringList{"7", " ", "n", "s"}
+                                            << "Id=7 AND Steekweoorden=' ' AND Aantek='n' AND Stamp='s'";
+    }
+    void oldValueCondition()
+    {
+        QFETCH(QStringList, oldValues);
+        QFETCH(QString, condition);
+        QCOMPARE(RecordStatements::oldValueCondition(table(oldValues, {"new", "new", "new", "new"})), condition);
+    }
+
+    void updateAndDeleteStatements()
+    {
+        const FieldTable t = table({"7", "oak", "", "20240101_120000"}, {"7", "elm's", "a\r\nb", "20240202_130000"});
+        QCOMPARE(RecordStatements::updateStatement(t),
+                 QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='elm''s', Aantek='a\r\nb', "
+                                "Stamp='20240202_130000' WHERE Id=7 AND Steekweoorden='oak' AND (Aantek='' OR "
+                                "Aantek IS NULL) AND Stamp='20240101_120000'"));
+        QCOMPARE(RecordStatements::deleteStatement(t),
+                 QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id=7 AND Steekweoorden='oak' AND (Aantek='' "
+                                "OR Aantek IS NULL) AND Stamp='20240101_120000'"));
+    }
+
+    void insertAddsTheRecordAndShowsTheWholeTable()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        FixedClock clock(at("2024-06-07T08:09:10"));
+        browser()->EdtZoek->setText(QStringLiteral("no such text"));
+        press(browser()->SpdBtnZoek);
+        QCOMPARE(gridRows(), QStringList());
+        bool closed = false;
+        openNew(program, [&](Editor* e) {
+            type(e, QStringLiteral("elm"), QStringLiteral("first\r\nsecond"));
+            e->EdtStamp->setText(QStringLiteral("not the stamp"));
+            press(e->SpdBtnNieuwRec);
+            closed = !e->isVisible();
+        });
+        QVERIFY(closed);
+        QCOMPARE(records(db), (QStringList{"1|oak|n|20200101_000000", "2|elm|first\r\nsecond|20240607_080910"}));
+        QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
+        QCOMPARE(gridRows(), (QStringList{"1|oak", "2|elm"}));
+        QCOMPARE(column(FieldTable::kOldValue), (QStringList{"", "", "", ""}));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    void insertFromAMutatedRecordAddsACopy()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        FixedClock clock(at("2024-06-07T08:09:10"));
+        openMutate(program, 0, [](Editor* e) {
+            e->EdtSteekweoorden->setText(QStringLiteral("oak copy"));
+            press(e->SpdBtnNieuwRec);
+        });
+        QCOMPARE(records(db), (QStringList{"1|oak|n|20200101_000000", "2|oak copy|n|20240607_080910"}));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    void updateRewritesTheRecordWithTheCaptureStamp_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("fields changed") << "elm" << "one\r\ntwo";
+        QTest::newRow("nothing changed, new stamp only") << "oak" << "n";
+        QTest::newRow("fields emptied") << "" << "";
+    }
+    void updateRewritesTheRecordWithTheCaptureStamp()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(QString, notes);
+        TempDatabase db;
+        db.insert({QStringLiteral("ash"), {}, {}});
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        FixedClock clock(at("2024-06-07T18:09:10"));
+        browser()->EdtZoek->setText(QStringLiteral("oak"));
+        press(browser()->SpdBtnZoek);
+        bool closed = false;
+        openMutate(program, 0, [&](Editor* e) {
+            type(e, keywords, notes);
+            press(e->SpdBtnWijzigen);
+            closed = !e->isVisible();
+        });
+        QVERIFY(closed);
+        QCOMPARE(records(db), (QStringList{"1|ash|<NULL>|<NULL>", "2|" + keywords + "|" + notes + "|20240607_180910"}));
+        QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
+        QCOMPARE(gridRows(), (QStringList{"1|ash", "2|" + keywords}));
+        // The old values stay those the editor was opened with.
+        QCOMPARE(column(FieldTable::kOldValue), (QStringList{"2", "oak", "n", "20200101_000000"}));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    void deleteRemovesTheRecordAsItWasRead()
+    {
+        TempDatabase db;
+        for (const char* k : {"a", "b", "c"})
+            db.insert({QString::fromLatin1(k), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        bool closed = false;
+        openMutate(program, 1, [&](Editor* e) {
+            type(e, QStringLiteral("typed since"), QStringLiteral("typed"));
+            e->EdtId->setText(QStringLiteral("3"));
+            press(e->SpdBtnVerwijderRec);
+            closed = !e->isVisible();
+        });
+        QVERIFY(closed);
+        QCOMPARE(records(db), (QStringList{"1|a|n|s", "3|c|n|s"}));
+        QCOMPARE(gridRows(), (QStringList{"1|a", "3|c"}));
+        QCOMPARE(column(FieldTable::kOldValue), (QStringList{"2", "b", "n", "s"}));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // A field that is NULL in the file reads as empty; the record can still be
+    // updated and deleted.
+    void recordsWithNullFields_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("after");
+        for (const char* b : {"SpdBtnWijzigen", "SpdBtnVerwijderRec"}) {
+            const bool update = QByteArray(b) == "SpdBtnWijzigen";
+            auto after = [update](const char* row) { return update ? QStringList{QString::fromLatin1(row)} : QStringList{}; };
+            QTest::addRow("keywords NULL, %s", b) << QStringList{"<NULL>", "n", "s"} << b << after("1|x|n|20240101_000000");
+            QTest::addRow("notes NULL, %s", b) << QStringList{"k", "<NULL>", "s"} << b << after("1|x||20240101_000000");
+            QTest::addRow("stamp NULL, %s", b) << QStringList{"k", "n", "<NULL>"} << b << after("1|x|n|20240101_000000");
+            QTest::addRow("all NULL, %s", b) << QStringList{"<NULL>", "<NULL>", "<NULL>"} << b
+                                             << after("1|x||20240101_000000");
+            QTest::addRow("all empty, %s", b) << QStringList{"", "", ""} << b << after("1|x||20240101_000000");
+        }
+    }
+    void recordsWithNullFields()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, button);
+        QFETCH(QStringList, after);
+        TempDatabase db;
+        db.insert({nullable(stored[0]), nullable(stored[1]), nullable(stored[2])});
+        ProgramFixture program(db);
+        program.start();
+        FixedClock clock(at("2024-01-01T00:00:00"));
+        openMutate(program, 0, [&](Editor* e) {
+            e->EdtSteekweoorden->setText(QStringLiteral("x"));
+            press(buttonNamed(e, button));
+        });
+        QCOMPARE(records(db), after);
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // With the verdict "fout" nothing is written and the editor stays open.
+    void inputErrorsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Insert") << "SpdBtnNieuwRec";
+        QTest::newRow("Update") << "SpdBtnWijzigen";
+    }
+    void inputErrorsWriteNothing()
+    {
+        QFETCH(QString, button);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        fields().cell(2, FieldTable::kRequired) = QStringLiteral("Y");
+        browser()->EdtZoek->setText(QStringLiteral("oak"));
+        press(browser()->SpdBtnZoek);
+        const QStringList searched = KampelorivandraDatF1->Qry1->sqlLines();
+        program.boxes.expect(MessageBoxes::Kind::Message, kInputErrors);
+        bool open = false;
+        openMutate(program, 0, [&](Editor* e) {
+            e->EdtSteekweoorden->clear();
+            press(buttonNamed(e, button));
+            open = e->isVisible();
+            press(e->BitBtnCancel);
+        });
+        QVERIFY(open);
+        QCOMPARE(editor()->Mcont, QStringLiteral("fout"));
+        QCOMPARE(records(db), QStringList{"1|oak|n|s"});
+        QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), searched);
+        QVERIFY(KampelorivandraDatF1->Qry1->active());
+        EDITOR_VERIFY_SCRIPT(program);
+        QCOMPARE(program.boxes.boxes().front().caption, MessageBoxes::applicationTitle());
+    }
+
+    // Update and Delete need the record that the editor was opened on: after New,
+    // or after Mutate on an empty grid, they write nothing and say so.
+    void noRecordChosen_data()
+    {
+        QTest::addColumn<bool>("emptyGrid");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Update after New") << false << "SpdBtnWijzigen";
+        QTest::newRow("Delete after New") << false << "SpdBtnVerwijderRec";
+        QTest::newRow("Update after Mutate on an empty grid") << true << "SpdBtnWijzigen";
+        QTest::newRow("Delete after Mutate on an empty grid") << true << "SpdBtnVerwijderRec";
+    }
+    void noRecordChosen()
+    {
+        QFETCH(bool, emptyGrid);
+        QFETCH(QString, button);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        openMutate(program, 0, [](Editor* e) { press(e->BitBtnCancel); });
+        const QStringList lastRead{"1", "oak", "n", "s"};
+        QCOMPARE(column(FieldTable::kOldValue), lastRead);
+
+        program.boxes.expect(MessageBoxes::Kind::Message, kNoRecord);
+        bool open = false;
+        QWidget* focusAfter = nullptr;
+        const Action action = [&](Editor* e) {
+            type(e, QStringLiteral("oak"), QStringLiteral("n"));
+            e->RdtAantek->setFocus();
+            press(buttonNamed(e, button));
+            open = e->isVisible();
+            focusAfter = e->focusWidget();
+            press(e->BitBtnCancel);
+        };
+        if (emptyGrid) {
+            browser()->EdtZoek->setText(QStringLiteral("no such text"));
+            press(browser()->SpdBtnZoek);
+            openMutate(program, 0, action);
+        } else {
+            openNew(program, action);
+        }
+        QVERIFY(open);
+        QCOMPARE(focusAfter, editor()->RdtAantek);
+        QCOMPARE(records(db), QStringList{"1|oak|n|s"});
+        QCOMPARE(column(FieldTable::kOldValue), (emptyGrid ? QStringList{"", "", "", ""} : lastRead));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // A statement that the engine refuses is shown in the error box; the editor
+    // stays open and the grid query stays closed.
+    void refusedStatements_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Insert") << "INSERT" << "SpdBtnNieuwRec";
+        QTest::newRow("Update") << "UPDATE" << "SpdBtnWijzigen";
+        QTest::newRow("Delete") << "DELETE" << "SpdBtnVerwijderRec";
+    }
+    void refusedStatements()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, button);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Kampelorivandra_tab1 "
+                               "BEGIN SELECT RAISE(ABORT, 'records are write-protected'); END")
+                    .arg(event));
+        program.boxes.expectErrorContaining(QStringLiteral("records are write-protected"));
+        bool open = false;
+        openMutate(program, 0, [&](Editor* e) {
+            e->EdtSteekweoorden->setText(QStringLiteral("elm"));
+            press(buttonNamed(e, button));
+            open = e->isVisible();
+            press(e->BitBtnCancel);
+        });
+        QVERIFY(open);
+        QVERIFY(!KampelorivandraDatF1->Qry1->active());
+        QCOMPARE(browser()->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(records(db), QStringList{"1|oak|n|s"});
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // Whatever the user types is stored exactly as typed and the record can
+    // then be read back, updated and deleted; nothing typed changes a statement.
+    void awkwardInput_data()
+    {
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QString>("notes");
+        QString big;
+        big.reserve(1 << 20);
+        for (int i = 0; big.size() < (1 << 20); ++i)
+            big += QStringLiteral("line %1 of a long note, with 'quotes' and ; and %%\r\n").arg(i, 6, 10, QChar(u'0'));
+        QTest::newRow("single quotes") << "it's 'quoted'" << "don''t ' '''";
+        QTest::newRow("double quotes") << "\"a\" \"\"" << "\"C:\\docs\\file.txt\"";
+        QTest::newRow("backslashes") << "C:\\dir\\ \\' \\\\" << "\\n \\r\\n \\";
+        QTest::newRow("percent and underscore") << "100% _x_ %_%" << "%_\r\n_%";
+        QTest::newRow("semicolons and comments") << "a; b;; -- c" << "/* d */ ;\r\n--";
+        QTest::newRow("SQL keywords") << "'); DROP TABLE Kampelorivandra_tab1; --" << "x' OR '1'='1";
+        QTest::newRow("non-Latin text") << "Ελληνικά русский 中文 עברית العربية" << "ÆØÅ æøå ß\r\nﬁ ŉ";
+        QTest::newRow("emoji") << "😀 👍🏽 👨‍👩‍👧" << "🚀\r\n🇳🇱";
+        QTest::newRow("leading and trailing blanks") << "  padded  " << " \r\n \r\n";
+        QTest::newRow("empty record") << "" << "";
+        QTest::newRow("keywords beyond a line edit's usual limit") << QString(40000, u'k') << "n";
+        QTest::newRow("a 1 MB note") << "big" << big;
+    }
+    void awkwardInput()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(QString, notes);
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        FixedClock clock(at("2024-02-03T04:05:06"));
+        openNew(program, [&](Editor* e) {
+            type(e, keywords, notes);
+            press(e->SpdBtnNieuwRec);
+        });
+        QCOMPARE(records(db), QStringList{"1|" + keywords + "|" + notes + "|20240203_040506"});
+
+        clock.set(at("2024-02-03T04:05:07"));
+        QStringList shown;
+        openMutate(program, 0, [&](Editor* e) {
+            shown = QStringList{e->EdtSteekweoorden->text(), e->RdtAantek->text()};
+            e->EdtSteekweoorden->setText(e->EdtSteekweoorden->text() + u'!');
+            press(e->SpdBtnWijzigen);
+        });
+        QCOMPARE(shown, (QStringList{keywords, notes}));
+        QCOMPARE(records(db), QStringList{"1|" + keywords + "!|" + notes + "|20240203_040507"});
+
+        openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
+        QCOMPARE(records(db), QStringList());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table'")),
+                 QStringLiteral("3")); // both tables and the counter table of the numbering
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+};
+
+QTEST_MAIN(MutationTest)
+#include "MutationTest.moc"
