@@ -9,6 +9,8 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Statements.h"
+#include "editor/DocumentList.h"
+#include "editor/NoteLinks.h"
 #include "editor/RecordStatements.h"
 
 #include <QComboBox>
@@ -97,27 +99,7 @@ QPushButton* cancelButton(QWidget* page)
 QPlainTextEdit* documentHelp(QWidget* page)
 {
     auto* m = place(new QPlainTextEdit(page), "Memdoclst", 632, 292, 300, 200);
-    const QStringList lines = {
-        QStringLiteral("Start document with program from "),
-        QStringLiteral("file "),
-        QStringLiteral("Associations."),
-        QStringLiteral("Good example : Merge with all "),
-        QStringLiteral("records "),
-        QStringLiteral("=9_documentname."),
-        QStringLiteral("             : Merge with one "),
-        QStringLiteral("record  "),
-        QStringLiteral("=1_documentname."),
-        QStringLiteral("Merge with all records: merge with "),
-        QStringLiteral("tablename.  "),
-        QStringLiteral("Merge with one record : merge with "),
-        QStringLiteral("tablename_1."),
-        QString(),
-        QStringLiteral("Available documents in file with "),
-        QStringLiteral("name"),
-        QStringLiteral("tablename_doclst.txt"),
-        QStringLiteral("(you can add documents to the "),
-        QStringLiteral("list)"),
-    };
+    const QStringList lines = DocumentList::helpLines();
     m->setPlainText(lines.join(u'\n'));
     m->setFocusPolicy(Qt::ClickFocus);
     m->hide();
@@ -129,8 +111,8 @@ QComboBox* documentList(QWidget* page)
     auto* c = place(new QComboBox(page), "CmbDoclst", 512, 543, 300, 26);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItem(QStringLiteral("Available records in tablename_documents_0x"));
-    c->setEditText(QStringLiteral("Availale documents"));
+    c->addItem(DocumentList::initialEntry());
+    c->setEditText(DocumentList::initialText());
     c->setFocusPolicy(Qt::ClickFocus);
     c->hide();
     return c;
@@ -189,6 +171,38 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(QWidget* parent)
     Handlers::bind(SpdBtnVerwijderRec, &QToolButton::clicked, this,
                    &TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick);
     Handlers::bind(BitBtnCancel, &QPushButton::clicked, this, &TKampelorivandra_tab1RecordF1::BitBtnCancelClick);
+    Handlers::bind(RdtAantek, &RichEdit::exited, this, &TKampelorivandra_tab1RecordF1::RdtAantekExit);
+    Handlers::bind(RdtAantek, &RichEdit::doubleClicked, this, &TKampelorivandra_tab1RecordF1::RdtAantekDblClick);
+    Handlers::bind(CmbDoclst, &QComboBox::activated, this, &TKampelorivandra_tab1RecordF1::CmbDoclstClick);
+    // The list's enter event: it gets the input focus.
+    CmbDoclst->installEventFilter(this);
+}
+
+bool TKampelorivandra_tab1RecordF1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CmbDoclst && event->type() == QEvent::FocusIn)
+        Handlers::run([this] { CmbDoclstEnter(CmbDoclst); });
+    return QDialog::eventFilter(watched, event);
+}
+
+void TKampelorivandra_tab1RecordF1::RdtAantekExit(QObject*)
+{
+    NoteLinks::stripEnclosingQuotes(*RdtAantek);
+}
+
+void TKampelorivandra_tab1RecordF1::RdtAantekDblClick(QObject*)
+{
+    NoteLinks::openLineUnderCaret(*RdtAantek, this);
+}
+
+void TKampelorivandra_tab1RecordF1::CmbDoclstEnter(QObject*)
+{
+    DocumentList::load(*CmbDoclst);
+}
+
+void TKampelorivandra_tab1RecordF1::CmbDoclstClick(QObject*)
+{
+    DocumentList::mergeAndOpen(*KampelorivandraDatF1->Qry2, Kampelorivandra_tab1TableF1->Veldgegevens, *CmbDoclst);
 }
 
 bool TKampelorivandra_tab1RecordF1::event(QEvent* event)

@@ -55,6 +55,10 @@ public:
     void SpdBtnNieuwRecClick(QObject* Sender);
     void SpdBtnWijzigenClick(QObject* Sender);
     void SpdBtnVerwijderRecClick(QObject* Sender);
+    void RdtAantekExit(QObject* Sender);
+    void RdtAantekDblClick(QObject* Sender);
+    void CmbDoclstEnter(QObject* Sender);
+    void CmbDoclstClick(QObject* Sender);
 
     // Copies the controls into the new-value column, the stamp row replaced by
     // the time of the capture.
@@ -65,6 +69,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -9,7 +9,7 @@
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "editor/DocumentList.h"
-#include "tests/links/OpenRecorder.h"
+#include "tests/support/OpenRecorder.h"
 #include "tests/support/BoxRecorder.h"
 #include "tests/support/TempDatabase.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/RichEdit.h"
 #include "editor/NoteLinks.h"
-#include "tests/links/OpenRecorder.h"
+#include "tests/support/OpenRecorder.h"
 
 #include <QDir>
 #include <QFileInfo>

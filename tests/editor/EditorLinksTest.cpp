@@ -1,0 +1,132 @@
+// The notes field's links and the hidden document list, driven through the real
+// record editor opened from the browser window.
+
+#include "app/ShellOpen.h"
+#include "editor/DocumentList.h"
+#include "tests/editor/EditorDriving.h"
+#include "tests/support/OpenRecorder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+using namespace EditorDriving;
+
+class EditorLinksTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Puts the caret at the start of the paragraph and double-clicks there.
+    static void doubleClickParagraph(RichEdit* notes, int paragraph)
+    {
+        QTextCursor c(notes->document()->findBlockByNumber(paragraph));
+        notes->setTextCursor(c);
+        const QPoint at = notes->cursorRect(c).center() + QPoint(2, 0);
+        QTest::mouseDClick(notes->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+private slots:
+    void leavingTheNotesStripsEnclosingQuotesButAMutationButtonDoesNot()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("k"), QStringLiteral("old"), QStringLiteral("20240101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        openMutate(program, 0, [](Editor* e) {
+            e->RdtAantek->setFocus();
+            e->RdtAantek->setText(QStringLiteral("\"/docs/a b.pdf\"\r\nplain\r\n\"\"twice\"\""));
+            // Update takes no focus: the notes are captured as typed, quotes and all.
+            press(e->SpdBtnWijzigen);
+        });
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Aantek FROM Kampelorivandra_tab1")),
+                 QStringLiteral("\"/docs/a b.pdf\"\r\nplain\r\n\"\"twice\"\""));
+
+        openMutate(program, 0, [](Editor* e) {
+            e->show();
+            e->activateWindow();
+            e->RdtAantek->setFocus();
+            QTest::keyClick(e->RdtAantek, Qt::Key_Tab); // the focus moves on to the stamp field
+            QCOMPARE(e->RdtAantek->text(), QStringLiteral("/docs/a b.pdf\r\nplain\r\n\"twice\""));
+            press(e->SpdBtnWijzigen);
+        });
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Aantek FROM Kampelorivandra_tab1")),
+                 QStringLiteral("/docs/a b.pdf\r\nplain\r\n\"twice\""));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    void doubleClickOpensTheLineUnderTheCaret()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("k"), QStringLiteral("first line\r\nG:\\docs\\plan.pdf\r\nhttps://example.org/x"), {}});
+        ProgramFixture program(db);
+        program.start();
+        OpenRecorder opened;
+        const QString before = QDir::currentPath();
+        openMutate(program, 0, [](Editor* e) {
+            doubleClickParagraph(e->RdtAantek, 1);
+            doubleClickParagraph(e->RdtAantek, 2);
+            press(e->BitBtnCancel);
+        });
+        QCOMPARE(opened.calls.size(), size_t(2));
+        const ShellOpen::Request& first = opened.calls[0].request;
+        QCOMPARE(first.owner, static_cast<QWidget*>(editor()));
+        QCOMPARE(first.verb, QStringLiteral("open"));
+        QCOMPARE(first.file, QStringLiteral("G:\\docs\\plan.pdf"));
+        QCOMPARE(first.parameters, QString());
+        QCOMPARE(first.directory, QString());
+        QCOMPARE(first.showCommand, ShellOpen::kShow);
+        QCOMPARE(opened.calls[1].request.file, QStringLiteral("https://example.org/x"));
+        QCOMPARE(QDir::currentPath(), before);
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    void theHiddenDocumentListMergesTheRecordReadAndOpensTheDocument()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("can't"), QStringLiteral("n1\r\nn2"), QStringLiteral("20240101_000000")});
+        QTemporaryDir lists;
+        const QString listFile = lists.filePath(QStringLiteral("doclst.txt"));
+        QFile f(listFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("/docs/letter=1_brief.odt\n/docs/all=9_overview.ods\n");
+        f.close();
+        const QString previousName = DocumentList::setFileName(listFile);
+        ProgramFixture program(db);
+        program.start();
+        OpenRecorder opened;
+
+        Editor* e = editor();
+        QCOMPARE(e->Memdoclst->toPlainText().split(u'\n').size(), 19);
+        QVERIFY(e->Memdoclst->isHidden());
+        QVERIFY(e->CmbDoclst->isHidden());
+        QCOMPARE(e->CmbDoclst->currentText(), QStringLiteral("Availale documents"));
+
+        openMutate(program, 0, [](Editor* e) {
+            e->EdtSteekweoorden->setText(QStringLiteral("typed, not stored"));
+            e->CmbDoclst->show(); // hidden in use; shown here to drive its events
+            e->CmbDoclst->setFocus();
+            QCOMPARE(e->CmbDoclst->count(), 2);
+            QCOMPARE(e->CmbDoclst->itemText(1), QStringLiteral("/docs/all=9_overview.ods"));
+            e->CmbDoclst->setCurrentIndex(0);
+            emit e->CmbDoclst->activated(0);
+            e->CmbDoclst->hide();
+            press(e->BitBtnCancel);
+        });
+        DocumentList::setFileName(previousName);
+
+        QCOMPARE(db.rows(QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp FROM Kampelorivandra_tab1_1")),
+                 (std::vector<QStringList>{{"1", "can't", "n1\r\nn2", "20240101_000000"}}));
+        QCOMPARE(opened.calls.size(), size_t(1));
+        QCOMPARE(opened.calls[0].request.owner, ShellOpen::desktopWindow());
+        QCOMPARE(opened.calls[0].request.verb, QString());
+        QCOMPARE(opened.calls[0].request.file, QStringLiteral("/docs/letter=1_brief.odt"));
+        QCOMPARE(opened.calls[0].request.showCommand, ShellOpen::kShowNormal);
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+};
+
+QTEST_MAIN(EditorLinksTest)
+#include "EditorLinksTest.moc"
