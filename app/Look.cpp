@@ -4,8 +4,26 @@
 #include <QPalette>
 #include <QWidget>
 
+namespace {
+
+// The windows are laid out in pixels for Courier New and Consolas. Where those
+// are missing, fonts of the same character widths stand in, so that captions
+// fit their controls: Liberation Mono for Courier New, Inconsolata for Consolas.
+void substituteFonts()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono")});
+        QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("Inconsolata")});
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
 QFont Look::font(const QString& family, int pixelHeight, bool bold)
 {
+    substituteFonts();
     QFont f(family);
     f.setPixelSize(pixelHeight);
     f.setBold(bold);

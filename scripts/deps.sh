@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-inconsolata fonts-dejavu-core
   xvfb xauth
 )
 missing=()
