@@ -9,17 +9,26 @@
 #include <string_view>
 #include <type_traits>
 
-// A growable array of trivially copyable elements kept with malloc/realloc:
-// large blocks then grow and shrink in place (the C library remaps their pages
-// instead of copying them), so filling a snapshot of millions of cells copies
-// nothing twice.
+// Memory for GrowArray: small blocks from malloc, large ones mapped straight
+// from the system so that growing and shrinking them remaps pages in place
+// instead of copying their contents.
+class GrowMemory {
+public:
+    // Resizes block (null for none) from oldBytes to newBytes, keeping the first
+    // min(oldBytes, newBytes) bytes; raises std::bad_alloc when out of memory.
+    static void* resize(void* block, size_t oldBytes, size_t newBytes);
+    static void release(void* block, size_t bytes);
+};
+
+// A growable array of trivially copyable elements: filling a snapshot of
+// millions of cells copies nothing twice.
 template <typename T>
 class GrowArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
     GrowArray() = default;
-    ~GrowArray() { std::free(data_); }
+    ~GrowArray() { GrowMemory::release(data_, capacity_ * sizeof(T)); }
     GrowArray(const GrowArray&) = delete;
     GrowArray& operator=(const GrowArray&) = delete;
 
@@ -46,10 +55,7 @@ public:
 private:
     void reallocate(size_t capacity)
     {
-        T* grown = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));
-        if (!grown)
-            throw std::bad_alloc();
-        data_ = grown;
+        data_ = static_cast<T*>(GrowMemory::resize(data_, capacity_ * sizeof(T), capacity * sizeof(T)));
         capacity_ = capacity;
     }
 
