@@ -14,7 +14,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     for (const Run& r : runs) {
         if (r.error_occurred || r.run_type != Run::RT_Iteration)
             continue;
-        const std::string name = r.benchmark_name();
+        std::string name = r.benchmark_name();
+        const std::string suffix = "/real_time";
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            name.erase(name.size() - suffix.size());
         timeNs_[name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6
                                                    : r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
         for (const auto& [key, counter] : r.counters)
@@ -45,7 +48,7 @@ void RatioReporter::Finalize()
     for (const auto& [name, counters] : counters_) {
         const auto m = counters.find("mem_per_text");
         if (m != counters.end())
-            std::printf("%-44s snapshot bytes / text bytes = %.3f (target 1.50)\n", name.c_str(), m->second);
+            std::printf("%-44s snapshot bytes / cell text bytes = %.3f (target 1.50)\n", name.c_str(), m->second);
     }
     std::fflush(stdout);
 }
