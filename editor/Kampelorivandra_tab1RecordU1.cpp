@@ -317,12 +317,7 @@ void TKampelorivandra_tab1RecordF1::SpdBtnWijzigenClick(QObject*)
         MessageBoxes::showMessage(kGeenRecord);
         return;
     }
-    Query& grid = *KampelorivandraDatF1->Qry1;
-    Statements::executeStatement(grid, {RecordStatements::updateStatement(fields())});
-    if (grid.rowsAffected() == 0)
-        MessageBoxes::showMessage(kUpdateVerloren);
-    Statements::reload(grid, {Statements::kFullTable});
-    close();
+    writeGuarded(RecordStatements::updateStatement(fields()), kUpdateVerloren);
 }
 
 void TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick(QObject*)
@@ -331,10 +326,15 @@ void TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick(QObject*)
         MessageBoxes::showMessage(kGeenRecord);
         return;
     }
+    writeGuarded(RecordStatements::deleteStatement(fields()), kDeleteVerloren);
+}
+
+void TKampelorivandra_tab1RecordF1::writeGuarded(const QString& statement, const QString& lostMessage)
+{
     Query& grid = *KampelorivandraDatF1->Qry1;
-    Statements::executeStatement(grid, {RecordStatements::deleteStatement(fields())});
+    Statements::executeStatement(grid, {statement});
     if (grid.rowsAffected() == 0)
-        MessageBoxes::showMessage(kDeleteVerloren);
+        MessageBoxes::showMessage(lostMessage);
     Statements::reload(grid, {Statements::kFullTable});
     close();
 }

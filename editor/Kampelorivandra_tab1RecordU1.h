@@ -76,6 +76,10 @@ protected:
 private:
     // Whether the old-value column holds the record that the editor was opened on.
     bool holdsRecord() const;
+    // Runs an update or delete guarded by the old values on the grid query, tells
+    // the user with lostMessage when it changed no row, shows the whole table
+    // again and closes the editor.
+    void writeGuarded(const QString& statement, const QString& lostMessage);
 };
 
 extern TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1;

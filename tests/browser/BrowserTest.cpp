@@ -22,15 +22,7 @@ class BrowserTest : public QObject {
 private:
     static TKampelorivandra_tab1TableF1* browser() { return Kampelorivandra_tab1TableF1; }
 
-    // The grid's rows as "Id|Steekweoorden" texts, in grid order.
-    static QStringList gridRows()
-    {
-        QStringList out;
-        const QAbstractItemModel* m = browser()->DBGrid1->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            out << m->index(r, 0).data().toString() + u'|' + m->index(r, 1).data().toString();
-        return out;
-    }
+    static QStringList gridRows() { return ProgramFixture::gridRows(); }
 
 private slots:
     void startUpShowsEveryRecordInIdOrder()

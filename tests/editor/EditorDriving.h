@@ -92,14 +92,10 @@ inline QStringList records(TempDatabase& db)
     return out;
 }
 
-// The browser grid's rows as "Id|Steekweoorden", in grid order.
+// The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
 inline QStringList gridRows()
 {
-    QStringList out;
-    const QAbstractItemModel* m = browser()->DBGrid1->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 0).data().toString() + u'|' + m->index(r, 1).data().toString();
-    return out;
+    return ProgramFixture::gridRows();
 }
 
 // Fixes the program's clock while it lives.

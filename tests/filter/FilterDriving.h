@@ -7,6 +7,7 @@
 #include "app/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -72,11 +73,7 @@ inline QStringList memoText()
 // The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
 inline QStringList gridRows()
 {
-    QStringList out;
-    const QAbstractItemModel* m = browser()->DBGrid1->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, 0).data().toString() + u'|' + m->index(r, 1).data().toString();
-    return out;
+    return ProgramFixture::gridRows();
 }
 
 } // namespace FilterDriving

@@ -4,6 +4,7 @@
 #include "tests/support/ModalScript.h"
 #include "tests/support/TempDatabase.h"
 
+#include <QStringList>
 #include <memory>
 
 // The whole program on a temporary database: the four objects created in
@@ -20,6 +21,9 @@ public:
 
     // Creates the four objects; call after queueing the boxes start-up shows.
     void start();
+
+    // The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
+    static QStringList gridRows();
 
 private:
     TempDatabase& db_;
