@@ -1,0 +1,133 @@
+// The real modal showings and message boxes, as the user meets them: nothing is
+// scripted in their place; a waiter acts on each window from inside its own loop.
+
+#include "app/DBGrid.h"
+#include "app/Handlers.h"
+#include "app/MessageBoxes.h"
+#include "app/Program.h"
+#include "app/SpeedButton.h"
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "data/EngineError.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "tests/support/ModalWaiter.h"
+#include "tests/support/TempDatabase.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The program's four objects on db for the lifetime of the guard.
+struct RunningProgram {
+    explicit RunningProgram(TempDatabase& db) { Program::createForms(db.exePath()); }
+    ~RunningProgram() { Program::destroyForms(); }
+};
+
+// What a message box showed, read by a waiter, which then presses its OK button.
+struct SeenBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+ModalWaiter::Action confirmBox(SeenBox& seen)
+{
+    return [&seen](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return;
+        seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+} // namespace
+
+class RealModalTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorAndMessageBoxesShowTheirTextsWithOneOkButton_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("error box") << true << "no such table: Nowhere" << "no such table: Nowhere";
+        QTest::newRow("message with a carriage return")
+            << false << "Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?"
+            << "Mutatie niet verwerkt:\ngewijzigd door andere gebruiker?";
+    }
+    void errorAndMessageBoxesShowTheirTextsWithOneOkButton()
+    {
+        QFETCH(bool, error);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        SeenBox seen;
+        ModalWaiter waiter(confirmBox(seen));
+        if (error)
+            Handlers::run([&] { throw EngineError(text); });
+        else
+            MessageBoxes::showMessage(text);
+        QVERIFY2(waiter.acted(), qPrintable(waiter.problem()));
+        QCOMPARE(seen.title, MessageBoxes::applicationTitle());
+        QCOMPARE(seen.text, shown);
+        QCOMPARE(seen.icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+        QCOMPARE(seen.buttons, 1);
+    }
+
+    void mutateShowsTheEditorModallyAndEscapeCancels()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("note"), QStringLiteral("20240101_000000")});
+        RunningProgram program(db);
+        auto* browser = Kampelorivandra_tab1TableF1;
+        auto* editor = Kampelorivandra_tab1RecordF1;
+        browser->show();
+        QString keywords;
+        bool modal = false;
+        ModalWaiter waiter([&](QWidget* w) {
+            modal = w == editor && editor->isModal();
+            keywords = editor->EdtSteekweoorden->text();
+            QTest::keyClick(editor->EdtSteekweoorden, Qt::Key_Escape);
+        });
+        QTest::mouseClick(browser->SpdBtnMuteren, Qt::LeftButton); // returns when the editor closes
+        QVERIFY2(waiter.acted(), qPrintable(waiter.problem()));
+        QVERIFY(modal);
+        QCOMPARE(keywords, QStringLiteral("oak"));
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(editor->EdtSteekweoorden->text(), QString()); // Cancel empties the fields
+        browser->hide();
+    }
+
+    void aChangeByAnotherCopyIsReportedInARealBoxAndNotOverwritten()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QString(), QStringLiteral("20240101_000000")});
+        RunningProgram program(db);
+        auto* browser = Kampelorivandra_tab1TableF1;
+        auto* editor = Kampelorivandra_tab1RecordF1;
+        browser->show();
+        SeenBox seen;
+        std::unique_ptr<ModalWaiter> boxWaiter;
+        ModalWaiter editorWaiter([&](QWidget*) {
+            db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='theirs'"));
+            editor->EdtSteekweoorden->setText(QStringLiteral("mine"));
+            boxWaiter = std::make_unique<ModalWaiter>(confirmBox(seen));
+            QTest::mouseClick(editor->SpdBtnWijzigen, Qt::LeftButton); // the box opens inside
+        });
+        QTest::mouseClick(browser->SpdBtnMuteren, Qt::LeftButton);
+        QVERIFY2(editorWaiter.acted(), qPrintable(editorWaiter.problem()));
+        QVERIFY(boxWaiter);
+        QVERIFY2(boxWaiter->acted(), qPrintable(boxWaiter->problem()));
+        QCOMPARE(seen.text, QStringLiteral("Mutatie niet verwerkt:\ngewijzigd door andere gebruiker?"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("theirs"));
+        QVERIFY(!editor->isVisible());
+        browser->hide();
+    }
+};
+
+QTEST_MAIN(RealModalTest)
+#include "RealModalTest.moc"
