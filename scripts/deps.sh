@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core
+  xdg-utils
   xvfb xauth
 )
 missing=()

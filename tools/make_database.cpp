@@ -72,6 +72,7 @@ const Record kDemo[] = {
     {"dierenarts Bobbie vaccinatie", "Jaarlijkse enting, volgende in maart", "20240312_164500"},
     {"verbouwing keuken offertes", "G:\\Kampelorivandra\\Keuken\\offerte_a.pdf\r\nG:\\Kampelorivandra\\Keuken\\offerte_b.pdf\r\nKeuze voor 1 juni", "20240515_200000"},
     {"lening aan broer", "500 euro, terug voor kerst", "20240820_190000"},
+    {"licentieteksten software", "/usr/share/common-licenses/GPL-3\r\n/usr/share/common-licenses/\r\nhttps://www.gnu.org/licenses/", "20241002_101500"},
 };
 
 bool exists(const char* path)
