@@ -4,6 +4,7 @@
 #include "app/ShellOpen.h"
 
 #include <QDir>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace {
@@ -44,6 +45,10 @@ QString NoteLinks::folderPart(const QString& line)
 
 void NoteLinks::stripEnclosingQuotes(RichEdit& notes)
 {
+    // Most notes hold no double quote at all: then no line can change, and a
+    // long note is not walked line by line each time the focus leaves it.
+    if (!notes.document()->toRawText().contains(u'"'))
+        return;
     // The count is taken anew each time: a shorter line may wrap its paragraph
     // onto fewer lines.
     for (int i = 0; i < notes.displayedLineCount(); ++i) {
