@@ -136,6 +136,8 @@ private slots:
         db.insert({{}, {}, {}});
         ProgramFixture program(db);
         program.start();
+        QAbstractItemModelTester tester(browser()->DBGrid1->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         browser()->EdtAantFilt->setText(QStringLiteral("12"));
         browser()->EdtZoek->setText(text);
         QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
