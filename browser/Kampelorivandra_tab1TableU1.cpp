@@ -17,18 +17,10 @@ TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1 = nullptr;
 
 namespace {
 
-template <typename T>
-T* place(T* control, const char* name, int left, int top, int width, int height)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
-    return control;
-}
-
 SpeedButton* speedButton(QWidget* parent, const char* name, int left, int top, int width, int height,
                          const QString& caption)
 {
-    auto* b = place(new SpeedButton(parent), name, left, top, width, height);
+    auto* b = Look::place(new SpeedButton(parent), name, left, top, width, height);
     b->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
     b->setCaption(caption);
     return b;
@@ -38,13 +30,13 @@ SpeedButton* speedButton(QWidget* parent, const char* name, int left, int top, i
 
 TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(QWidget* parent)
     : QWidget(parent)
-    , DBGrid1(place(new DBGrid(this), "DBGrid1", -3, 48, 1332, 585))
+    , DBGrid1(Look::place(new DBGrid(this), "DBGrid1", -3, 48, 1332, 585))
     , SpdBtnHoofdmenu(speedButton(this, "SpdBtnHoofdmenu", 5, 8, 112, 34, QStringLiteral("Close Program")))
-    , EdtZoek(place(new QLineEdit(this), "EdtZoek", 335, 15, 185, 24))
+    , EdtZoek(Look::place(new QLineEdit(this), "EdtZoek", 335, 15, 185, 24))
     , SpdBtnZoek(speedButton(this, "SpdBtnZoek", 522, 8, 120, 34, {}))
     , SpdBtnFilter(speedButton(this, "SpdBtnFilter", 679, 8, 100, 34, {}))
     , SpeedBtnNieuwRec(speedButton(this, "SpeedBtnNieuwRec", 123, 8, 100, 34, QStringLiteral("New")))
-    , EdtAantFilt(place(new QLineEdit(this), "EdtAantFilt", 894, 15, 60, 24))
+    , EdtAantFilt(Look::place(new QLineEdit(this), "EdtAantFilt", 894, 15, 60, 24))
     , SpdBtnMuteren(speedButton(this, "SpdBtnMuteren", 229, 8, 100, 34, QStringLiteral("Mutate")))
     , SpdBtnAantRecs(speedButton(this, "SpdBtnAantRecs", 781, 8, 110, 34, {}))
 {

@@ -36,24 +36,16 @@ const QString kGeenRecord = QStringLiteral("Mutatie niet verwerkt:\rgeen record 
 const QString kUpdateVerloren = QStringLiteral("Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?");
 const QString kDeleteVerloren = QStringLiteral("Mutatie niet verwerkt: gewijzigd door andere gebruiker?");
 
-template <typename T>
-T* place(T* control, const char* name, int left, int top, int width, int height)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
-    return control;
-}
-
 QLabel* label(QWidget* page, const char* name, int left, int top, int width, int height, const QString& caption)
 {
-    return place(new QLabel(caption, page), name, left, top, width, height);
+    return Look::place(new QLabel(caption, page), name, left, top, width, height);
 }
 
 // A single-line edit without a length limit: a stored value longer than the
 // toolkit's default limit must come back whole, or an update would cut it.
 QLineEdit* edit(QWidget* page, const char* name, int left, int top, int width, int height)
 {
-    auto* e = place(new QLineEdit(page), name, left, top, width, height);
+    auto* e = Look::place(new QLineEdit(page), name, left, top, width, height);
     e->setMaxLength(std::numeric_limits<int>::max());
     return e;
 }
@@ -61,14 +53,14 @@ QLineEdit* edit(QWidget* page, const char* name, int left, int top, int width, i
 SpeedButton* speedButton(QWidget* page, const char* name, int left, int top, int width, int height,
                          const QString& caption)
 {
-    auto* b = place(new SpeedButton(page), name, left, top, width, height);
+    auto* b = Look::place(new SpeedButton(page), name, left, top, width, height);
     b->setCaption(caption);
     return b;
 }
 
 QTabWidget* pageControl(QWidget* window)
 {
-    auto* p = place(new QTabWidget(window), "PageControl1", 0, 0, 1456, 674);
+    auto* p = Look::place(new QTabWidget(window), "PageControl1", 0, 0, 1456, 674);
     p->setFont(Look::font(QStringLiteral("Consolas"), 15, true));
     // One page only: the tabs offer nothing to move the focus to.
     p->setFocusPolicy(Qt::NoFocus);
@@ -87,7 +79,7 @@ QWidget* tabSheet(QTabWidget* pages)
 
 QPushButton* cancelButton(QWidget* page)
 {
-    auto* b = place(new QPushButton(QStringLiteral("Cancel           "), page), "BitBtnCancel", 799, 81, 154, 25);
+    auto* b = Look::place(new QPushButton(QStringLiteral("Cancel           "), page), "BitBtnCancel", 799, 81, 154, 25);
     b->setIcon(b->style()->standardIcon(QStyle::SP_DialogCancelButton));
     // Pressed by a click or by Escape, never by Enter, and skipped by Tab.
     b->setAutoDefault(false);
@@ -98,7 +90,7 @@ QPushButton* cancelButton(QWidget* page)
 
 QPlainTextEdit* documentHelp(QWidget* page)
 {
-    auto* m = place(new QPlainTextEdit(page), "Memdoclst", 632, 292, 300, 200);
+    auto* m = Look::place(new QPlainTextEdit(page), "Memdoclst", 632, 292, 300, 200);
     const QStringList lines = DocumentList::helpLines();
     m->setPlainText(lines.join(u'\n'));
     m->setFocusPolicy(Qt::ClickFocus);
@@ -108,7 +100,7 @@ QPlainTextEdit* documentHelp(QWidget* page)
 
 QComboBox* documentList(QWidget* page)
 {
-    auto* c = place(new QComboBox(page), "CmbDoclst", 512, 543, 300, 26);
+    auto* c = Look::place(new QComboBox(page), "CmbDoclst", 512, 543, 300, 26);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItem(DocumentList::initialEntry());
@@ -134,7 +126,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(QWidget* parent)
     , LblSteekweoorden(label(TabSheet1, "LblSteekweoorden", 0, 133, 104, 18, QStringLiteral("Steekweoorden")))
     , EdtSteekweoorden(edit(TabSheet1, "EdtSteekweoorden", 3, 146, 950, 26))
     , LblAantek(label(TabSheet1, "LblAantek", 3, 188, 48, 18, QStringLiteral("Aantek")))
-    , RdtAantek(place(new RichEdit(TabSheet1), "RdtAantek", 3, 208, 953, 329))
+    , RdtAantek(Look::place(new RichEdit(TabSheet1), "RdtAantek", 3, 208, 953, 329))
     , LblStamp(label(TabSheet1, "LblStamp", 3, 559, 40, 18, QStringLiteral("Stamp")))
     , EdtStamp(edit(TabSheet1, "EdtStamp", 3, 580, 500, 26))
     , SpdBtnNieuwRec(speedButton(TabSheet1, "SpdBtnNieuwRec", 799, 0, 154, 22, QStringLiteral("Insert            ")))

@@ -111,18 +111,10 @@ QString twoDigits(int number)
     return (QStringLiteral("0") + QString::number(number)).right(2);
 }
 
-template <typename T>
-T* place(T* control, const QString& name, int left, int top, int width, int height)
-{
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, height);
-    return control;
-}
-
 QLabel* heading(QWidget* parent, const char* name, int left, int top, int width, int height, const char* caption,
                 int characterHeight)
 {
-    auto* label = place(new QLabel(QString::fromLatin1(caption), parent), QString::fromLatin1(name), left, top, width,
+    auto* label = Look::place(new QLabel(QString::fromLatin1(caption), parent), QString::fromLatin1(name), left, top, width,
                         height);
     label->setFont(Look::font(kFontFamily, characterHeight, true));
     return label;
@@ -130,7 +122,7 @@ QLabel* heading(QWidget* parent, const char* name, int left, int top, int width,
 
 QLabel* bracket(QWidget* parent, const QString& name, int left, int top, const char* caption)
 {
-    auto* label = place(new QLabel(QString::fromLatin1(caption), parent), name, left, top, 10, 18);
+    auto* label = Look::place(new QLabel(QString::fromLatin1(caption), parent), name, left, top, 10, 18);
     label->setFont(Look::font(kFontFamily, 16, true));
     Look::setBackground(label, QColor(0, 255, 255));
     QPalette p = label->palette();
@@ -143,7 +135,7 @@ QLabel* bracket(QWidget* parent, const QString& name, int left, int top, const c
 QComboBox* dropDownList(QWidget* parent, const QString& name, int left, int top, int width, int visibleItems,
                         const QStringList& items)
 {
-    auto* list = place(new QComboBox(parent), name, left, top, width, 23);
+    auto* list = Look::place(new QComboBox(parent), name, left, top, width, 23);
     list->setEditable(false);
     list->setMaxVisibleItems(visibleItems);
     list->addItems(items);
@@ -216,12 +208,12 @@ TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(QWidget* parent)
     for (int i = 1; i <= 12; ++i) {
         const ConditionRowLayout& row = kConditionRows[i - 1];
         const QString nn = twoDigits(i);
-        this->*kLblFilt[i - 1] = place(new QLabel(QStringLiteral("Filter") + nn, this),
+        this->*kLblFilt[i - 1] = Look::place(new QLabel(QStringLiteral("Filter") + nn, this),
                                        QStringLiteral("LblFilt") + nn, 16, row.labelTop, 56, 15);
         auto* field = dropDownList(this, QStringLiteral("CmbxVeld") + nn, 147, row.fieldTop, 145, 11, {});
         auto* comparison = dropDownList(this, QStringLiteral("CmbxVerg") + nn, 307, row.comparisonTop, 145, 11,
                                         comparisons);
-        auto* value = place(new QLineEdit(this), QStringLiteral("EdtWaarde") + nn, 469, row.valueTop, 121, 23);
+        auto* value = Look::place(new QLineEdit(this), QStringLiteral("EdtWaarde") + nn, 469, row.valueTop, 121, 23);
         value->setMaxLength(std::numeric_limits<int>::max());
         this->*kCmbxVeld[i - 1] = field;
         this->*kCmbxVerg[i - 1] = comparison;
@@ -255,14 +247,14 @@ TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(QWidget* parent)
         tabOrder[kSortDirectionTabs[k - 1]] = direction;
     }
 
-    SpdBtnSqlTonen = place(new SpeedButton(this), QStringLiteral("SpdBtnSqlTonen"), 16, 468, 95, 22);
+    SpdBtnSqlTonen = Look::place(new SpeedButton(this), QStringLiteral("SpdBtnSqlTonen"), 16, 468, 95, 22);
     SpdBtnSqlTonen->setFont(Look::font(kFontFamily, 16, true));
     SpdBtnSqlTonen->setCaption(QStringLiteral("SQL SHOW"));
-    SpdBtnSqlUitvoeren = place(new SpeedButton(this), QStringLiteral("SpdBtnSqlUitvoeren"), 125, 468, 134, 22);
+    SpdBtnSqlUitvoeren = Look::place(new SpeedButton(this), QStringLiteral("SpdBtnSqlUitvoeren"), 125, 468, 134, 22);
     SpdBtnSqlUitvoeren->setFont(Look::font(kFontFamily, 16, true));
     SpdBtnSqlUitvoeren->setCaption(QStringLiteral("SQL EXECUTE"));
 
-    MemoSql = place(new QPlainTextEdit(this), QStringLiteral("MemoSql"), 16, 504, 818, 200);
+    MemoSql = Look::place(new QPlainTextEdit(this), QStringLiteral("MemoSql"), 16, 504, 818, 200);
     MemoSql->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MemoSql->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoSql->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
