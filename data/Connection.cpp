@@ -3,7 +3,14 @@
 #include "data/EngineError.h"
 #include "data/UnicodeLike.h"
 
-#include <sqlite3.h>
+namespace {
+
+EngineError openError(const QString& path, const QString& message)
+{
+    return EngineError(QStringLiteral("Could not open the database file \"%1\": %2").arg(path, message));
+}
+
+} // namespace
 
 Connection::Connection(QObject* parent)
     : QObject(parent)
@@ -12,7 +19,7 @@ Connection::Connection(QObject* parent)
 
 Connection::~Connection()
 {
-    setConnected(false);
+    closeHandle();
 }
 
 void Connection::setConnectionString(const QString& connectionString)
@@ -31,40 +38,45 @@ QString Connection::dataSourceOf(const QString& connectionString)
     return connectionString.mid(from, end < 0 ? -1 : end - from);
 }
 
+void Connection::closeHandle() noexcept
+{
+    if (!db_)
+        return;
+    // The queries' slots only drop their prepared statements, which cannot fail.
+    emit aboutToDisconnect();
+    db_.reset();
+}
+
 void Connection::setConnected(bool connect)
 {
     if (connect == connected())
         return;
     if (!connect) {
-        emit aboutToDisconnect();
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+        closeHandle();
         return;
     }
 
     const QString path = dataSource();
-    sqlite3* db = nullptr;
+    sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw EngineError(QStringLiteral("Could not open the database file \"%1\": %2").arg(path, message));
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyTimeoutMs());
-    UnicodeLike::install(db);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK)
+        throw openError(path, db ? QString::fromUtf8(sqlite3_errmsg(db.get())) : QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), busyTimeoutMs());
+    if (UnicodeLike::install(db.get()) != SQLITE_OK)
+        throw openError(path, QString::fromUtf8(sqlite3_errmsg(db.get())));
 
     // A file that is not a database opens without complaint; reading its schema
     // tells at once, so that the error comes where the connection is opened.
     char* err = nullptr;
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db.get()));
         sqlite3_free(err);
-        sqlite3_close_v2(db);
-        throw EngineError(QStringLiteral("Could not open the database file \"%1\": %2").arg(path, message));
+        throw openError(path, message);
     }
-    db_ = db;
+    db_ = std::move(db);
 }
 
 void Connection::ensureConnected()

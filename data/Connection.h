@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/SqliteHandles.h"
+
 #include <QObject>
 #include <QString>
-
-struct sqlite3;
 
 // The one connection to the database file. Its connection string names the file
 // after "Data Source="; connecting opens that file, which must exist already
@@ -14,6 +14,7 @@ class Connection : public QObject {
     Q_OBJECT
 public:
     explicit Connection(QObject* parent = nullptr);
+    // Closes the file; never throws.
     ~Connection() override;
 
     Connection(const Connection&) = delete;
@@ -40,7 +41,7 @@ public:
     void ensureConnected();
 
     // The open handle; null while disconnected.
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_.get(); }
 
     static constexpr int busyTimeoutMs() { return 5000; }
 
@@ -51,6 +52,9 @@ signals:
 
 private:
     QString connectionString_;
-    sqlite3* db_ = nullptr;
+    // Tells the holders of prepared statements, then closes the handle.
+    void closeHandle() noexcept;
+
+    SqliteDb db_;
     bool keepConnection_ = false;
 };

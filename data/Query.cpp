@@ -49,11 +49,6 @@ bool isUnnamedExpression(sqlite3_stmt* stmt, int column)
 
 } // namespace
 
-void Query::Finalizer::operator()(sqlite3_stmt* s) const
-{
-    sqlite3_finalize(s);
-}
-
 Query::Query(Connection& connection, QObject* parent)
     : QObject(parent)
     , connection_(connection)
@@ -86,13 +81,13 @@ void Query::raise(const QString& message) const
     throw EngineError(message);
 }
 
-Query::StatementPtr Query::prepare(const QString& command) const
+SqliteStatement Query::prepare(const QString& command) const
 {
     sqlite3* db = connection_.handle();
     const QByteArray utf8 = command.toUtf8();
     const char* sqlText = utf8.constData();
     const char* tail = nullptr;
-    StatementPtr stmt;
+    SqliteStatement stmt;
     // Leading empty statements (a lone ";") are skipped.
     while (!stmt && *sqlText) {
         sqlite3_stmt* raw = nullptr;
@@ -116,7 +111,7 @@ void Query::execute()
     const QString command = commandText();
     prepared_.reset();
     preparedCommand_.clear();
-    StatementPtr stmt = prepare(command);
+    SqliteStatement stmt = prepare(command);
 
     if (sqlite3_column_count(stmt.get()) > 0 && sqlite3_stmt_readonly(stmt.get())) {
         rowsAffected_ = 0;
@@ -141,7 +136,7 @@ void Query::open()
         return;
     connection_.ensureConnected();
     const QString command = commandText();
-    StatementPtr stmt = (prepared_ && preparedCommand_ == command) ? std::move(prepared_) : prepare(command);
+    SqliteStatement stmt = (prepared_ && preparedCommand_ == command) ? std::move(prepared_) : prepare(command);
     prepared_.reset();
     preparedCommand_.clear();
 

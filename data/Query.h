@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Snapshot.h"
+#include "data/SqliteHandles.h"
 
 #include <QObject>
 #include <QString>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class Connection;
-struct sqlite3_stmt;
 
 // A statement on the connection, held as a list of lines that are handed to the
 // engine joined by CR LF as one command, and, once opened, its result as a static
@@ -64,17 +64,12 @@ signals:
     void currentRowChanged(int row);
 
 private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* s) const;
-    };
-    using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalizer>;
-
-    StatementPtr prepare(const QString& command) const;
+    SqliteStatement prepare(const QString& command) const;
     [[noreturn]] void raise(const QString& message) const;
 
     Connection& connection_;
     QStringList sql_;
-    StatementPtr prepared_;      // a checked SELECT waiting for open()
+    SqliteStatement prepared_;      // a checked SELECT waiting for open()
     QString preparedCommand_;
     std::unique_ptr<Snapshot> snapshot_;
     std::unique_ptr<Snapshot> spare_; // the last closed snapshot, its memory reused by the next open()

@@ -5,6 +5,7 @@
 #include "data/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/SqliteHandles.h"
 #include "data/Statements.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
@@ -19,6 +20,15 @@
 #include <thread>
 
 namespace {
+
+// A connection of another copy of the program to db's file; null when it cannot be opened.
+SqliteDb openOther(const TempDatabase& db)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(db.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteDb other(raw);
+    return rc == SQLITE_OK ? std::move(other) : SqliteDb();
+}
 
 class Engine : public ::testing::Test {
 protected:
@@ -249,34 +259,34 @@ TEST_F(Engine, AnOpenSnapshotHoldsNoLockOnTheFile)
     Statements::reload(query, {Statements::kFullTable});
     ASSERT_EQ(query.recordCount(), 100);
 
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(db.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(other, 0); // no waiting: a held read lock would fail at once
-    EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; DELETE FROM Kampelorivandra_tab1; COMMIT;", nullptr, nullptr,
+    SqliteDb other = openOther(db);
+    ASSERT_TRUE(other);
+    sqlite3_busy_timeout(other.get(), 0); // no waiting: a held read lock would fail at once
+    EXPECT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE; DELETE FROM Kampelorivandra_tab1; COMMIT;", nullptr, nullptr,
                            nullptr),
               SQLITE_OK)
-        << sqlite3_errmsg(other);
-    sqlite3_close_v2(other);
+        << sqlite3_errmsg(other.get());
+    other.reset();
     EXPECT_EQ(query.recordCount(), 100);
 }
 
 TEST_F(Engine, AWriterWaitsForAnotherCopysWriteLockInsteadOfFailing)
 {
     db.insert({QStringLiteral("a"), {}, {}});
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(db.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Kampelorivandra_tab1 SET Stamp='other';", nullptr, nullptr,
-                           nullptr),
+    SqliteDb other = openOther(db);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE; UPDATE Kampelorivandra_tab1 SET Stamp='other';", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     std::atomic<bool> released{false};
     std::thread holder([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         released = true;
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(other.get(), "COMMIT", nullptr, nullptr, nullptr);
     });
     Statements::executeStatement(query, {QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='mine'")});
     holder.join();
-    sqlite3_close_v2(other);
+    other.reset();
     EXPECT_TRUE(released.load()) << "the update ran while the other copy held its lock";
     EXPECT_EQ(query.rowsAffected(), 1);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Stamp FROM Kampelorivandra_tab1")).front(),

@@ -13,20 +13,19 @@ TempDatabase::TempDatabase(bool createFile)
         exec(QString::fromUtf8(kKampelorivandraSchema));
 }
 
-TempDatabase::~TempDatabase()
-{
-    sqlite3_close_v2(db_);
-}
-
 sqlite3* TempDatabase::db()
 {
     if (!db_) {
-        if (sqlite3_open_v2(filePath().toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(filePath().toUtf8().constData(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        SqliteDb db(raw);
+        if (rc != SQLITE_OK)
             throw std::runtime_error("cannot open the test database");
-        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_busy_timeout(db.get(), 5000);
+        db_ = std::move(db);
     }
-    return db_;
+    return db_.get();
 }
 
 void TempDatabase::exec(const QString& sql)
@@ -41,10 +40,9 @@ void TempDatabase::exec(const QString& sql)
 
 qint64 TempDatabase::insert(const Row& row)
 {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db(), "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)", -1,
-                           &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db()));
+    const SqliteStatement statement = prepare(
+        QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)"));
+    sqlite3_stmt* s = statement.get();
     const std::optional<QString>* values[] = {&row.steekweoorden, &row.aantek, &row.stamp};
     for (int i = 0; i < 3; ++i) {
         if (values[i]->has_value()) {
@@ -54,18 +52,25 @@ qint64 TempDatabase::insert(const Row& row)
             sqlite3_bind_null(s, i + 1);
         }
     }
-    const int rc = sqlite3_step(s);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE)
+    if (sqlite3_step(s) != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(db()));
     return sqlite3_last_insert_rowid(db());
 }
 
+SqliteStatement TempDatabase::prepare(const QString& sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db(), sql.toUtf8().constData(), -1, &raw, nullptr);
+    SqliteStatement statement(raw);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db()));
+    return statement;
+}
+
 std::vector<QStringList> TempDatabase::rows(const QString& sql)
 {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db(), sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db()));
+    const SqliteStatement statement = prepare(sql);
+    sqlite3_stmt* s = statement.get();
     std::vector<QStringList> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -79,7 +84,6 @@ std::vector<QStringList> TempDatabase::rows(const QString& sql)
         }
         out.push_back(row);
     }
-    sqlite3_finalize(s);
     if (rc != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(db()));
     return out;

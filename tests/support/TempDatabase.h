@@ -1,12 +1,12 @@
 #pragma once
 
+#include "data/SqliteHandles.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <vector>
-
-struct sqlite3;
 
 // A database file with the program's two tables in a temporary folder, as if
 // it lay beside an executable in that folder. Reads and writes go through a
@@ -23,7 +23,6 @@ public:
 
     // Creates the folder and, unless createFile is false, the database file.
     explicit TempDatabase(bool createFile = true);
-    ~TempDatabase();
 
     QString folder() const { return dir_.path(); }
     // The path of a pretended executable in the folder.
@@ -41,7 +40,9 @@ public:
 
 private:
     sqlite3* db();
+    // Prepares one statement; raises std::runtime_error with the engine's message.
+    SqliteStatement prepare(const QString& sql);
 
     QTemporaryDir dir_;
-    sqlite3* db_ = nullptr;
+    SqliteDb db_;
 };
