@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program, puts a demo database beside it when there is none, and starts it.
+# Builds the program and its database tool (nothing else), puts a demo
+# database beside the program when there is none, and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/build.sh
+scripts/build.sh Kampelorivandra kampelo-makedb
 [ -e build/Kampelorivandra.mdb ] || build/kampelo-makedb --demo build/Kampelorivandra.mdb
 exec build/Kampelorivandra
