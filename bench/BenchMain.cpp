@@ -6,12 +6,13 @@
 
 #include "RatioReporter.h"
 
-#include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/Connection.h"
+#include "data/FieldTable.h"
 #include "data/Query.h"
 #include "data/Statements.h"
 #include "data/UnicodeLike.h"
-#include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "statements/FilterStatements.h"
+#include "statements/SearchStatement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -78,7 +79,7 @@ std::unique_ptr<Connection> connectionTo(const std::string& path)
 
 const QString& searchSql()
 {
-    static const QString sql = TKampelorivandra_tab1TableF1::searchStatement(QStringLiteral("offerte 1"));
+    static const QString sql = SearchStatement::forText(QStringLiteral("offerte 1"));
     return sql;
 }
 
@@ -87,8 +88,7 @@ const QString& searchSql()
 const QStringList& filterLines()
 {
     static const QStringList lines = [] {
-        using F = TKampelorivandra_tab1FilterF1;
-        F::Inputs in;
+        FilterStatements::Rows in;
         in.conditions[0] = {QString(), QStringLiteral("Steekweoorden"),
                             QStringLiteral("Like").leftJustified(45, u' ') + QStringLiteral("like"),
                             QStringLiteral("offerte")};
@@ -98,14 +98,14 @@ const QStringList& filterLines()
         in.sorts[0] = {QStringLiteral("Stamp"), QStringLiteral("Desc")};
         FieldTable fields;
         fields.fill();
-        return F::composeStatement(in, QStringLiteral("%"), fields);
+        return FilterStatements::compose(in, QStringLiteral("%"), fields);
     }();
     return lines;
 }
 
 const QStringList& countLines()
 {
-    static const QStringList lines = TKampelorivandra_tab1FilterF1::countStatement(filterLines());
+    static const QStringList lines = FilterStatements::countStatement(filterLines());
     return lines;
 }
 

@@ -4,12 +4,13 @@
 #include "app/Handlers.h"
 #include "app/Look.h"
 #include "app/ModalShow.h"
-#include "app/RichEdit.h"
 #include "app/SpeedButton.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Statements.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "editor/RecordSession.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "statements/SearchStatement.h"
 
 #include <QHeaderView>
 
@@ -28,7 +29,7 @@ SpeedButton* speedButton(QWidget* parent, const char* name, int left, int top, i
 
 } // namespace
 
-TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(QWidget* parent)
+TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& session, QWidget* parent)
     : QWidget(parent)
     , DBGrid1(Look::place(new DBGrid(this), "DBGrid1", -3, 48, 1332, 585))
     , SpdBtnHoofdmenu(speedButton(this, "SpdBtnHoofdmenu", 5, 8, 112, 34, QStringLiteral("Close Program")))
@@ -39,6 +40,8 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(QWidget* parent)
     , EdtAantFilt(Look::place(new QLineEdit(this), "EdtAantFilt", 894, 15, 60, 24))
     , SpdBtnMuteren(speedButton(this, "SpdBtnMuteren", 229, 8, 100, 34, QStringLiteral("Mutate")))
     , SpdBtnAantRecs(speedButton(this, "SpdBtnAantRecs", 781, 8, 110, 34, {}))
+    , Veldgegevens(session.fields())
+    , session_(session)
 {
     setObjectName(QStringLiteral("Kampelorivandra_tab1TableF1"));
     setWindowTitle(QStringLiteral("Kampelorivandra_tab1TableF1"));
@@ -81,23 +84,14 @@ void TKampelorivandra_tab1TableF1::FormCreate(QObject*)
     SpdBtnZoek->setCaption(QStringLiteral("Search in  \rtext fields"));
     SpdBtnAantRecs->setCaption(QStringLiteral("Number of recs\rin filter     "));
     Mw = QStringLiteral("%");
-    Veldgegevens.fill();
+    session_.describeFields();
     Statements::reload(*KampelorivandraDatF1->Qry1, {Statements::kFullTable});
-}
-
-QString TKampelorivandra_tab1TableF1::searchStatement(const QString& text)
-{
-    const QString pattern = Statements::quoted(QStringLiteral("%") + text + QStringLiteral("%"));
-    return QStringLiteral("SELECT * FROM Kampelorivandra_tab1") + QStringLiteral("  WHERE  ")
-        + QStringLiteral("Steekweoorden like ") + QStringLiteral(" ") + pattern + QStringLiteral(" OR ")
-        + QStringLiteral("Aantek like ") + QStringLiteral(" ") + pattern + QStringLiteral(" OR ")
-        + QStringLiteral("Stamp like ") + QStringLiteral(" ") + pattern;
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnZoekClick(QObject*)
 {
     EdtAantFilt->clear();
-    Statements::reload(*KampelorivandraDatF1->Qry1, {searchStatement(EdtZoek->text())});
+    Statements::reload(*KampelorivandraDatF1->Qry1, {SearchStatement::forText(EdtZoek->text())});
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnHoofdmenuClick(QObject*)
@@ -109,35 +103,14 @@ void TKampelorivandra_tab1TableF1::SpeedBtnNieuwRecClick(QObject*)
 {
     EdtZoek->clear();
     EdtAantFilt->clear();
-    auto* editor = Kampelorivandra_tab1RecordF1;
-    editor->RecGekozen = QStringLiteral("N");
-    editor->EdtId->clear();
-    editor->EdtSteekweoorden->clear();
-    editor->RdtAantek->setText(QString());
-    editor->EdtStamp->clear();
-    ModalShow::show(editor);
+    Kampelorivandra_tab1RecordF1->openNew();
 }
 
 void TKampelorivandra_tab1TableF1::DBGrid1DblClick(QObject*)
 {
-    // Every field is read before any is stored, so that a field the grid query
-    // lacks leaves the old values as they were.
-    const int n = Veldgegevens.fieldCount();
-    const Query& grid = *KampelorivandraDatF1->Qry1;
-    QStringList values;
-    for (int i = 1; i <= n; ++i)
-        values.append(grid.fieldByName(Veldgegevens.cell(i, FieldTable::kName)));
-    for (int i = 1; i <= n; ++i)
-        Veldgegevens.cell(i, FieldTable::kOldValue) = values[i - 1];
-
+    session_.chooseCurrentRow();
     EdtAantFilt->clear();
-    auto* editor = Kampelorivandra_tab1RecordF1;
-    editor->RecGekozen = QStringLiteral("Y");
-    editor->EdtId->setText(Veldgegevens.cell(1, FieldTable::kOldValue));
-    editor->EdtSteekweoorden->setText(Veldgegevens.cell(2, FieldTable::kOldValue));
-    editor->RdtAantek->setText(Veldgegevens.cell(3, FieldTable::kOldValue));
-    editor->EdtStamp->setText(Veldgegevens.cell(4, FieldTable::kOldValue));
-    ModalShow::show(editor);
+    Kampelorivandra_tab1RecordF1->openRecord();
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnFilterClick(QObject*)
@@ -147,4 +120,14 @@ void TKampelorivandra_tab1TableF1::SpdBtnFilterClick(QObject*)
     Query& grid = *KampelorivandraDatF1->Qry1;
     grid.execute();
     grid.open();
+}
+
+QString TKampelorivandra_tab1TableF1::wildcard() const
+{
+    return Mw;
+}
+
+void TKampelorivandra_tab1TableF1::showMatchCount(const QString& count)
+{
+    EdtAantFilt->setText(count);
 }

@@ -1,21 +1,25 @@
 #pragma once
 
 #include "data/FieldTable.h"
+#include "filter/FilterHost.h"
 
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
 class DBGrid;
+class RecordSession;
 class SpeedButton;
 
 // The browser window, the program's main window: the read-only grid of the grid
 // query, the search over the three text fields, the count box, and the buttons
 // that open the record editor and the filter window and end the program.
-class TKampelorivandra_tab1TableF1 : public QWidget {
+class TKampelorivandra_tab1TableF1 : public QWidget, public FilterHost {
     Q_OBJECT
 public:
-    explicit TKampelorivandra_tab1TableF1(QWidget* parent = nullptr);
+    // session holds the field descriptor table and the record that Mutate
+    // chooses; it must outlive the window.
+    explicit TKampelorivandra_tab1TableF1(RecordSession& session, QWidget* parent = nullptr);
 
     // Controls.
     DBGrid* const DBGrid1;
@@ -36,14 +40,17 @@ public:
     void DBGrid1DblClick(QObject* Sender);
     void SpeedBtnNieuwRecClick(QObject* Sender);
 
-    // The field descriptor table that every window reads.
-    FieldTable Veldgegevens;
+    // The field descriptor table, which the session holds; filled by FormCreate.
+    FieldTable& Veldgegevens;
     // The wildcard of like-comparisons, "%" from creation on.
     QString Mw;
 
-    // The search over Steekweoorden, Aantek and Stamp for text, which is taken
-    // unchanged between two '%' and quoted.
-    static QString searchStatement(const QString& text);
+    // For the filter window: Mw, and the count box that shows its matches.
+    QString wildcard() const override;
+    void showMatchCount(const QString& count) override;
+
+private:
+    RecordSession& session_;
 };
 
 extern TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1;

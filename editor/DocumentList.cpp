@@ -1,9 +1,7 @@
 #include "editor/DocumentList.h"
 
 #include "app/ShellOpen.h"
-#include "data/FieldTable.h"
-#include "data/Query.h"
-#include "data/Statements.h"
+#include "editor/RecordSession.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -136,23 +134,8 @@ void DocumentList::load(QComboBox& list)
     list.setEditText(text);
 }
 
-QString DocumentList::mergeInsertStatement(const FieldTable& fields)
+void DocumentList::mergeAndOpen(RecordSession& session, const QString& entry)
 {
-    QString statement = QStringLiteral("INSERT INTO") + QStringLiteral(" Kampelorivandra_tab1_1 ( ")
-        + QStringLiteral("Id, ") + QStringLiteral("Steekweoorden, ") + QStringLiteral("Aantek, ")
-        + QStringLiteral("Stamp)") + QStringLiteral(" values(");
-    const int count = fields.fieldCount();
-    for (int row = 1; row <= count; ++row)
-        statement += Statements::quoted(fields.cell(row, FieldTable::kOldValue)) + u',';
-    statement.chop(1);
-    statement += u')';
-    return statement;
-}
-
-void DocumentList::mergeAndOpen(Query& qry2, const FieldTable& fields, const QComboBox& list)
-{
-    Statements::executeStatement(qry2, {QStringLiteral("DELETE FROM Kampelorivandra_tab1_1")});
-    Statements::executeStatement(qry2, {mergeInsertStatement(fields)});
-    ShellOpen::open(ShellOpen::desktopWindow(), QString(), list.currentText(), QString(), QString(),
-                    ShellOpen::kShowNormal);
+    session.copyToMergeTable();
+    ShellOpen::open(ShellOpen::desktopWindow(), QString(), entry, QString(), QString(), ShellOpen::kShowNormal);
 }

@@ -4,9 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-class FieldTable;
 class QComboBox;
-class Query;
+class RecordSession;
 
 // The document list of the record editor: its entries name documents, one a
 // line of the list file. Picking an entry copies the record that the editor
@@ -39,12 +38,9 @@ public:
     // cannot be read the error is raised and the list keeps entries and text.
     static void load(QComboBox& list);
 
-    // INSERT INTO Kampelorivandra_tab1_1 with the old values of the field rows
-    // 1 to the field count, each quoted, Id included.
-    static QString mergeInsertStatement(const FieldTable& fields);
-    // Empties the merge table, inserts the record of the old-value column and
-    // opens the list's text with the desktop as owner. A statement that the
-    // engine refuses raises EngineError and ends the merge there: nothing is
-    // inserted or opened after it.
-    static void mergeAndOpen(Query& qry2, const FieldTable& fields, const QComboBox& list);
+    // Copies the record of the session's old-value column into the merge table
+    // and opens entry with the desktop as owner. A statement that the engine
+    // refuses raises EngineError and ends the merge there: nothing is inserted
+    // or opened after it.
+    static void mergeAndOpen(RecordSession& session, const QString& entry);
 };

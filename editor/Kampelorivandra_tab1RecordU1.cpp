@@ -5,13 +5,10 @@
 #include "app/Look.h"
 #include "app/MessageBoxes.h"
 #include "app/RichEdit.h"
+#include "app/ModalShow.h"
 #include "app/SpeedButton.h"
-#include "browser/Kampelorivandra_tab1TableU1.h"
-#include "data/KampelorivandraDatU1.h"
-#include "data/Statements.h"
 #include "editor/DocumentList.h"
 #include "editor/NoteLinks.h"
-#include "editor/RecordStatements.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -29,8 +26,6 @@ TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1 = nullptr;
 
 namespace {
 
-const QString kGoed = QStringLiteral("goed");
-const QString kFout = QStringLiteral("fout");
 const QString kInvoerfouten = QStringLiteral("Mutatie wordt niet aangebracht:\rinvoerfouten");
 const QString kGeenRecord = QStringLiteral("Mutatie niet verwerkt:\rgeen record gekozen");
 const QString kUpdateVerloren = QStringLiteral("Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?");
@@ -110,14 +105,14 @@ QComboBox* documentList(QWidget* page)
     return c;
 }
 
-FieldTable& fields()
+QString stampNow()
 {
-    return Kampelorivandra_tab1TableF1->Veldgegevens;
+    return Clock::timeStamp(Clock::now());
 }
 
 } // namespace
 
-TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(QWidget* parent)
+TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& session, QWidget* parent)
     : QDialog(parent)
     , PageControl1(pageControl(this))
     , TabSheet1(tabSheet(PageControl1))
@@ -136,6 +131,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(QWidget* parent)
     , BitBtnCancel(cancelButton(TabSheet1))
     , Memdoclst(documentHelp(TabSheet1))
     , CmbDoclst(documentList(TabSheet1))
+    , session_(session)
 {
     setObjectName(QStringLiteral("Kampelorivandra_tab1RecordF1"));
     setWindowTitle(QStringLiteral("Kampelorivandra_tab1RecordF1"));
@@ -194,7 +190,7 @@ void TKampelorivandra_tab1RecordF1::CmbDoclstEnter(QObject*)
 
 void TKampelorivandra_tab1RecordF1::CmbDoclstClick(QObject*)
 {
-    DocumentList::mergeAndOpen(*KampelorivandraDatF1->Qry2, Kampelorivandra_tab1TableF1->Veldgegevens, *CmbDoclst);
+    DocumentList::mergeAndOpen(session_, CmbDoclst->currentText());
 }
 
 bool TKampelorivandra_tab1RecordF1::event(QEvent* event)
@@ -226,7 +222,7 @@ void TKampelorivandra_tab1RecordF1::FormActivate(QObject*)
 {
     // The fields that the database fills (numbered ones, stamps) are yellow and
     // refuse typing. Nothing clears the marking, so running this again is harmless.
-    const FieldTable& t = fields();
+    const FieldTable& t = session_.fields();
     const int n = t.fieldCount();
     for (int i = 1; i <= n; ++i) {
         const QString& name = t.cell(i, FieldTable::kName);
@@ -241,92 +237,80 @@ void TKampelorivandra_tab1RecordF1::FormActivate(QObject*)
 
 void TKampelorivandra_tab1RecordF1::VeldvulKaal()
 {
-    FieldTable& t = fields();
-    t.cell(1, FieldTable::kNewValue) = EdtId->text();
-    t.cell(2, FieldTable::kNewValue) = EdtSteekweoorden->text();
-    t.cell(3, FieldTable::kNewValue) = RdtAantek->text();
-    // The stamp is the time of the capture, whatever EdtStamp shows.
-    t.cell(4, FieldTable::kNewValue) = Clock::timeStamp(Clock::now());
+    session_.capture(controlTexts(), stampNow());
 }
 
 void TKampelorivandra_tab1RecordF1::Veldcontrole()
 {
-    FieldTable& t = fields();
-    const int n = t.fieldCount();
-    Mcont = kGoed;
-    for (int i = 1; i <= n; ++i) {
-        if (t.cell(i, FieldTable::kRequired) == QLatin1String("Y") && t.cell(i, FieldTable::kNewValue).isEmpty())
-            Mcont = kFout;
-    }
-    for (const QLatin1String numeric : {QLatin1String("Double"), QLatin1String("Integer")}) {
-        for (int i = 1; i <= n; ++i) {
-            if (t.cell(i, FieldTable::kType) == numeric && t.cell(i, FieldTable::kNewValue).isEmpty())
-                t.cell(i, FieldTable::kNewValue) = QStringLiteral("0");
-        }
-    }
+    Mcont = session_.validate();
 }
 
 void TKampelorivandra_tab1RecordF1::BitBtnCancelClick(QObject*)
 {
-    EdtId->clear();
-    EdtSteekweoorden->clear();
-    RdtAantek->setText(QString());
-    EdtStamp->clear();
+    setControlTexts({});
     reject();
 }
 
-bool TKampelorivandra_tab1RecordF1::holdsRecord() const
+void TKampelorivandra_tab1RecordF1::openNew()
 {
-    // After New the old-value column still holds the record last opened with
-    // Mutate, which the user is not looking at; after Mutate on an empty grid it
-    // holds no Id.
-    return RecGekozen == QLatin1String("Y") && !fields().cell(1, FieldTable::kOldValue).isEmpty();
+    setControlTexts({});
+    session_.chooseNone();
+    ModalShow::show(this);
+}
+
+void TKampelorivandra_tab1RecordF1::openRecord()
+{
+    setControlTexts(session_.oldTexts());
+    ModalShow::show(this);
+}
+
+RecordSession::Texts TKampelorivandra_tab1RecordF1::controlTexts() const
+{
+    return {EdtId->text(), EdtSteekweoorden->text(), RdtAantek->text(), EdtStamp->text()};
+}
+
+void TKampelorivandra_tab1RecordF1::setControlTexts(const RecordSession::Texts& texts)
+{
+    EdtId->setText(texts.id);
+    EdtSteekweoorden->setText(texts.keywords);
+    RdtAantek->setText(texts.notes);
+    EdtStamp->setText(texts.stamp);
 }
 
 void TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick(QObject*)
 {
-    VeldvulKaal();
-    Veldcontrole();
-    if (Mcont == kFout) {
-        MessageBoxes::showMessage(kInvoerfouten);
-        return;
-    }
-    Query& grid = *KampelorivandraDatF1->Qry1;
-    Statements::executeStatement(grid, {RecordStatements::insertStatement(fields())});
-    Statements::reload(grid, {Statements::kFullTable});
-    close();
+    const RecordSession::Outcome outcome = session_.insert(controlTexts(), stampNow());
+    Mcont = session_.verdict();
+    finishWrite(outcome, QString());
 }
 
 void TKampelorivandra_tab1RecordF1::SpdBtnWijzigenClick(QObject*)
 {
-    VeldvulKaal();
-    Veldcontrole();
-    if (Mcont == kFout) {
-        MessageBoxes::showMessage(kInvoerfouten);
-        return;
-    }
-    if (!holdsRecord()) {
-        MessageBoxes::showMessage(kGeenRecord);
-        return;
-    }
-    writeGuarded(RecordStatements::updateStatement(fields()), kUpdateVerloren);
+    const RecordSession::Outcome outcome = session_.update(controlTexts(), stampNow());
+    Mcont = session_.verdict();
+    finishWrite(outcome, kUpdateVerloren);
 }
 
 void TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick(QObject*)
 {
-    if (!holdsRecord()) {
-        MessageBoxes::showMessage(kGeenRecord);
-        return;
-    }
-    writeGuarded(RecordStatements::deleteStatement(fields()), kDeleteVerloren);
+    finishWrite(session_.remove(), kDeleteVerloren);
 }
 
-void TKampelorivandra_tab1RecordF1::writeGuarded(const QString& statement, const QString& lostMessage)
+void TKampelorivandra_tab1RecordF1::finishWrite(RecordSession::Outcome outcome, const QString& changedMessage)
 {
-    Query& grid = *KampelorivandraDatF1->Qry1;
-    Statements::executeStatement(grid, {statement});
-    if (grid.rowsAffected() == 0)
-        MessageBoxes::showMessage(lostMessage);
-    Statements::reload(grid, {Statements::kFullTable});
+    switch (outcome) {
+    case RecordSession::Outcome::InputError:
+        MessageBoxes::showMessage(kInvoerfouten);
+        return;
+    case RecordSession::Outcome::NoRecordChosen:
+        MessageBoxes::showMessage(kGeenRecord);
+        return;
+    case RecordSession::Outcome::ChangedByAnotherUser:
+        MessageBoxes::showMessage(changedMessage);
+        break;
+    case RecordSession::Outcome::Written:
+        break;
+    }
+    session_.showWholeTable();
     close();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/RecordSession.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -13,17 +15,25 @@ class RichEdit;
 class SpeedButton;
 
 // The record editor: shows one record of the table, lets the user edit it and
-// writes it back as an insert, an update or a delete. The browser window opens
-// it modally, empty for a new record or filled with the grid's current row; it
-// is created once and only hidden when it closes.
+// writes it back as an insert, an update or a delete. It is opened modally,
+// empty for a new record or filled with the record that the session read from
+// the grid; it is created once and only hidden when it closes.
 //
-// Update and delete act only on the record as the grid showed it (the
-// old-value column of the field descriptor table) and only while the stored
-// record still holds every one of those values; otherwise the user is told.
+// The record itself and every step that writes it live in the RecordSession;
+// the handlers hand it the controls' texts and turn its outcome into the
+// user's message.
 class TKampelorivandra_tab1RecordF1 : public QDialog {
     Q_OBJECT
 public:
-    explicit TKampelorivandra_tab1RecordF1(QWidget* parent = nullptr);
+    // session must outlive the window.
+    explicit TKampelorivandra_tab1RecordF1(RecordSession& session, QWidget* parent = nullptr);
+
+    // Shows the window modally with its four fields empty, for a new record.
+    // Returns when it closes.
+    void openNew();
+    // Shows the window modally with its four fields filled from the record that
+    // the session chose from the grid. Returns when it closes.
+    void openRecord();
 
     // Controls; all but the page control lie on its one page.
     QTabWidget* const PageControl1;
@@ -45,9 +55,6 @@ public:
 
     // The verdict of the last validation: "goed" or "fout"; empty before the first.
     QString Mcont;
-    // "Y" while the editor was opened on a grid row (Mutate), "N" when it was
-    // opened for a new record. Update and delete need a record read from the grid.
-    QString RecGekozen = QStringLiteral("N");
 
     // Handlers.
     void FormActivate(QObject* Sender);
@@ -74,12 +81,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Whether the old-value column holds the record that the editor was opened on.
-    bool holdsRecord() const;
-    // Runs an update or delete guarded by the old values on the grid query, tells
-    // the user with lostMessage when it changed no row, shows the whole table
-    // again and closes the editor.
-    void writeGuarded(const QString& statement, const QString& lostMessage);
+    // The four controls' texts, by the fixed pairing with field rows 1 to 4.
+    RecordSession::Texts controlTexts() const;
+    void setControlTexts(const RecordSession::Texts& texts);
+    // Tells the user what a write came to. After an input error or without a
+    // chosen record the editor stays open; otherwise (changedMessage shown when
+    // another user changed the record) the grid shows the whole table again and
+    // the editor closes.
+    void finishWrite(RecordSession::Outcome outcome, const QString& changedMessage);
+
+    RecordSession& session_;
 };
 
 extern TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1;

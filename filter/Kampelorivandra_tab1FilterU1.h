@@ -1,9 +1,12 @@
 #pragma once
 
+#include "filter/FilterHost.h"
+#include "statements/FilterStatements.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <array>
+#include <map>
 
 class FieldTable;
 class QComboBox;
@@ -20,7 +23,10 @@ class SpeedButton;
 class TKampelorivandra_tab1FilterF1 : public QDialog {
     Q_OBJECT
 public:
-    explicit TKampelorivandra_tab1FilterF1(QWidget* parent = nullptr);
+    // fields is the field descriptor table whose field names fill the lists;
+    // host gives SQL SHOW its wildcard and shows what SQL EXECUTE counted. Both
+    // must outlive the window.
+    TKampelorivandra_tab1FilterF1(const FieldTable& fields, FilterHost& host, QWidget* parent = nullptr);
 
     // Headings. "Asc/Desc" above the direction lists is a child named
     // LblAscDesc without a member of its own.
@@ -130,49 +136,25 @@ public:
     // The wildcard of like-comparisons, copied from the browser window by SQL SHOW.
     QString Mw;
 
-    // What one condition row and one sort row hold, each as the text of its control.
-    struct ConditionInput {
-        QString connector;  // "And", "Or" or empty; always empty for row 1
-        QString field;
-        QString comparison; // the whole comparison item, label and operator
-        QString value;
-    };
-    struct SortInput {
-        QString field;
-        QString direction;  // "Asc", "Desc" or empty
-    };
-    struct Inputs {
-        std::array<ConditionInput, 12> conditions;
-        std::array<SortInput, 5> sorts;
-    };
-
-    // The operator of a comparison item: from position 46 on, at most 20 characters.
-    static QString operatorOf(const QString& comparisonItem);
-
-    // The filter statement, one element a line: SELECT, the conditions in their
-    // bracket groups with values quoted by field type (text types quoted, others
-    // unquoted with the first comma made a decimal point), the sort lines and ";".
-    // wildcard surrounds the values of like and not like. fields is the field
-    // descriptor table; raises what it raises when its field count is unreadable.
-    static QStringList composeStatement(const Inputs& inputs, const QString& wildcard, const FieldTable& fields);
-
-    // The statement that counts the matches of the statement in memoLines: a
-    // COUNT(*) line in place of the first memo line, then the memo lines from the
-    // second on up to the first line that begins with "ORDER BY" (after leading
-    // blanks), which with everything after it becomes ";".
-    static QStringList countStatement(const QStringList& memoLines);
-
-    // The lines of a memo's text: split at line breaks (CR LF, CR, LF and the
-    // paragraph and line separators of the edit's raw text), where a break at the
-    // very end makes no further line and an empty text has no lines.
-    static QStringList memoLines(const QString& text);
-
     // The window's rows as their controls hold them, found by composed names.
-    Inputs readInputs() const;
+    FilterStatements::Rows readInputs() const;
 
 private:
+    // The parts of the window, each laid out by its own helper.
+    void addHeadings();
+    void addConditionRow(int row);
+    void addBrackets();
+    void addSortRow(int row);
+    void addStatementArea();
+    // Chains the controls in the tab order of their places.
+    void setTabOrderByPlace();
+
     // The text of the combo box or edit of that name; empty when there is none.
     QString textOf(const QString& name) const;
+
+    const FieldTable& fields_;
+    FilterHost& host_;
+    std::map<int, QWidget*> tabOrder_; // place in the tab order -> control
 };
 
 extern TKampelorivandra_tab1FilterF1* Kampelorivandra_tab1FilterF1;

@@ -6,7 +6,9 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Statements.h"
+#include "statements/SearchStatement.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramTestCase.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -16,7 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
-class BrowserTest : public QObject {
+class BrowserTest : public ProgramTestCase {
     Q_OBJECT
 
 private:
@@ -105,7 +107,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, pattern);
-        QCOMPARE(TKampelorivandra_tab1TableF1::searchStatement(text),
+        QCOMPARE(SearchStatement::forText(text),
                  QStringLiteral("SELECT * FROM Kampelorivandra_tab1  WHERE  Steekweoorden like  ") + pattern
                      + QStringLiteral(" OR Aantek like  ") + pattern + QStringLiteral(" OR Stamp like  ") + pattern);
     }
@@ -162,7 +164,7 @@ private slots:
         QTest::mouseClick(browser()->SpdBtnAantRecs, Qt::LeftButton);
         QCOMPARE(gridRows(), QStringList{"2|beta"});
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(),
-                 QStringList{TKampelorivandra_tab1TableF1::searchStatement(QStringLiteral("beta"))});
+                 QStringList{SearchStatement::forText(QStringLiteral("beta"))});
         browser()->hide();
     }
 

@@ -4,7 +4,7 @@
 #include "app/DBGrid.h"
 #include "app/Handlers.h"
 #include "app/MessageBoxes.h"
-#include "app/Program.h"
+#include "program/Program.h"
 #include "app/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/EngineError.h"

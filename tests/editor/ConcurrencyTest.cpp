@@ -8,7 +8,7 @@
 
 #include "data/KampelorivandraDatU1.h"
 #include "data/Statements.h"
-#include "editor/RecordStatements.h"
+#include "editor/RecordSession.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -23,45 +23,43 @@ namespace {
 const QString kChangedOnUpdate = QStringLiteral("Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?");
 const QString kChangedOnDelete = QStringLiteral("Mutatie niet verwerkt: gewijzigd door andere gebruiker?");
 
-// A second copy of the program's data module on the same file, in this process.
+// A second copy of the program's data module and record session on the same
+// file, in this process.
 class SecondCopy {
 public:
     explicit SecondCopy(const TempDatabase& db)
         : data_(db.exePath())
+        , session_(*data_.Qry1, *data_.Qry2)
     {
         data_.DataModuleCreate();
-        fields_.fill();
+        session_.describeFields();
     }
 
-    // Reads record id, applies change to its new values and writes it; returns
-    // the rows affected. change "delete" deletes it instead.
+    // Chooses record id as Mutate does, then writes change: "Field=value" sets
+    // that field and updates, "delete" deletes. Returns the rows it changed.
     qint64 change(int id, const QString& change)
     {
-        Query& query = *data_.Qry1;
-        Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id)});
-        for (int i = 1; i <= 4; ++i) {
-            fields_.cell(i, FieldTable::kOldValue) = query.fieldByName(fields_.cell(i, FieldTable::kName));
-            fields_.cell(i, FieldTable::kNewValue) = fields_.cell(i, FieldTable::kOldValue);
-        }
-        fields_.cell(4, FieldTable::kNewValue) = Clock::timeStamp(Clock::now());
-        QString statement;
+        Statements::reload(*data_.Qry1, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id)});
+        session_.chooseCurrentRow();
+        RecordSession::Outcome outcome;
         if (change == QLatin1String("delete")) {
-            statement = RecordStatements::deleteStatement(fields_);
+            outcome = session_.remove();
         } else {
-            // "Field=value"
+            RecordSession::Texts texts = session_.oldTexts();
             const QString field = change.section(u'=', 0, 0);
-            for (int i = 1; i <= 4; ++i)
-                if (fields_.cell(i, FieldTable::kName) == field)
-                    fields_.cell(i, FieldTable::kNewValue) = change.section(u'=', 1);
-            statement = RecordStatements::updateStatement(fields_);
+            const QString value = change.section(u'=', 1);
+            if (field == QLatin1String("Steekweoorden"))
+                texts.keywords = value;
+            else if (field == QLatin1String("Aantek"))
+                texts.notes = value;
+            outcome = session_.update(texts, Clock::timeStamp(Clock::now()));
         }
-        Statements::executeStatement(query, {statement});
-        return query.rowsAffected();
+        return outcome == RecordSession::Outcome::Written ? 1 : 0;
     }
 
 private:
     TKampelorivandraDatF1 data_;
-    FieldTable fields_;
+    RecordSession session_;
 };
 
 QString peerPath()
@@ -98,7 +96,7 @@ QStringList idKeywordsNotes(TempDatabase& db)
 
 } // namespace
 
-class ConcurrencyTest : public QObject {
+class ConcurrencyTest : public ProgramTestCase {
     Q_OBJECT
 
 private slots:
@@ -243,6 +241,7 @@ private slots:
         TempDatabase db;
         db.insert({QStringLiteral("0"), QStringLiteral("n"), QStringLiteral("s")});
         ProgramFixture program(db);
+        program.boxes.allow(MessageBoxes::Kind::Message, kChangedOnUpdate);
         program.start();
 
         std::vector<std::unique_ptr<QProcess>> peers;

@@ -11,6 +11,7 @@
 #include "data/FieldTable.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramTestCase.h"
 
 #include <QDateTime>
 #include <QLineEdit>

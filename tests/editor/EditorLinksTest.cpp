@@ -15,7 +15,7 @@
 
 using namespace EditorDriving;
 
-class EditorLinksTest : public QObject {
+class EditorLinksTest : public ProgramTestCase {
     Q_OBJECT
 
 private:

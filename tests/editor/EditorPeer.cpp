@@ -1,7 +1,8 @@
 // Another running copy of the program, as far as the table is concerned: opens
 // the database file beside the given executable path through the program's own
-// data module and changes one record the way the record editor does, under the
-// same old-value condition. Used by the tests as a second process.
+// data module and changes one record through the program's own record session,
+// as Mutate and the editor's Update or Delete do. Used by the tests as a second
+// process.
 //
 //   editor_peer EXE update ID KEYWORDS  read record ID, write KEYWORDS and a new stamp
 //   editor_peer EXE delete ID           read record ID, delete it
@@ -15,10 +16,9 @@
 // standard error with exit code 2.
 
 #include "app/Clock.h"
-#include "data/FieldTable.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Statements.h"
-#include "editor/RecordStatements.h"
+#include "editor/RecordSession.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,24 +26,43 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
-// Reads the record into the old-value column and starts the new values from it.
-void read(Query& query, FieldTable& fields, const QString& id)
+// Loads record id into the grid query and chooses it, as Mutate on its row does.
+void read(RecordSession& session, Query& grid, const QString& id)
 {
-    Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=") + id});
-    for (int i = 1; i <= fields.fieldCount(); ++i) {
-        fields.cell(i, FieldTable::kOldValue) = query.fieldByName(fields.cell(i, FieldTable::kName));
-        fields.cell(i, FieldTable::kNewValue) = fields.cell(i, FieldTable::kOldValue);
-    }
-    fields.cell(4, FieldTable::kNewValue) = Clock::timeStamp(Clock::now());
+    Statements::reload(grid, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=") + Statements::quoted(id)});
+    session.chooseCurrentRow();
 }
 
-qint64 run(Query& query, const QString& statement)
+// The record as read, with other keywords typed in.
+RecordSession::Texts withKeywords(const RecordSession& session, const QString& keywords)
 {
-    Statements::executeStatement(query, {statement});
-    return query.rowsAffected();
+    RecordSession::Texts texts = session.oldTexts();
+    texts.keywords = keywords;
+    return texts;
+}
+
+QString stampNow()
+{
+    return Clock::timeStamp(Clock::now());
+}
+
+// The rows a guarded write changed, as the user learns it.
+int rowsOf(RecordSession::Outcome outcome)
+{
+    switch (outcome) {
+    case RecordSession::Outcome::Written:
+        return 1;
+    case RecordSession::Outcome::ChangedByAnotherUser:
+        return 0;
+    case RecordSession::Outcome::InputError:
+    case RecordSession::Outcome::NoRecordChosen:
+        break;
+    }
+    throw std::runtime_error("the record was not written");
 }
 
 } // namespace
@@ -63,35 +82,32 @@ int main(int argc, char** argv)
     try {
         TKampelorivandraDatF1 data(args[1]);
         data.DataModuleCreate();
-        Query& query = *data.Qry1;
-        FieldTable fields;
-        fields.fill();
+        Query& grid = *data.Qry1;
+        RecordSession session(grid, *data.Qry2);
+        session.describeFields();
         if (command == QLatin1String("update")) {
-            read(query, fields, id);
-            fields.cell(2, FieldTable::kNewValue) = arg;
-            out << run(query, RecordStatements::updateStatement(fields)) << Qt::endl;
+            read(session, grid, id);
+            out << rowsOf(session.update(withKeywords(session, arg), stampNow())) << Qt::endl;
         } else if (command == QLatin1String("delete")) {
-            read(query, fields, id);
-            out << run(query, RecordStatements::deleteStatement(fields)) << Qt::endl;
+            read(session, grid, id);
+            out << rowsOf(session.remove()) << Qt::endl;
         } else if (command == QLatin1String("bump")) {
             int applied = 0;
             int reported = 0;
             for (int i = 0; i < arg.toInt(); ++i) {
-                read(query, fields, id);
-                fields.cell(2, FieldTable::kNewValue) =
-                    QString::number(fields.cell(2, FieldTable::kOldValue).toLongLong() + 1);
-                (run(query, RecordStatements::updateStatement(fields)) == 1 ? applied : reported) += 1;
+                read(session, grid, id);
+                const QString next = QString::number(session.oldTexts().keywords.toLongLong() + 1);
+                (rowsOf(session.update(withKeywords(session, next), stampNow())) == 1 ? applied : reported) += 1;
             }
             out << applied << ' ' << reported << Qt::endl;
         } else if (command == QLatin1String("hold")) {
-            read(query, fields, id);
-            fields.cell(2, FieldTable::kNewValue) = arg;
-            run(query, QStringLiteral("BEGIN IMMEDIATE"));
-            run(query, RecordStatements::updateStatement(fields));
+            read(session, grid, id);
+            Statements::executeStatement(grid, {QStringLiteral("BEGIN IMMEDIATE")});
+            rowsOf(session.update(withKeywords(session, arg), stampNow()));
             out << "locked" << Qt::endl;
             std::fflush(stdout); // the test waits for this line while the lock is held
             QThread::msleep(500);
-            run(query, QStringLiteral("COMMIT"));
+            Statements::executeStatement(grid, {QStringLiteral("COMMIT")});
         } else {
             std::fputs("unknown command\n", stderr);
             return 1;

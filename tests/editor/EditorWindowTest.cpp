@@ -39,7 +39,7 @@ void cancel(Editor* e)
 
 } // namespace
 
-class EditorWindowTest : public QObject {
+class EditorWindowTest : public ProgramTestCase {
     Q_OBJECT
 
 private slots:

@@ -6,7 +6,7 @@
 
 #include "data/KampelorivandraDatU1.h"
 #include "data/Statements.h"
-#include "editor/RecordStatements.h"
+#include "statements/RecordStatements.h"
 
 using namespace EditorDriving;
 
@@ -36,7 +36,7 @@ QAbstractButton* buttonNamed(Editor* e, const QString& name)
 
 } // namespace
 
-class MutationTest : public QObject {
+class MutationTest : public ProgramTestCase {
     Q_OBJECT
 
 private slots:

@@ -8,6 +8,7 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramTestCase.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

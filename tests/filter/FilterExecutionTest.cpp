@@ -46,7 +46,7 @@ void pressFilter()
 
 } // namespace
 
-class FilterExecutionTest : public QObject {
+class FilterExecutionTest : public ProgramTestCase {
     Q_OBJECT
 
 private slots:
@@ -85,7 +85,7 @@ private slots:
     {
         QFETCH(QStringList, memo);
         QFETCH(QStringList, count);
-        QCOMPARE(TKampelorivandra_tab1FilterF1::countStatement(memo), count);
+        QCOMPARE(FilterStatements::countStatement(memo), count);
     }
 
     void memoLines_data()
@@ -108,7 +108,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
-        QCOMPARE(TKampelorivandra_tab1FilterF1::memoLines(text), lines);
+        QCOMPARE(FilterStatements::memoLines(text), lines);
     }
 
     // The user picks and types (settings), presses SQL SHOW, may then replace the
@@ -180,7 +180,7 @@ private slots:
             memo = memoText();
             if (!edited.isNull()) {
                 filter()->MemoSql->setPlainText(edited);
-                memo = TKampelorivandra_tab1FilterF1::memoLines(edited);
+                memo = FilterStatements::memoLines(edited);
             }
             stillVisibleBeforeExecute = dialog->isVisible();
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(browser()->EdtZoek->text(), QString());
         QCOMPARE(gridQuery().sqlLines(), memo);
         QVERIFY(gridQuery().active());
-        QCOMPARE(sideQuery().sqlLines(), TKampelorivandra_tab1FilterF1::countStatement(memo));
+        QCOMPARE(sideQuery().sqlLines(), FilterStatements::countStatement(memo));
         QVERIFY(sideQuery().active());
     }
 
@@ -274,7 +274,7 @@ private slots:
         db.insert({QStringLiteral("oak again"), {}, {}});
         program.modal.push([&](QDialog*) {
             QCOMPARE(filter()->CmbxVeld01->currentText(), QStringLiteral("Steekweoorden"));
-            QCOMPARE(TKampelorivandra_tab1FilterF1::operatorOf(filter()->CmbxVerg01->currentText()),
+            QCOMPARE(FilterStatements::operatorOf(filter()->CmbxVerg01->currentText()),
                      QStringLiteral("like"));
             QCOMPARE(filter()->EdtWaarde01->text(), QStringLiteral("oak"));
             QCOMPARE(filter()->CmbAscDesc1->currentText(), QStringLiteral("Desc"));
@@ -322,7 +322,7 @@ private slots:
             if (!edited.isNull())
                 filter()->MemoSql->setPlainText(edited);
             const QString memo = filter()->MemoSql->toPlainText();
-            countLines = TKampelorivandra_tab1FilterF1::countStatement(TKampelorivandra_tab1FilterF1::memoLines(memo));
+            countLines = FilterStatements::countStatement(FilterStatements::memoLines(memo));
             program.boxes.expectErrorContaining(error);
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
@@ -371,7 +371,7 @@ private slots:
             QCOMPARE(browser()->EdtAantFilt->text(), count);
             QCOMPARE(gridRows(), QStringList{});
             QVERIFY(!gridQuery().active());
-            QCOMPARE(gridQuery().sqlLines(), TKampelorivandra_tab1FilterF1::memoLines(memo));
+            QCOMPARE(gridQuery().sqlLines(), FilterStatements::memoLines(memo));
             // Closing the window: the browser runs the failed statement once more.
             program.boxes.expectErrorContaining(error);
             dialog->close();

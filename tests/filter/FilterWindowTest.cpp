@@ -27,7 +27,7 @@ FieldTable oneField(const QString& name, const QString& type)
 
 } // namespace
 
-class FilterWindowTest : public QObject {
+class FilterWindowTest : public ProgramTestCase {
     Q_OBJECT
 
 private slots:
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(connectorLists, 11);
         for (qsizetype i = 1; i < comparisons.size(); ++i) {
             QVERIFY(comparisons[i].size() >= 46 && comparisons[i].size() <= 56);
-            QCOMPARE(TKampelorivandra_tab1FilterF1::operatorOf(comparisons[i]), comparisons[i].mid(45).trimmed());
+            QCOMPARE(FilterStatements::operatorOf(comparisons[i]), comparisons[i].mid(45).trimmed());
             QVERIFY(comparisons[i].at(44) == u' ' && comparisons[i].at(45) != u' ');
         }
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
@@ -484,18 +484,18 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(QString, line);
-        TKampelorivandra_tab1FilterF1::Inputs inputs;
+        FilterStatements::Rows inputs;
         inputs.conditions[0] = {QString(), QStringLiteral("F"), QStringLiteral("Equal").leftJustified(45) + u'=',
                                 QStringLiteral("it's 1,5")};
-        QCOMPARE(TKampelorivandra_tab1FilterF1::composeStatement(inputs, QStringLiteral("%"), oneField("F", type)),
+        QCOMPARE(FilterStatements::compose(inputs, QStringLiteral("%"), oneField("F", type)),
                  (QStringList{kSelect, "WHERE (", line, ")", ";"}));
     }
 
     void aFieldMissingFromTheDescriptorsAddsNoConditionLine()
     {
-        TKampelorivandra_tab1FilterF1::Inputs inputs;
+        FilterStatements::Rows inputs;
         inputs.conditions[0] = {QString(), QStringLiteral("Other"), QString(), QStringLiteral("x")};
-        QCOMPARE(TKampelorivandra_tab1FilterF1::composeStatement(inputs, QStringLiteral("%"),
+        QCOMPARE(FilterStatements::compose(inputs, QStringLiteral("%"),
                                                                  oneField("F", "String")),
                  (QStringList{kSelect, "WHERE (", ")", ";"}));
     }

@@ -9,6 +9,8 @@
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "editor/DocumentList.h"
+#include "editor/RecordSession.h"
+#include "statements/RecordStatements.h"
 #include "tests/support/OpenRecorder.h"
 #include "tests/support/BoxRecorder.h"
 #include "tests/support/TempDatabase.h"
@@ -155,7 +157,7 @@ private slots:
     void insertStatementQuotesEveryValue()
     {
         const FieldTable fields = fieldsWith({"7", "abc", "", "20240102_030405"});
-        QCOMPARE(DocumentList::mergeInsertStatement(fields),
+        QCOMPARE(RecordStatements::mergeInsertStatement(fields),
                  QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)"
                                 " values('7','abc','','20240102_030405')"));
     }
@@ -186,13 +188,13 @@ private slots:
                                " (2, 'before', 'us', 'x')"));
         Connection con;
         con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        Query grid(con);
         Query qry2(con);
-        QComboBox list;
-        setUpList(list);
-        list.setEditText(QStringLiteral("G:\\Brieven\\=1_brief.docx"));
+        RecordSession session(grid, qry2);
+        session.fields() = fieldsWith(oldValues, newValues);
         OpenRecorder opener;
 
-        DocumentList::mergeAndOpen(qry2, fieldsWith(oldValues, newValues), list);
+        DocumentList::mergeAndOpen(session, QStringLiteral("G:\\Brieven\\=1_brief.docx"));
 
         QCOMPARE(db.rows(kMergeRows), std::vector<QStringList>{oldValues});
         QCOMPARE(opener.calls.size(), size_t(1));
@@ -211,15 +213,15 @@ private slots:
         db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 VALUES (1, 'earlier', '', 'merged')"));
         Connection con;
         con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        Query grid(con);
         Query qry2(con);
-        QComboBox list;
-        setUpList(list);
+        RecordSession session(grid, qry2);
         // Three values for four columns: the engine refuses the insert.
-        FieldTable fields = fieldsWith({"7", "abc", "", "20240102_030405"});
-        fields.cell(0, 2) = QStringLiteral("3");
+        session.fields() = fieldsWith({"7", "abc", "", "20240102_030405"});
+        session.fields().cell(0, 2) = QStringLiteral("3");
         OpenRecorder opener;
 
-        QVERIFY_THROWS_EXCEPTION(EngineError, DocumentList::mergeAndOpen(qry2, fields, list));
+        QVERIFY_THROWS_EXCEPTION(EngineError, DocumentList::mergeAndOpen(session, QStringLiteral("doc")));
 
         QCOMPARE(db.rows(kMergeRows), std::vector<QStringList>{});
         QVERIFY(opener.calls.empty());
@@ -232,13 +234,13 @@ private slots:
         db.exec(QStringLiteral("DROP TABLE Kampelorivandra_tab1_1"));
         Connection con;
         con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        Query grid(con);
         Query qry2(con);
-        QComboBox list;
-        setUpList(list);
+        RecordSession session(grid, qry2);
+        session.fields() = fieldsWith({"7", "abc", "", "s"});
         OpenRecorder opener;
 
-        QVERIFY_THROWS_EXCEPTION(EngineError,
-                                 DocumentList::mergeAndOpen(qry2, fieldsWith({"7", "abc", "", "s"}), list));
+        QVERIFY_THROWS_EXCEPTION(EngineError, DocumentList::mergeAndOpen(session, QStringLiteral("doc")));
 
         QCOMPARE(qry2.sqlLines(), QStringList{QStringLiteral("DELETE FROM Kampelorivandra_tab1_1")});
         QVERIFY(opener.calls.empty());

@@ -15,6 +15,10 @@ BoxRecorder::BoxRecorder()
 {
     previous_ = MessageBoxes::setPresenter([this](const MessageBoxes::Box& box) {
         boxes_.push_back(box);
+        for (const Expected& a : allowed_) {
+            if (a.kind == box.kind && a.text == box.text)
+                return;
+        }
         if (expected_.empty()) {
             unexpected_ << QStringLiteral("unexpected ") + describe(box);
             return;
@@ -40,6 +44,11 @@ void BoxRecorder::expect(MessageBoxes::Kind kind, const QString& text)
 void BoxRecorder::expectErrorContaining(const QString& fragment)
 {
     expected_.push_back({MessageBoxes::Kind::Error, fragment, true});
+}
+
+void BoxRecorder::allow(MessageBoxes::Kind kind, const QString& text)
+{
+    allowed_.push_back({kind, text, false});
 }
 
 QString BoxRecorder::problems() const

@@ -22,6 +22,9 @@ public:
     void expect(MessageBoxes::Kind kind, const QString& text);
     // The next box must be an error box whose text contains fragment.
     void expectErrorContaining(const QString& fragment);
+    // Boxes of this kind with exactly this text may come at any moment, any
+    // number of times, outside the queue of expected ones.
+    void allow(MessageBoxes::Kind kind, const QString& text);
 
     const std::vector<MessageBoxes::Box>& boxes() const { return boxes_; }
     // Empty when every box was expected, in order, and every expected box came.
@@ -34,6 +37,7 @@ private:
         bool fragment;
     };
     std::deque<Expected> expected_;
+    std::vector<Expected> allowed_;
     std::vector<MessageBoxes::Box> boxes_;
     QStringList unexpected_;
     MessageBoxes::Presenter previous_;

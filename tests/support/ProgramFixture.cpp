@@ -1,8 +1,34 @@
 #include "tests/support/ProgramFixture.h"
 
 #include "app/DBGrid.h"
-#include "app/Program.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
+#include "program/Program.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+QStringList& problemsOfEndedRuns()
+{
+    static QStringList problems;
+    return problems;
+}
+
+// Closes every modal window that is still shown, naming each.
+QStringList closeModalWindows()
+{
+    QStringList left;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isModal()) {
+            left << QStringLiteral("modal window %1 left open").arg(w->objectName());
+            w->hide();
+        }
+    }
+    return left;
+}
+
+} // namespace
 
 ProgramFixture::ProgramFixture(TempDatabase& db)
     : db_(db)
@@ -11,14 +37,25 @@ ProgramFixture::ProgramFixture(TempDatabase& db)
 
 ProgramFixture::~ProgramFixture()
 {
+    QStringList problems = closeModalWindows();
+    for (const QString& p : {boxes.problems(), modal.problems()}) {
+        if (!p.isEmpty())
+            problems << p;
+    }
     if (started_)
         Program::destroyForms();
+    problemsOfEndedRuns() << problems;
 }
 
 void ProgramFixture::start()
 {
     Program::createForms(db_.exePath());
     started_ = true;
+}
+
+QString ProgramFixture::takeProblemsOfEndedRuns()
+{
+    return std::exchange(problemsOfEndedRuns(), {}).join(QStringLiteral("; "));
 }
 
 QStringList ProgramFixture::gridRows()

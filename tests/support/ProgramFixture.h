@@ -9,7 +9,9 @@
 
 // The whole program on a temporary database: the four objects created in
 // start-up order against db's folder, with message boxes and modal showings
-// scripted. Destroying it destroys the objects.
+// scripted. Destroying it destroys the objects, after noting every box or
+// showing that went other than scripted and every modal window left open;
+// ProgramTestCase fails the test on them.
 class ProgramFixture {
 public:
     // db must outlive the fixture.
@@ -24,6 +26,10 @@ public:
 
     // The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
     static QStringList gridRows();
+
+    // What fixtures that ended since the last call noted, joined; empty when
+    // everything went as scripted. Clears the notes.
+    static QString takeProblemsOfEndedRuns();
 
 private:
     TempDatabase& db_;

@@ -4,7 +4,8 @@
 
 // The program's four long-lived objects: the data module, the browser window, the
 // record editor and the filter window, created once in that order and destroyed
-// together when the program ends.
+// together when the program ends. Between the data module and the windows
+// stands the record session that the browser and the editor share.
 class Program {
 public:
     // Creates the four objects in order and sets their program-wide references.

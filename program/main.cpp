@@ -1,6 +1,6 @@
 #include "app/Application.h"
-#include "app/Program.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
+#include "program/Program.h"
 
 int main(int argc, char** argv)
 {

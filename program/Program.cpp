@@ -1,24 +1,38 @@
-#include "app/Program.h"
+#include "program/Program.h"
 
 #include "app/Handlers.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "editor/RecordSession.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 
+#include <memory>
 #include <utility>
+
+namespace {
+
+// The record that the browser chooses and the editor writes, shared by both.
+std::unique_ptr<RecordSession>& session()
+{
+    static std::unique_ptr<RecordSession> s;
+    return s;
+}
+
+} // namespace
 
 void Program::createForms(const QString& exePath)
 {
     KampelorivandraDatF1 = new TKampelorivandraDatF1(exePath);
     Handlers::run([] { KampelorivandraDatF1->DataModuleCreate(); });
+    session() = std::make_unique<RecordSession>(*KampelorivandraDatF1->Qry1, *KampelorivandraDatF1->Qry2);
 
-    Kampelorivandra_tab1TableF1 = new TKampelorivandra_tab1TableF1();
+    Kampelorivandra_tab1TableF1 = new TKampelorivandra_tab1TableF1(*session());
     Handlers::run([] { Kampelorivandra_tab1TableF1->FormCreate(Kampelorivandra_tab1TableF1); });
 
-    Kampelorivandra_tab1RecordF1 = new TKampelorivandra_tab1RecordF1();
+    Kampelorivandra_tab1RecordF1 = new TKampelorivandra_tab1RecordF1(*session());
 
-    Kampelorivandra_tab1FilterF1 = new TKampelorivandra_tab1FilterF1();
+    Kampelorivandra_tab1FilterF1 = new TKampelorivandra_tab1FilterF1(session()->fields(), *Kampelorivandra_tab1TableF1);
     Handlers::run([] { Kampelorivandra_tab1FilterF1->FormCreate(Kampelorivandra_tab1FilterF1); });
 }
 
@@ -27,5 +41,6 @@ void Program::destroyForms()
     delete std::exchange(Kampelorivandra_tab1FilterF1, nullptr);
     delete std::exchange(Kampelorivandra_tab1RecordF1, nullptr);
     delete std::exchange(Kampelorivandra_tab1TableF1, nullptr);
+    session().reset();
     delete std::exchange(KampelorivandraDatF1, nullptr);
 }

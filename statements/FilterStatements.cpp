@@ -1,0 +1,179 @@
+#include "statements/FilterStatements.h"
+
+#include "data/FieldTable.h"
+#include "data/Statements.h"
+
+namespace FilterStatements {
+
+namespace {
+
+// The comparisons: label and operator.
+// clang-format off
+const std::pair<const char*, const char*> kComparisons[] = {
+    {"Equal", "="},
+    {"Not equal", "<>"},
+    {"Greater than", ">"},
+    {"Greater than or equal", ">="},
+    {"Smaller", "<"},
+    {"Smaller or equal", "<="},
+    {"Like", "like"},
+    {"Not like", "not like"},
+    {"Is null", "is null"},
+    {"Is not null", "is not null"},
+};
+// clang-format on
+constexpr int kLabelWidth = 45;
+constexpr int kOperatorLength = 20;
+// Of the value of a non-text field, at most this many characters follow the
+// comma that became a decimal point.
+constexpr int kDecimalsKept = 100;
+
+const QString kSelectLine = QStringLiteral("SELECT * FROM Kampelorivandra_tab1");
+const QString kCountLine = QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1");
+const QString kWhereLine = QStringLiteral("WHERE (");
+const QString kOpenLine = QStringLiteral("(");
+const QString kCloseLine = QStringLiteral(")");
+const QString kOrderByLine = QStringLiteral("ORDER BY");
+const QString kEndLine = QStringLiteral(";");
+
+bool isTextType(const QString& typeName)
+{
+    return typeName == QLatin1String("String") || typeName == QLatin1String("Memo")
+        || typeName == QLatin1String("RichEdit");
+}
+
+// At most count characters from the start of text; a character outside the
+// basic plane counts as one and is never split.
+QString leadingCharacters(const QString& text, int count)
+{
+    qsizetype end = 0;
+    for (int taken = 0; taken < count && end < text.size(); ++taken)
+        end += (text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()) ? 2 : 1;
+    return text.left(end);
+}
+
+// The value of a non-text field: its first comma becomes a decimal point, with
+// at most kDecimalsKept characters after it; later commas stay.
+QString unquotedValue(const QString& value)
+{
+    const qsizetype comma = value.indexOf(u',');
+    if (comma < 0)
+        return value;
+    return value.left(comma) + u'.' + leadingCharacters(value.mid(comma + 1), kDecimalsKept);
+}
+
+// "field operator value".
+QString conditionLine(const QString& field, const QString& op, const QString& value)
+{
+    return QStringLiteral("%1 %2 %3").arg(field, op, value);
+}
+
+// Whether a memo line is the sort clause's opening line: "ORDER BY" in capitals
+// at its start, after any leading blanks. The words inside a condition's value,
+// or in small letters, do not count.
+bool opensSortClause(const QString& line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
+        ++start;
+    return QStringView(line).mid(start).startsWith(kOrderByLine);
+}
+
+} // namespace
+
+QStringList comparisonItems()
+{
+    QStringList items{QString()};
+    for (const auto& [label, op] : kComparisons)
+        items << QString::fromLatin1(label).leftJustified(kLabelWidth, u' ') + QString::fromLatin1(op);
+    return items;
+}
+
+QString operatorOf(const QString& comparisonItem)
+{
+    return comparisonItem.mid(kLabelWidth, kOperatorLength);
+}
+
+QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable& fields)
+{
+    QStringList lines{kSelectLine};
+    bool where = false;
+
+    for (int i = 1; i <= 12; ++i) {
+        const ConditionRow& row = rows.conditions[size_t(i - 1)];
+        const QString op = operatorOf(row.comparison);
+        if (!row.field.isEmpty() && i == 1) {
+            lines << kWhereLine;
+            where = true;
+        }
+        if (row.field.isEmpty())
+            continue;
+        // Rows 5 and 9 begin the second and third group: close the group before
+        // and open the next, with the connector between them.
+        const bool opensGroup = i == 5 || i == 9;
+        if (opensGroup)
+            lines << kCloseLine;
+        if (i > 1)
+            lines << row.connector;
+        if (opensGroup)
+            lines << kOpenLine;
+
+        QString value = row.value;
+        if (op == QLatin1String("like") || op == QLatin1String("not like"))
+            value = wildcard + value + wildcard;
+        const int n = fields.fieldCount();
+        for (int j = 1; j <= n; ++j) {
+            if (fields.cell(j, FieldTable::kName) != row.field)
+                continue;
+            if (isTextType(fields.cell(j, FieldTable::kType))) {
+                lines << conditionLine(row.field, op, Statements::quoted(value));
+            } else {
+                value = unquotedValue(value);
+                lines << conditionLine(row.field, op, value);
+            }
+        }
+    }
+    if (where)
+        lines << kCloseLine;
+
+    for (int k = 1; k <= 5; ++k) {
+        const SortRow& row = rows.sorts[size_t(k - 1)];
+        if (row.field.isEmpty())
+            continue;
+        if (k == 1)
+            lines << kOrderByLine << QStringLiteral("%1 %2").arg(row.field, row.direction);
+        else
+            lines << QStringLiteral(",%1 %2").arg(row.field, row.direction);
+    }
+    lines << kEndLine;
+    return lines;
+}
+
+QStringList countStatement(const QStringList& memoLines)
+{
+    QStringList lines{kCountLine};
+    for (qsizetype i = 1; i < memoLines.size(); ++i) {
+        if (opensSortClause(memoLines[i])) {
+            lines << kEndLine;
+            break;
+        }
+        lines << memoLines[i];
+    }
+    return lines;
+}
+
+QStringList memoLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar lineBreak : {QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
+        normalised.replace(lineBreak, u'\n');
+    QStringList lines = normalised.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace FilterStatements

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class FieldTable;
+
+// The filter's statements: the statement composed from the twelve condition
+// rows and five sort rows, the statement that counts its matches, and the lines
+// of the memo in which the user reads and edits it.
+namespace FilterStatements {
+
+// What one condition row holds, each as the text of its control.
+struct ConditionRow {
+    QString connector; // "And", "Or" or empty; always empty for row 1
+    QString field;
+    QString comparison; // the whole comparison item, label and operator
+    QString value;
+};
+
+// What one sort row holds.
+struct SortRow {
+    QString field;
+    QString direction; // "Asc", "Desc" or empty
+};
+
+struct Rows {
+    std::array<ConditionRow, 12> conditions;
+    std::array<SortRow, 5> sorts;
+};
+
+// The comparison items in the order the lists show them: an empty item, then
+// each label padded with blanks to 45 characters and followed by its operator,
+// which therefore begins at position 46.
+QStringList comparisonItems();
+
+// The operator of a comparison item: from position 46 on, at most 20 characters.
+QString operatorOf(const QString& comparisonItem);
+
+// The filter statement, one element a line: SELECT, the conditions in their
+// bracket groups with values quoted by field type (text types quoted, others
+// unquoted with the first comma made a decimal point), the sort lines and ";".
+// wildcard surrounds the values of like and not like. fields is the field
+// descriptor table; raises what it raises when its field count is unreadable.
+QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable& fields);
+
+// The statement that counts the matches of the statement in memoLines: a
+// COUNT(*) line in place of the first memo line, then the memo lines from the
+// second on up to the first line that begins with "ORDER BY" (after leading
+// blanks), which with everything after it becomes ";".
+QStringList countStatement(const QStringList& memoLines);
+
+// The lines of a memo's text: split at line breaks (CR LF, CR, LF and the
+// paragraph and line separators of the edit's raw text), where a break at the
+// very end makes no further line and an empty text has no lines.
+QStringList memoLines(const QString& text);
+
+} // namespace FilterStatements

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The browser's search over the three text fields.
+namespace SearchStatement {
+
+// Every record whose Steekweoorden, Aantek or Stamp holds text: text is taken
+// unchanged, blanks and wildcards included, between two '%' and quoted. One
+// line, no ORDER BY; two blanks stand on each side of WHERE and between each
+// like and its pattern.
+QString forText(const QString& text);
+
+} // namespace SearchStatement
