@@ -1,16 +1,8 @@
 #include "data/Connection.h"
 
-#include "data/EngineError.h"
-#include "data/UnicodeLike.h"
+#include "data/SqliteEngine.h"
 
-namespace {
-
-EngineError openError(const QString& path, const QString& message)
-{
-    return EngineError(QStringLiteral("Could not open the database file \"%1\": %2").arg(path, message));
-}
-
-} // namespace
+static_assert(Connection::busyTimeoutMs() == SqliteEngine::kBusyTimeoutMs);
 
 Connection::Connection(QObject* parent)
     : QObject(parent)
@@ -19,7 +11,7 @@ Connection::Connection(QObject* parent)
 
 Connection::~Connection()
 {
-    closeHandle();
+    closeEngine();
 }
 
 void Connection::setConnectionString(const QString& connectionString)
@@ -38,13 +30,13 @@ QString Connection::dataSourceOf(const QString& connectionString)
     return connectionString.mid(from, end < 0 ? -1 : end - from);
 }
 
-void Connection::closeHandle() noexcept
+void Connection::closeEngine() noexcept
 {
-    if (!db_)
+    if (!engine_)
         return;
     // The queries' slots only drop their prepared statements, which cannot fail.
     emit aboutToDisconnect();
-    db_.reset();
+    engine_.reset();
 }
 
 void Connection::setConnected(bool connect)
@@ -52,35 +44,20 @@ void Connection::setConnected(bool connect)
     if (connect == connected())
         return;
     if (!connect) {
-        closeHandle();
+        closeEngine();
         return;
     }
-
-    const QString path = dataSource();
-    sqlite3* raw = nullptr;
-    // READWRITE without CREATE: a missing file is an error, never a new empty database.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    SqliteDb db(raw);
-    if (rc != SQLITE_OK)
-        throw openError(path, db ? QString::fromUtf8(sqlite3_errmsg(db.get())) : QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), busyTimeoutMs());
-    if (UnicodeLike::install(db.get()) != SQLITE_OK)
-        throw openError(path, QString::fromUtf8(sqlite3_errmsg(db.get())));
-
-    // A file that is not a database opens without complaint; reading its schema
-    // tells at once, so that the error comes where the connection is opened.
-    char* err = nullptr;
-    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db.get()));
-        sqlite3_free(err);
-        throw openError(path, message);
-    }
-    db_ = std::move(db);
+    engine_ = std::make_unique<SqliteEngine>(dataSource());
 }
 
 void Connection::ensureConnected()
 {
     if (!connected())
         setConnected(true);
+}
+
+Engine& Connection::engine()
+{
+    ensureConnected();
+    return *engine_;
 }

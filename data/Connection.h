@@ -1,20 +1,22 @@
 #pragma once
 
-#include "data/SqliteHandles.h"
+#include "data/Engine.h"
 
 #include <QObject>
 #include <QString>
 
-// The one connection to the database file. Its connection string names the file
+#include <memory>
+
+// The one connection to the database. Its connection string names the file
 // after "Data Source="; connecting opens that file, which must exist already
 // (nothing is ever created here). Other copies of the program may have the same
-// file open: a writer that finds it locked waits up to busyTimeoutMs() for the
-// lock instead of failing at once.
+// database open: a writer that finds it locked waits up to busyTimeoutMs() for
+// the lock instead of failing at once.
 class Connection : public QObject {
     Q_OBJECT
 public:
     explicit Connection(QObject* parent = nullptr);
-    // Closes the file; never throws.
+    // Closes the database; never throws.
     ~Connection() override;
 
     Connection(const Connection&) = delete;
@@ -27,11 +29,11 @@ public:
     static QString dataSourceOf(const QString& connectionString);
     QString dataSource() const { return dataSourceOf(connectionString_); }
 
-    // Opens (true) or closes (false) the database file. Opening a missing or
+    // Opens (true) or closes (false) the database. Opening a missing or
     // unreadable file raises EngineError with the engine's message and the path;
     // the connection then stays closed.
     void setConnected(bool connected);
-    bool connected() const { return db_ != nullptr; }
+    bool connected() const { return engine_ != nullptr; }
 
     // Kept as a setting only: the connection stays open until closed explicitly.
     void setKeepConnection(bool keep) { keepConnection_ = keep; }
@@ -40,21 +42,22 @@ public:
     // Opens the connection when it is closed; raises as setConnected(true).
     void ensureConnected();
 
-    // The open handle; null while disconnected.
-    sqlite3* handle() const { return db_.get(); }
+    // The open database's engine; opens the connection first when it is
+    // closed, raising as setConnected(true).
+    Engine& engine();
 
     static constexpr int busyTimeoutMs() { return 5000; }
 
 signals:
-    // Emitted before the handle is closed, so that holders of prepared statements
-    // on it can drop them first.
+    // Emitted before the database is closed, so that holders of prepared
+    // statements on it can drop them first.
     void aboutToDisconnect();
 
 private:
-    QString connectionString_;
-    // Tells the holders of prepared statements, then closes the handle.
-    void closeHandle() noexcept;
+    // Tells the holders of prepared statements, then closes the engine.
+    void closeEngine() noexcept;
 
-    SqliteDb db_;
+    QString connectionString_;
+    std::unique_ptr<Engine> engine_;
     bool keepConnection_ = false;
 };

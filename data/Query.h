@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/Engine.h"
 #include "data/Snapshot.h"
-#include "data/SqliteHandles.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +9,7 @@
 #include <memory>
 
 class Connection;
+class PreparedStatement;
 
 // A statement on the connection, held as a list of lines that are handed to the
 // engine joined by CR LF as one command, and, once opened, its result as a static
@@ -27,6 +28,12 @@ public:
     void addSql(const QString& line);
     const QStringList& sqlLines() const { return sql_; }
     QString commandText() const;
+
+    // While set, execute() and open() refuse, before anything runs, a command
+    // that could change the database or a file; only statements that read get
+    // through. It stays with the statement text until changed.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool readOnly() const { return readOnly_; }
 
     // Runs the command. An INSERT, UPDATE or DELETE sets rowsAffected() to the rows
     // it changed (0 when none matched). A SELECT has no side effects: it is only
@@ -64,15 +71,16 @@ signals:
     void currentRowChanged(int row);
 
 private:
-    SqliteStatement prepare(const QString& command) const;
     [[noreturn]] void raise(const QString& message) const;
+    Engine::Access access() const { return readOnly_ ? Engine::Access::ReadOnly : Engine::Access::ReadWrite; }
 
     Connection& connection_;
     QStringList sql_;
-    SqliteStatement prepared_;      // a checked SELECT waiting for open()
+    std::unique_ptr<PreparedStatement> prepared_; // a checked SELECT waiting for open()
     QString preparedCommand_;
     std::unique_ptr<Snapshot> snapshot_;
     std::unique_ptr<Snapshot> spare_; // the last closed snapshot, its memory reused by the next open()
     int recNo_ = -1;
     qint64 rowsAffected_ = 0;
+    bool readOnly_ = false;
 };

@@ -18,18 +18,19 @@ QString quoted(const QString& value)
     return out;
 }
 
-void executeStatement(Query& query, const QStringList& lines)
+void executeStatement(Query& query, const QStringList& lines, Engine::Access access)
 {
     query.close();
     query.clearSql();
     for (const QString& line : lines)
         query.addSql(line);
+    query.setReadOnly(access == Engine::Access::ReadOnly);
     query.execute();
 }
 
-void reload(Query& query, const QStringList& lines)
+void reload(Query& query, const QStringList& lines, Engine::Access access)
 {
-    executeStatement(query, lines);
+    executeStatement(query, lines, access);
     query.open();
 }
 

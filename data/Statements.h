@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Engine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +16,12 @@ inline const QString kFullTable = QStringLiteral("SELECT * FROM Kampelorivandra_
 // value enclosed in single quotes, each single quote inside it doubled.
 QString quoted(const QString& value);
 
-// Closes the query, replaces its statement text by lines and executes it.
-// Raises EngineError when the engine refuses it; the query then stays closed.
-void executeStatement(Query& query, const QStringList& lines);
+// Closes the query, replaces its statement text by lines, sets whether it may
+// change the database (Query::setReadOnly) and executes it. Raises EngineError
+// when the engine refuses it; the query then stays closed.
+void executeStatement(Query& query, const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite);
 
 // executeStatement(), then opens the query on the statement's result.
-void reload(Query& query, const QStringList& lines);
+void reload(Query& query, const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite);
 
 } // namespace Statements

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class PreparedStatement;
+
+// An open database behind the engine layer. Every statement the program runs
+// goes through prepare(); the rest of the program never sees which engine it is.
+class Engine {
+public:
+    // Whether a statement may change the database.
+    enum class Access {
+        ReadWrite,
+        ReadOnly, // refuse, before anything runs, what could change the database or a file
+    };
+
+    virtual ~Engine() = default;
+
+    // Prepares command, which must be exactly one statement: blanks, line
+    // breaks, comments and semicolons may stand around it, anything else is
+    // refused. With Access::ReadOnly a statement that could change the database
+    // or a file is refused, or is made unable to change anything when it runs.
+    // Raises EngineError with the engine's message when the command is refused.
+    virtual std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+class Snapshot;
+
+// One statement as the engine prepared and checked it, ready to run. It is run
+// at most once: either to its end for what it changes, or for its rows.
+class PreparedStatement {
+public:
+    virtual ~PreparedStatement() = default;
+
+    // Whether running it yields a result set (it has result columns).
+    virtual bool returnsRows() const = 0;
+    // Whether it only reads: it can change neither the database nor any file.
+    virtual bool readOnly() const = 0;
+
+    // Runs it to its end and returns the rows it inserted, updated or deleted
+    // (0 when none matched). Raises EngineError with the engine's message.
+    virtual qint64 run() = 0;
+
+    // Runs it and appends every row of its result to snapshot, after resetting
+    // it to the result's column names (an unnamed expression column is named
+    // Expr1000, Expr1001, ... in order). Raises EngineError when the statement
+    // fails; snapshot then holds what was read so far.
+    virtual void readInto(Snapshot& snapshot) = 0;
+};

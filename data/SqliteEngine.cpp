@@ -1,0 +1,188 @@
+#include "data/SqliteEngine.h"
+
+#include "data/EngineError.h"
+#include "data/PreparedStatement.h"
+#include "data/Snapshot.h"
+#include "data/UnicodeLike.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+EngineError openError(const QString& path, const QString& message)
+{
+    return EngineError(QStringLiteral("Could not open the database file \"%1\": %2").arg(path, message));
+}
+
+QString messageOf(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Whether text holds nothing but blanks, line breaks, semicolons and comments.
+bool onlyTrivia(const char* p)
+{
+    while (*p) {
+        if (*p == ';' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end)
+                return true;
+            p = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isIdentifierStart(unsigned char c)
+{
+    return std::isalpha(c) || c == '_' || (c & 0x80);
+}
+
+bool isIdentifierPart(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || (c & 0x80);
+}
+
+// A result column that is an expression without a name of its own: SQLite then
+// names it after the expression's text, which is no plain identifier.
+bool isUnnamedExpression(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_origin_name(stmt, column) != nullptr)
+        return false;
+    const char* name = sqlite3_column_name(stmt, column);
+    if (name == nullptr || *name == '\0' || !isIdentifierStart(static_cast<unsigned char>(*name)))
+        return true;
+    for (const char* c = name; *c; ++c)
+        if (!isIdentifierPart(static_cast<unsigned char>(*c)))
+            return true;
+    return false;
+}
+
+class SqlitePrepared : public PreparedStatement {
+public:
+    SqlitePrepared(sqlite3* db, SqliteStatement statement)
+        : db_(db)
+        , statement_(std::move(statement))
+    {
+    }
+
+    bool returnsRows() const override { return sqlite3_column_count(statement_.get()) > 0; }
+    bool readOnly() const override { return sqlite3_stmt_readonly(statement_.get()) != 0; }
+
+    qint64 run() override
+    {
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            throw EngineError(messageOf(db_));
+        return sqlite3_total_changes64(db_) - before;
+    }
+
+    void readInto(Snapshot& snapshot) override
+    {
+        sqlite3_stmt* s = statement_.get();
+        const int columns = sqlite3_column_count(s);
+        QStringList names;
+        names.reserve(columns);
+        int expressionNumber = 1000;
+        for (int c = 0; c < columns; ++c) {
+            if (isUnnamedExpression(s, c))
+                names.append(QStringLiteral("Expr%1").arg(expressionNumber++));
+            else
+                names.append(QString::fromUtf8(sqlite3_column_name(s, c)));
+        }
+        snapshot.reset(std::move(names));
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                // Text of NULL is a null pointer; any other value converts to text.
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                if (text == nullptr)
+                    snapshot.appendNull();
+                else
+                    snapshot.appendText(text, size_t(sqlite3_column_bytes(s, c)));
+            }
+        }
+        if (rc != SQLITE_DONE)
+            throw EngineError(messageOf(db_));
+    }
+
+private:
+    sqlite3* db_;
+    SqliteStatement statement_;
+};
+
+} // namespace
+
+SqliteEngine::SqliteEngine(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    // READWRITE without CREATE: a missing file is an error, never a new empty database.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK)
+        throw openError(path, db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    if (UnicodeLike::install(db.get()) != SQLITE_OK)
+        throw openError(path, messageOf(db.get()));
+
+    // A file that is not a database opens without complaint; reading its schema
+    // tells at once, so that the error comes where the connection is opened.
+    char* err = nullptr;
+    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db.get()));
+        sqlite3_free(err);
+        throw openError(path, message);
+    }
+    db_ = std::move(db);
+}
+
+std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command, Access access)
+{
+    sqlite3* db = db_.get();
+    const QByteArray utf8 = command.toUtf8();
+    const char* sqlText = utf8.constData();
+    const char* tail = nullptr;
+    SqliteStatement stmt;
+    // Leading empty statements (a lone ";") are skipped.
+    while (!stmt && *sqlText) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sqlText, -1, &raw, &tail) != SQLITE_OK)
+            throw EngineError(messageOf(db));
+        stmt.reset(raw);
+        if (!stmt && tail == sqlText)
+            break;
+        sqlText = tail;
+    }
+    if (!stmt)
+        throw EngineError(QStringLiteral("The statement text is empty."));
+    if (!onlyTrivia(tail))
+        throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
+    auto prepared = std::make_unique<SqlitePrepared>(db, std::move(stmt));
+    // Transaction control, ATTACH and DETACH count as reading for SQLite, yet
+    // change what the connection does; only statements with a result to show
+    // are let through.
+    if (access == Access::ReadOnly && !(prepared->readOnly() && prepared->returnsRows()))
+        throw EngineError(QStringLiteral("Only statements that read can run here; this one could change the "
+                                         "database or its files, so nothing was run."));
+    return prepared;
+}
+
+bool SqliteEngine::hasTable(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_table_column_metadata(db_.get(), nullptr, utf8.constData(), nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr)
+        == SQLITE_OK;
+}
