@@ -30,13 +30,18 @@ std::string_view Snapshot::utf8(int row, int column) const
 {
     const size_t c = cell(row, column);
     const size_t start = startOf(c);
-    const size_t end = size_t(ends_[c] & ~kNullBit);
-    return {buffer_.data() + start, end - start};
+    return {buffer_.data() + start, endOf(c) - start};
 }
 
 QString Snapshot::text(int row, int column) const
 {
-    const std::string_view v = utf8(row, column);
+    std::string_view v = utf8(row, column);
+    // QString::fromUtf8 drops a leading byte-order mark; the value holds it.
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (v.substr(0, kMark.size()) == kMark) {
+        v.remove_prefix(kMark.size());
+        return QChar(0xFEFF) + QString::fromUtf8(v.data(), qsizetype(v.size()));
+    }
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
 

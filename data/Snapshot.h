@@ -65,10 +65,15 @@ private:
 };
 
 // The rows of one result, held after the statement that produced them is gone.
-// All cell texts sit in one UTF-8 buffer; each cell is known by its end offset,
-// whose top bit marks a NULL. A cell becomes a QString only when it is read.
+// All cell values sit in one buffer, exactly as the engine gave their bytes;
+// each cell is known by its end offset, whose top bits tell what kind of value
+// it holds. A cell becomes a QString only when it is read.
 class Snapshot {
 public:
+    // What a cell holds. Text is UTF-8 as stored, which another program may
+    // have left invalid; numbers are held as their decimal text.
+    enum class Kind : uint8_t { Text, Null, Blob, Integer, Real };
+
     explicit Snapshot(QStringList columnNames);
 
     // Empties the snapshot for a new result with these columns, keeping the
@@ -76,13 +81,15 @@ public:
     // pages for every reload.
     void reset(QStringList columnNames);
 
-    // Appends the next cell, row by row and column by column.
-    void appendText(const char* data, size_t size)
+    // Appends the next cell, row by row and column by column: a value of kind
+    // made of size bytes at data.
+    void append(Kind kind, const char* data, size_t size)
     {
         buffer_.append(data, size);
-        ends_.push_back(uint64_t(buffer_.size()));
+        ends_.push_back(uint64_t(buffer_.size()) | (uint64_t(kind) << kKindShift));
     }
-    void appendNull() { ends_.push_back(uint64_t(buffer_.size()) | kNullBit); }
+    void appendText(const char* data, size_t size) { append(Kind::Text, data, size); }
+    void appendNull() { ends_.push_back(uint64_t(buffer_.size()) | (uint64_t(Kind::Null) << kKindShift)); }
     // Gives back the spare capacity once all cells are in.
     void finish();
 
@@ -95,9 +102,12 @@ public:
     // The column's index, found without regard to letter case; -1 when absent.
     int columnIndex(const QString& name) const;
 
-    bool isNull(int row, int column) const { return (ends_[cell(row, column)] & kNullBit) != 0; }
+    Kind kind(int row, int column) const { return Kind(ends_[cell(row, column)] >> kKindShift); }
+    bool isNull(int row, int column) const { return kind(row, column) == Kind::Null; }
+    // The cell's bytes as the engine gave them (empty for NULL).
     std::string_view utf8(int row, int column) const;
-    // The cell as text; NULL reads as the empty string.
+    // The cell as text; NULL reads as the empty string. A byte-order mark at
+    // its start is kept as the character U+FEFF; invalid UTF-8 shows as U+FFFD.
     QString text(int row, int column) const;
 
     // Bytes of cell text, and bytes the snapshot occupies in all.
@@ -105,9 +115,12 @@ public:
     size_t memoryBytes() const;
 
 private:
-    static constexpr uint64_t kNullBit = uint64_t(1) << 63;
+    // The kind sits in the top three bits of a cell's end offset.
+    static constexpr int kKindShift = 61;
+    static constexpr uint64_t kOffsetMask = (uint64_t(1) << kKindShift) - 1;
     size_t cell(int row, int column) const { return size_t(row) * size_t(columns_.size()) + size_t(column); }
-    size_t startOf(size_t cellIndex) const { return cellIndex == 0 ? 0 : size_t(ends_[cellIndex - 1] & ~kNullBit); }
+    size_t endOf(size_t cellIndex) const { return size_t(ends_[cellIndex] & kOffsetMask); }
+    size_t startOf(size_t cellIndex) const { return cellIndex == 0 ? 0 : endOf(cellIndex - 1); }
 
     QStringList columns_;
     GrowArray<char> buffer_;

@@ -66,6 +66,31 @@ bool isUnnamedExpression(sqlite3_stmt* stmt, int column)
     return false;
 }
 
+// Appends column c of the statement's current row with its bytes exactly as
+// stored: a BLOB as its bytes, text as its bytes (valid UTF-8 or not), a number
+// as SQLite's decimal text.
+void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
+{
+    const int type = sqlite3_column_type(s, c);
+    if (type == SQLITE_NULL) {
+        snapshot.appendNull();
+        return;
+    }
+    if (type == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
+        snapshot.append(Snapshot::Kind::Blob, bytes, size_t(sqlite3_column_bytes(s, c)));
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+    const size_t size = size_t(sqlite3_column_bytes(s, c));
+    if (type == SQLITE_INTEGER)
+        snapshot.append(Snapshot::Kind::Integer, text, size);
+    else if (type == SQLITE_FLOAT)
+        snapshot.append(Snapshot::Kind::Real, text, size);
+    else
+        snapshot.append(Snapshot::Kind::Text, text, size);
+}
+
 class SqlitePrepared : public PreparedStatement {
 public:
     SqlitePrepared(sqlite3* db, SqliteStatement statement)
@@ -104,14 +129,8 @@ public:
         snapshot.reset(std::move(names));
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                // Text of NULL is a null pointer; any other value converts to text.
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                if (text == nullptr)
-                    snapshot.appendNull();
-                else
-                    snapshot.appendText(text, size_t(sqlite3_column_bytes(s, c)));
-            }
+            for (int c = 0; c < columns; ++c)
+                appendCell(snapshot, s, c);
         }
         if (rc != SQLITE_DONE)
             throw EngineError(messageOf(db_));
