@@ -34,7 +34,7 @@ TableCopier::TableResult TableCopier::copyTable(const std::string& table)
     }
     const std::int64_t counted = source_.closeTable();
     const auto damaged = [&](const std::string& what) {
-        return CopyError(CopyError::Kind::Damaged, sourceName_ + ": table " + table + ": " + what);
+        return CopyError(CopyError::Kind::Damaged, sourceName_ + " is damaged: table " + table + ": " + what);
     };
     if (counted != read)
         throw damaged("the reader counted " + std::to_string(counted) + " records, " + std::to_string(read)

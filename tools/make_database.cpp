@@ -212,9 +212,12 @@ int copy(const std::string& source, const std::string& target, int timeLimitSeco
         }
         SqliteSink to(target);
         TableCopier copier(*from, to, source);
-        for (const TableCopier::TableResult& r : copier.copyAll())
-            std::printf("%s: %lld records copied, next Id %lld\n", r.table.c_str(), static_cast<long long>(r.records),
-                        static_cast<long long>(r.lastId + 1));
+        for (const TableCopier::TableResult& r : copier.copyAll()) {
+            std::printf("%s: %lld records copied", r.table.c_str(), static_cast<long long>(r.records));
+            if (r.table == kCopiedTables[0])
+                std::printf(", next Id %lld", static_cast<long long>(r.lastId + 1));
+            std::printf("\n");
+        }
         return 0;
     } catch (const CopyError& e) {
         std::fprintf(stderr, "kampelo-makedb: %s\n", e.what());
