@@ -136,7 +136,7 @@ std::int64_t SqliteSink::endTable(std::int64_t lastId)
                           "MAX(?2, COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0)))";
         if (sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr) != SQLITE_OK)
             fail(sqlite3_errmsg(db_.get()));
-        SqliteStmtPtr stmt(raw);
+        SqliteStatement stmt(raw);
         if (sqlite3_bind_text(raw, 1, table_.data(), int(table_.size()), SQLITE_TRANSIENT) != SQLITE_OK
             || sqlite3_bind_int64(raw, 2, lastId) != SQLITE_OK || sqlite3_step(raw) != SQLITE_DONE)
             fail(sqlite3_errmsg(db_.get()));
@@ -145,7 +145,7 @@ std::int64_t SqliteSink::endTable(std::int64_t lastId)
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
         fail(sqlite3_errmsg(db_.get()));
-    SqliteStmtPtr stmt(raw);
+    SqliteStatement stmt(raw);
     if (sqlite3_step(raw) != SQLITE_ROW)
         fail(sqlite3_errmsg(db_.get()));
     return sqlite3_column_int64(raw, 0);

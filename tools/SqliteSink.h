@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/RecordSink.h"
-#include "tools/SqliteHandles.h"
+#include "data/SqliteHandles.h"
 
 #include <string>
 
@@ -31,8 +31,8 @@ private:
 
     std::string target_;
     std::string temporary_;
-    SqlitePtr db_;
-    SqliteStmtPtr insert_;
+    SqliteDb db_;
+    SqliteStatement insert_;
     std::string table_;
     bool committed_ = false;
 };

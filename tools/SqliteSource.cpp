@@ -45,7 +45,7 @@ std::int64_t SqliteSource::scalar(const std::string& sql, const std::string& bou
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
         fail(sqlite3_errmsg(db_.get()));
-    SqliteStmtPtr stmt(raw);
+    SqliteStatement stmt(raw);
     if (!bound.empty() && sqlite3_bind_text(raw, 1, bound.data(), int(bound.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         fail(sqlite3_errmsg(db_.get()));
     const int rc = sqlite3_step(raw);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/RecordSource.h"
-#include "tools/SqliteHandles.h"
+#include "data/SqliteHandles.h"
 
 #include <string>
 
@@ -22,8 +22,8 @@ private:
     std::int64_t scalar(const std::string& sql, const std::string& bound) const;
 
     std::string path_;
-    SqlitePtr db_;
-    SqliteStmtPtr rows_;
+    SqliteDb db_;
+    SqliteStatement rows_;
     std::string table_;
     std::int64_t read_ = 0;
 };

@@ -8,6 +8,7 @@
 //
 // An existing FILE or TARGET is never overwritten.
 
+#include "data/SqliteHandles.h"
 #include "tools/CopyError.h"
 #include "tools/FileKind.h"
 #include "tools/JetSource.h"
@@ -28,15 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 struct Record {
     const char* keywords;
@@ -106,13 +98,13 @@ void exec(sqlite3* db, const char* sql)
     }
 }
 
-StmtPtr prepareInsert(sqlite3* db)
+SqliteStatement prepareInsert(sqlite3* db)
 {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)", -1,
                            &raw, nullptr) != SQLITE_OK)
         fail(sqlite3_errmsg(db));
-    return StmtPtr(raw);
+    return SqliteStatement(raw);
 }
 
 void insert(sqlite3* db, sqlite3_stmt* stmt, const std::string& keywords, const std::string& notes,
@@ -134,7 +126,7 @@ void insertGenerated(sqlite3* db, long count)
                                         "recept", "reis", "garantie", "afspraak", "brief", "rapport",
                                         "tekening", "overzicht", "aanvraag", "Müller", "café", "Överby"};
     const int nWords = int(sizeof(words) / sizeof(words[0]));
-    StmtPtr stmt = prepareInsert(db);
+    SqliteStatement stmt = prepareInsert(db);
     unsigned long long state = 0x9E3779B97F4A7C15ull;
     auto rnd = [&state] {
         state ^= state << 13;
@@ -270,17 +262,15 @@ int main(int argc, char** argv)
         fail(std::string(path) + " exists already; it is left as it is");
 
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr)
-        != SQLITE_OK) {
-        std::string m = raw ? sqlite3_errmsg(raw) : "cannot open";
-        sqlite3_close_v2(raw);
-        fail(m);
-    }
-    DbPtr db(raw);
+    const int rc = sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                                   nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK)
+        fail(db ? sqlite3_errmsg(db.get()) : "cannot open");
     exec(db.get(), "BEGIN");
     exec(db.get(), kKampelorivandraSchema);
     if (demo) {
-        StmtPtr stmt = prepareInsert(db.get());
+        SqliteStatement stmt = prepareInsert(db.get());
         for (const Record& r : kDemo)
             insert(db.get(), stmt.get(), r.keywords, r.notes, r.stamp);
     }

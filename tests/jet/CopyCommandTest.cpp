@@ -3,6 +3,7 @@
 // their Ids and the next Id; damaged, encrypted, foreign and incomplete sources get
 // one clear message, no crash, no hang and no target.
 
+#include "data/SqliteHandles.h"
 #include "tests/jet/JetFileWriter.h"
 
 #include <QDir>
@@ -58,14 +59,8 @@ void PrintTo(const Stored& s, std::ostream* os)
         << s.bytes.size() << " bytes)";
 }
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using Db = SqliteDb;
+using Stmt = SqliteStatement;
 
 Db openDb(const QString& file, int flags = SQLITE_OPEN_READONLY)
 {
