@@ -107,6 +107,11 @@ void Query::setRecNo(int row)
 
 QString Query::fieldByName(const QString& name) const
 {
+    return storedByName(name).text();
+}
+
+StoredValue Query::storedByName(const QString& name) const
+{
     if (!snapshot_)
         raise(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
     const int column = snapshot_->columnIndex(name);
@@ -114,5 +119,6 @@ QString Query::fieldByName(const QString& name) const
         raise(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
     if (recNo_ < 0)
         return {};
-    return snapshot_->text(recNo_, column);
+    const std::string_view bytes = snapshot_->utf8(recNo_, column);
+    return {snapshot_->kind(recNo_, column), QByteArray(bytes.data(), qsizetype(bytes.size()))};
 }

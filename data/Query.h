@@ -2,6 +2,7 @@
 
 #include "data/Engine.h"
 #include "data/Snapshot.h"
+#include "data/StoredValue.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,9 @@ public:
     // number as its decimal digits, the empty string when there is no current row.
     // Raises EngineError when the query is closed or the result lacks the column.
     QString fieldByName(const QString& name) const;
+    // The named column of the current row as the database holds it: its kind
+    // and exact bytes; NULL when there is no current row. Raises as fieldByName.
+    StoredValue storedByName(const QString& name) const;
 
 signals:
     void aboutToChangeState();   // before the snapshot is replaced or dropped

@@ -33,9 +33,8 @@ std::string_view Snapshot::utf8(int row, int column) const
     return {buffer_.data() + start, endOf(c) - start};
 }
 
-QString Snapshot::text(int row, int column) const
+QString Snapshot::decode(std::string_view v)
 {
-    std::string_view v = utf8(row, column);
     // QString::fromUtf8 drops a leading byte-order mark; the value holds it.
     static constexpr std::string_view kMark = "\xEF\xBB\xBF";
     if (v.substr(0, kMark.size()) == kMark) {

@@ -106,9 +106,12 @@ public:
     bool isNull(int row, int column) const { return kind(row, column) == Kind::Null; }
     // The cell's bytes as the engine gave them (empty for NULL).
     std::string_view utf8(int row, int column) const;
-    // The cell as text; NULL reads as the empty string. A byte-order mark at
-    // its start is kept as the character U+FEFF; invalid UTF-8 shows as U+FFFD.
-    QString text(int row, int column) const;
+    // The cell as text (decode()); NULL reads as the empty string.
+    QString text(int row, int column) const { return decode(utf8(row, column)); }
+
+    // UTF-8 bytes as text: a byte-order mark at the start is kept as the
+    // character U+FEFF; invalid UTF-8 shows as U+FFFD.
+    static QString decode(std::string_view utf8);
 
     // Bytes of cell text, and bytes the snapshot occupies in all.
     size_t textBytes() const { return buffer_.size(); }
