@@ -339,3 +339,73 @@ TEST_F(Engine, CurrentRowMovesWithinTheSnapshotOnly)
 }
 
 } // namespace
+
+namespace {
+
+struct AccessCase {
+    const char* name;
+    const char* statement;
+    bool couldChange;
+};
+
+class ReadOnlyAccess : public Engine, public ::testing::WithParamInterface<AccessCase> {};
+
+// Only statements that read and show rows may run with reading access; every
+// other is refused before it runs, and nothing in the file changes.
+TEST_P(ReadOnlyAccess, RefusesWhatCouldChangeTheDatabaseBeforeItRuns)
+{
+    const AccessCase& c = GetParam();
+    db.insert({QStringLiteral("kept"), {}, {}});
+    const QString statement = QString::fromUtf8(c.statement);
+    EXPECT_EQ(con.engine().couldChange(statement), c.couldChange);
+    const QString error = [&] {
+        try {
+            Statements::reload(query, {statement}, ::Engine::Access::ReadOnly);
+        } catch (const EngineError& e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    EXPECT_EQ(error, c.couldChange ? ::Engine::readOnlyRefusal() : QString());
+    EXPECT_TRUE(query.readOnly());
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")),
+              (std::vector<QStringList>{{"kept"}}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema")), QStringLiteral("3"));
+    EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files), QStringList{QStringLiteral("Kampelorivandra.mdb")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, ReadOnlyAccess,
+    ::testing::Values(
+        AccessCase{"Select", "SELECT * FROM Kampelorivandra_tab1", false},
+        AccessCase{"SelectWithSubquery", "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT max(Id) FROM "
+                                         "Kampelorivandra_tab1)", false},
+        AccessCase{"Union", "SELECT Id FROM Kampelorivandra_tab1 UNION SELECT 5", false},
+        AccessCase{"With", "WITH x AS (SELECT 1 AS n) SELECT * FROM x", false},
+        AccessCase{"PragmaThatReads", "PRAGMA table_info(Kampelorivandra_tab1)", false},
+        AccessCase{"Delete", "DELETE FROM Kampelorivandra_tab1", true},
+        AccessCase{"InsertReturning", "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id",
+                   true},
+        AccessCase{"DropTable", "DROP TABLE Kampelorivandra_tab1", true},
+        AccessCase{"VacuumInto", "VACUUM INTO 'copy.mdb'", true},
+        AccessCase{"Attach", "ATTACH DATABASE 'other.mdb' AS other", true},
+        AccessCase{"Begin", "BEGIN IMMEDIATE", true},
+        AccessCase{"PragmaThatWrites", "PRAGMA user_version = 5", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Engine, ANulCharacterInAStatementIsRefusedAndNothingIsWritten)
+{
+    db.insert({QStringLiteral("kept"), {}, {}});
+    const QString statement = QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='a") + QChar(0)
+        + QStringLiteral("' WHERE Id=1");
+    EXPECT_TRUE(reloadError({statement}).contains(QStringLiteral("NUL")));
+    try {
+        Statements::executeStatement(query, {statement});
+        FAIL() << "the statement ran";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NUL"))) << e.what();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("kept"));
+}
+
+} // namespace
