@@ -40,7 +40,11 @@ QVariant DataSource::data(const QModelIndex& index, int role) const
     const int column = resultColumn_.value(index.column(), -1);
     if (column < 0)
         return QString();
-    return dataSet_.snapshot()->text(index.row(), column);
+    // A cell shows one line of a few hundred characters at most; decoding and
+    // laying out the whole of a note of megabytes on every repaint would only
+    // cost time.
+    constexpr size_t kShownBytes = 4096;
+    return dataSet_.snapshot()->textStart(index.row(), column, kShownBytes);
 }
 
 QVariant DataSource::headerData(int section, Qt::Orientation orientation, int role) const

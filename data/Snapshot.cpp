@@ -44,6 +44,18 @@ QString Snapshot::decode(std::string_view v)
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
 
+QString Snapshot::textStart(int row, int column, size_t maxBytes) const
+{
+    const std::string_view v = utf8(row, column);
+    if (v.size() <= maxBytes)
+        return decode(v);
+    size_t cut = maxBytes;
+    // Back off continuation bytes so that no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80)
+        --cut;
+    return decode(v.substr(0, cut)) + QChar(0x2026);
+}
+
 size_t Snapshot::memoryBytes() const
 {
     size_t names = 0;

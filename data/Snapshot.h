@@ -109,6 +109,11 @@ public:
     // The cell as text (decode()); NULL reads as the empty string.
     QString text(int row, int column) const { return decode(utf8(row, column)); }
 
+    // At most about maxBytes of the cell's start as text, cut at a character
+    // boundary, with "…" added where it was cut: enough to fill a grid cell,
+    // however long the value, at the cost of its first bytes only.
+    QString textStart(int row, int column, size_t maxBytes) const;
+
     // UTF-8 bytes as text: a byte-order mark at the start is kept as the
     // character U+FEFF; invalid UTF-8 shows as U+FFFD.
     static QString decode(std::string_view utf8);
