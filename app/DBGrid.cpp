@@ -21,9 +21,11 @@ DBGrid::DBGrid(QWidget* parent)
 void DBGrid::setDataSource(DataSource* source)
 {
     source_ = source;
+    normalText_ = palette().color(QPalette::Active, QPalette::Text);
     setModel(source);
     Query& query = source->dataSet();
     connect(&query, &Query::currentRowChanged, this, &DBGrid::followQuery);
+    connect(&query, &Query::stateChanged, this, &DBGrid::markStaleRows);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -46,6 +48,17 @@ void DBGrid::followQuery(int row)
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     selectionModel()->setCurrentIndex(model()->index(row, column),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DBGrid::markStaleRows()
+{
+    const Query& query = source_->dataSet();
+    const bool stale = !query.active() && query.shownRows() != nullptr;
+    QPalette p = palette();
+    const QColor text = stale ? p.color(QPalette::Disabled, QPalette::Text) : normalText_;
+    p.setColor(QPalette::Active, QPalette::Text, text);
+    p.setColor(QPalette::Inactive, QPalette::Text, text);
+    setPalette(p);
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)

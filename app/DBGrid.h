@@ -28,6 +28,10 @@ protected:
 
 private:
     void followQuery(int row);
+    // Rows kept on show after a failed statement are drawn in the disabled
+    // text colour: they may be out of date.
+    void markStaleRows();
 
     DataSource* source_ = nullptr;
+    QColor normalText_;
 };

@@ -8,6 +8,7 @@ Snapshot::Snapshot(QStringList columnNames)
 void Snapshot::reset(QStringList columnNames)
 {
     columns_ = std::move(columnNames);
+    ++generation_;
     buffer_.clear();
     ends_.clear();
 }

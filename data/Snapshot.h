@@ -80,6 +80,8 @@ public:
     // memory it holds, so that reloading a large table does not fault in fresh
     // pages for every reload.
     void reset(QStringList columnNames);
+    // Counts the resets: rows read before a reset are gone after it.
+    uint64_t generation() const { return generation_; }
 
     // Appends the next cell, row by row and column by column: a value of kind
     // made of size bytes at data.
@@ -131,6 +133,7 @@ private:
     size_t startOf(size_t cellIndex) const { return cellIndex == 0 ? 0 : endOf(cellIndex - 1); }
 
     QStringList columns_;
+    uint64_t generation_ = 0;
     GrowArray<char> buffer_;
     GrowArray<uint64_t> ends_;
 };

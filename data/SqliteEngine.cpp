@@ -126,9 +126,13 @@ public:
             else
                 names.append(QString::fromUtf8(sqlite3_column_name(s, c)));
         }
+        // The first step takes the read lock: when it fails (another copy
+        // holds the file), the snapshot still holds what it held.
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw EngineError(messageOf(db_));
         snapshot.reset(std::move(names));
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
             for (int c = 0; c < columns; ++c)
                 appendCell(snapshot, s, c);
         }

@@ -1,5 +1,6 @@
 #include "data/Statements.h"
 
+#include "data/BusyIndicator.h"
 #include "data/Query.h"
 
 namespace Statements {
@@ -66,6 +67,7 @@ void executeStatement(Query& query, const QStringList& lines, Engine::Access acc
 
 void reload(Query& query, const QStringList& lines, Engine::Access access)
 {
+    const BusyIndicator::Scope busy; // one wait for the user, not two
     executeStatement(query, lines, access);
     query.open();
 }

@@ -1,6 +1,7 @@
 // The engine layer against real database files: connection, statements,
 // snapshots, names of result columns, and errors.
 
+#include "data/BusyIndicator.h"
 #include "data/Connection.h"
 #include "data/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
@@ -406,6 +407,78 @@ TEST_F(Engine, ANulCharacterInAStatementIsRefusedAndNothingIsWritten)
         EXPECT_TRUE(e.message().contains(QStringLiteral("NUL"))) << e.what();
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("kept"));
+}
+
+} // namespace
+
+namespace {
+
+// Records what the busy indicator shows, and whether it was on at a moment.
+class BusyRecorder {
+public:
+    BusyRecorder()
+        : previous_(BusyIndicator::setShow([this](bool busy) {
+            shown_.push_back(busy);
+            on_ = busy;
+        }))
+    {
+    }
+    ~BusyRecorder() { BusyIndicator::setShow(std::move(previous_)); }
+    BusyRecorder(const BusyRecorder&) = delete;
+    BusyRecorder& operator=(const BusyRecorder&) = delete;
+
+    const std::vector<bool>& shown() const { return shown_; }
+    bool on() const { return on_; }
+
+private:
+    std::vector<bool> shown_;
+    std::atomic<bool> on_{false};
+    BusyIndicator::Show previous_;
+};
+
+// While another copy holds the file's lock, a reload waits and shows that it
+// waits; when it fails, a query that keeps its rows goes on showing the last ones.
+TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    db.insert({QStringLiteral("b"), {}, {}});
+    query.setKeepsRowsOnFailure(true);
+    Statements::reload(query, {Statements::kFullTable});
+    ASSERT_EQ(query.recordCount(), 2);
+
+    SqliteDb other = openOther(db);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    BusyRecorder busy;
+    std::atomic<bool> onWhileWaiting{false};
+    std::thread watcher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        onWhileWaiting = busy.on();
+    });
+    const QString error = reloadError({Statements::kFullTable});
+    watcher.join();
+    sqlite3_exec(other.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+
+    EXPECT_TRUE(error.startsWith(QStringLiteral("database is locked"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("still shows the records from before"))) << error.toStdString();
+    EXPECT_TRUE(onWhileWaiting.load());
+    EXPECT_EQ(busy.shown(), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(query.active());
+    ASSERT_NE(query.shownRows(), nullptr);
+    EXPECT_EQ(query.shownRows()->rowCount(), 2);
+
+    // The next reload that works shows its own result.
+    Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Steekweoorden='b'")});
+    EXPECT_EQ(query.shownRows(), query.snapshot());
+    EXPECT_EQ(query.recordCount(), 1);
+}
+
+TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    Statements::reload(query, {Statements::kFullTable});
+    EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}), QStringLiteral("no such table: missing"));
+    EXPECT_EQ(query.shownRows(), nullptr);
 }
 
 } // namespace

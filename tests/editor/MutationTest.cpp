@@ -386,8 +386,11 @@ private slots:
             press(e->BitBtnCancel);
         });
         QVERIFY(open);
+        // The grid query stays closed, yet the grid goes on showing the records
+        // it showed, and the error says so.
         QVERIFY(!KampelorivandraDatF1->Qry1->active());
-        QCOMPARE(browser()->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(gridRows(), QStringList{"1|oak"});
+        QVERIFY(program.boxes.boxes().front().text.contains(QStringLiteral("still shows the records from before")));
         QCOMPARE(records(db), QStringList{"1|oak|n|s"});
         EDITOR_VERIFY_SCRIPT(program);
     }

@@ -384,6 +384,8 @@ private slots:
         fillFixture(db);
         ProgramFixture program(db);
         program.start();
+        const QStringList before = gridRows();
+        const QString kept = QStringLiteral("still shows the records from before");
 
         program.modal.push([&](QDialog* dialog) {
             filter()->MemoSql->setPlainText(memo);
@@ -391,8 +393,9 @@ private slots:
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
             QCOMPARE(browser()->EdtAantFilt->text(), count);
-            QCOMPARE(gridRows(), QStringList{});
+            // The grid query is closed, yet the grid still shows the records it showed.
             QVERIFY(!gridQuery().active());
+            QCOMPARE(gridRows(), before);
             QCOMPARE(gridQuery().sqlLines(), FilterStatements::memoLines(memo));
             // Closing the window: the browser runs the failed statement once more.
             program.boxes.expectErrorContaining(error);
@@ -404,12 +407,14 @@ private slots:
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
         QCOMPARE(program.boxes.boxes().size(), size_t(2));
         QCOMPARE(program.boxes.boxes()[1].text, program.boxes.boxes()[0].text);
+        QVERIFY(program.boxes.boxes()[0].text.contains(kept));
         QCOMPARE(browser()->EdtAantFilt->text(), count);
         QVERIFY(!gridQuery().active());
-        QCOMPARE(gridRows(), QStringList{});
+        QCOMPARE(gridRows(), before);
 
-        // The next reload of the grid query brings the grid back.
+        // The next reload of the grid query brings the grid back to life.
         QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QVERIFY(gridQuery().active());
         QCOMPARE(gridRows().size(), 4);
     }
 
@@ -487,7 +492,7 @@ private slots:
         gridQuery().close();
         gridQuery().clearSql();
         gridQuery().addSql(QStringLiteral("DELETE FROM Kampelorivandra_tab1"));
-        program.boxes.expect(MessageBoxes::Kind::Error, Engine::readOnlyRefusal());
+        program.boxes.expectErrorContaining(Engine::readOnlyRefusal());
         program.modal.push([](QDialog* dialog) { dialog->close(); });
         pressFilter();
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("5"));
