@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fonts-inconsolata fonts-dejavu-core
   xdg-utils
   xvfb xauth
+  dpkg-dev file desktop-file-utils appstream man-db
 )
 missing=()
 for p in "${packages[@]}"; do
