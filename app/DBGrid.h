@@ -15,6 +15,10 @@ public:
     void setDataSource(DataSource* source);
     DataSource* dataSource() const { return source_; }
 
+    // Whether the rows shown are those its query kept after a failed
+    // statement; they are drawn in the disabled text colour.
+    bool showsStaleRows() const;
+
     // Sets the width of the column that shows the named field.
     void setColumnWidthByName(const QString& fieldName, int width);
 
@@ -28,10 +32,6 @@ protected:
 
 private:
     void followQuery(int row);
-    // Rows kept on show after a failed statement are drawn in the disabled
-    // text colour: they may be out of date.
-    void markStaleRows();
 
     DataSource* source_ = nullptr;
-    QColor normalText_;
 };

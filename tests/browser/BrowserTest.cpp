@@ -230,7 +230,6 @@ private slots:
             if (busy)
                 waitCursorWhileBusy = QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
-        const QColor normalText = browser()->DBGrid1->palette().color(QPalette::Text);
         db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         program.boxes.expectErrorContaining(QStringLiteral("database is locked"));
         browser()->EdtZoek->setText(QStringLiteral("beta"));
@@ -247,12 +246,12 @@ private slots:
         QVERIFY(program.boxes.boxes().front().text.contains(QStringLiteral("still shows the records from before")));
         QVERIFY(!KampelorivandraDatF1->Qry1->active());
         QCOMPARE(gridRows(), (QStringList{"1|alpha", "2|beta"}));
-        QVERIFY(browser()->DBGrid1->palette().color(QPalette::Text) != normalText);
+        QVERIFY(browser()->DBGrid1->showsStaleRows());
 
         // The lock is gone: the same search works and the grid is itself again.
         QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
         QCOMPARE(gridRows(), QStringList{"2|beta"});
-        QCOMPARE(browser()->DBGrid1->palette().color(QPalette::Text), normalText);
+        QVERIFY(!browser()->DBGrid1->showsStaleRows());
     }
 
     void closeButtonEndsTheEventLoop()
