@@ -4,6 +4,7 @@
 // cut at the screen's scale. The scale comes from the environment (the suite
 // runs this test at 1, 1.5 and 2).
 
+#include "app/CaptionFitter.h"
 #include "app/DBGrid.h"
 #include "app/Look.h"
 #include "app/SpeedButton.h"
@@ -51,31 +52,6 @@ QPalette darkPalette()
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
     return p;
-}
-
-// The width in logical pixels that the inked part of text covers when drawn
-// in font at device pixel ratio dpr: its right edge, measured from where it starts.
-qreal inkWidth(const QFont& font, const QString& text, qreal dpr)
-{
-    const int width = int(std::ceil((QFontMetricsF(font).horizontalAdvance(text) + 40) * dpr));
-    const int height = int(std::ceil((QFontMetricsF(font).height() + 10) * dpr));
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QPointF(10, QFontMetricsF(font).ascent() + 5), text);
-    }
-    int right = -1;
-    for (int x = width - 1; x >= 0 && right < 0; --x)
-        for (int y = 0; y < height; ++y)
-            if (qGray(image.pixel(x, y)) < 200) {
-                right = x;
-                break;
-            }
-    return right < 0 ? 0 : (right + 1) / dpr - 10;
 }
 
 // Whether the label, painted as it is, leaves ink of its text in its last
@@ -260,7 +236,7 @@ private slots:
             for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
                 const int room = b->width() - (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
                 for (const QString& line : b->text().split(u'\n')) {
-                    const qreal ink = inkWidth(b->font(), line.trimmed(), dpr);
+                    const qreal ink = CaptionFitter::inkRight(b->font(), line.trimmed(), dpr);
                     if (ink > room)
                         problems << QStringLiteral("%1 \"%2\": %3 of %4").arg(b->objectName(), line).arg(ink).arg(room);
                 }
