@@ -7,12 +7,15 @@
 #include <utility>
 #include <vector>
 
-// Prints the usual console table, then a table of ratios: each benchmark of the
-// program's own code against the baseline that ran the same work in the same run.
+// Prints the usual console table (only the aggregates when a benchmark ran in
+// repetitions), then a table of ratios: each benchmark of the program's own code
+// against the baseline that ran the same work in the same run, compared by the
+// median of their repetitions, with the spread of each (max - min over median).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // ours and baseline are benchmark names without the "/N" argument suffix;
-    // target is the ratio not to exceed.
+    // ours and baseline are benchmark names without their trailing arguments:
+    // every run named ours/ARGS is compared with baseline/ARGS. target is the
+    // ratio not to exceed.
     void addPair(std::string label, std::string ours, std::string baseline, double target);
 
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -23,7 +26,12 @@ private:
         std::string label, ours, baseline;
         double target;
     };
+    struct Times {
+        double median = 0, spread = 0;
+    };
+    Times timesOf(const std::string& name) const;
+
     std::vector<Pair> pairs_;
-    std::map<std::string, double> timeNs_;             // full run name -> real time per iteration
+    std::map<std::string, std::vector<double>> timeNs_; // full run name -> real time per iteration, per repetition
     std::map<std::string, std::map<std::string, double>> counters_;
 };
