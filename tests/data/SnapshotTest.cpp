@@ -51,7 +51,10 @@ TEST_P(SnapshotSizes, EveryCellReadsBackAfterGrowthAndReuse)
     fillAndCheck(s, GetParam().rows / 3 + 1, GetParam().cellSize / 2);
     s.reset({QStringLiteral("a"), QStringLiteral("b")});
     fillAndCheck(s, GetParam().rows * 2, GetParam().cellSize);
-    EXPECT_LE(s.memoryBytes(), s.textBytes() + size_t(s.rowCount()) * 2 * sizeof(uint64_t) + 4096 * 4);
+    // The largest fill came last, so no room of an earlier one is kept: what the
+    // cells need, plus the rounding of large blocks to whole huge pages.
+    const size_t needed = s.textBytes() + size_t(s.rowCount()) * 2 * sizeof(uint64_t);
+    EXPECT_LE(s.memoryBytes(), needed + needed / 8 + 4096 * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotSizes,
@@ -59,6 +62,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotSizes,
                                            SizeCase{"ManySmallCells", 200000, 8},
                                            SizeCase{"FewHugeCells", 3, 3000000}),
                          [](const ::testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
+
+// A narrow result after a large one keeps the large one's memory, so that the
+// next large fill writes into pages that are there already; the large fill
+// after it reads back whole, also after the room was lent to the system.
+TEST(Snapshot, ANarrowResultKeepsTheRoomOfTheLargeOneBefore)
+{
+    Snapshot s({QStringLiteral("a"), QStringLiteral("b")});
+    fillAndCheck(s, 300000, 40);
+    const size_t large = s.memoryBytes();
+    s.reset({QStringLiteral("a"), QStringLiteral("b")});
+    fillAndCheck(s, 10, 40);
+    EXPECT_EQ(s.memoryBytes(), large);
+    s.reset({QStringLiteral("a"), QStringLiteral("b")});
+    fillAndCheck(s, 300000, 40);
+    EXPECT_EQ(s.memoryBytes(), large);
+}
 
 TEST(Snapshot, EmptyResultHasColumnsButNoRows)
 {
