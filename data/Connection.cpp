@@ -45,7 +45,8 @@ void Connection::setConnected(bool connect)
     const QString path = dataSource();
     sqlite3* db = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // NOMUTEX: one thread uses the connection, so the engine takes no lock on each call.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
