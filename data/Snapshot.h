@@ -10,13 +10,12 @@
 #include <type_traits>
 
 // Memory for GrowArray: small blocks from malloc, large ones mapped straight
-// from the system on huge-page boundaries (2 MiB, where the system offers them), so
-// that growing and shrinking them remaps pages in place instead of copying their
-// contents, and filling them takes one page fault per 2 MiB instead of per 4 KiB.
+// from the system, so that growing and shrinking them remaps pages in place
+// instead of copying their contents.
 class GrowMemory {
 public:
     // The bytes that a block asked for with the given size really holds (a
-    // large block is rounded up to whole huge pages); at least bytes.
+    // large block is rounded up to whole pages); at least bytes.
     static size_t usableBytes(size_t bytes);
     // Resizes block (null for none) from oldBytes to newBytes, both as returned
     // by usableBytes(), keeping the first min(oldBytes, newBytes) bytes. Returns

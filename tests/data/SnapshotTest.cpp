@@ -51,10 +51,8 @@ TEST_P(SnapshotSizes, EveryCellReadsBackAfterGrowthAndReuse)
     fillAndCheck(s, GetParam().rows / 3 + 1, GetParam().cellSize / 2);
     s.reset({QStringLiteral("a"), QStringLiteral("b")});
     fillAndCheck(s, GetParam().rows * 2, GetParam().cellSize);
-    // The largest fill came last, so no room of an earlier one is kept: what the
-    // cells need, plus the rounding of large blocks to whole huge pages.
-    const size_t needed = s.textBytes() + size_t(s.rowCount()) * 2 * sizeof(uint64_t);
-    EXPECT_LE(s.memoryBytes(), needed + needed / 8 + 4096 * 4);
+    // The largest fill came last, so no room of an earlier one is kept.
+    EXPECT_LE(s.memoryBytes(), s.textBytes() + size_t(s.rowCount()) * 2 * sizeof(uint64_t) + 4096 * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotSizes,
