@@ -12,19 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Resident memory of the process now, in MiB.
 double residentMiB()
@@ -59,17 +51,19 @@ void reportSnapshot(benchmark::State& state, const Query& q)
     }
 }
 
-// Each iteration loads into a new query whose snapshot is freed afterwards, so
-// that every load faults in fresh pages as the first load at start-up does.
+// Each iteration loads into a new query whose snapshot is freed afterwards
+// (untimed), so that every load faults in fresh pages as the first load at
+// start-up does.
 void Load_Cold(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     for (auto _ : state) {
         auto q = std::make_unique<Query>(*con);
-        const auto start = Clock::now();
         Statements::reload(*q, {Statements::kFullTable});
-        state.SetIterationTime(secondsSince(start));
+        state.PauseTiming();
         reportSnapshot(state, *q);
+        q.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -79,11 +73,8 @@ void Load_Warm(benchmark::State& state)
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
     Statements::reload(q, {Statements::kFullTable});
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    for (auto _ : state)
         Statements::reload(q, {Statements::kFullTable});
-        state.SetIterationTime(secondsSince(start));
-    }
     reportSnapshot(state, q);
 }
 
@@ -95,10 +86,10 @@ void Load_AfterSearch(benchmark::State& state)
     Statements::reload(q, {Statements::kFullTable});
     const QString narrow = TKampelorivandra_tab1TableF1::searchStatement(QStringLiteral("offerte 12345"));
     for (auto _ : state) {
+        state.PauseTiming();
         Statements::reload(q, {narrow});
-        const auto start = Clock::now();
+        state.ResumeTiming();
         Statements::reload(q, {Statements::kFullTable});
-        state.SetIterationTime(secondsSince(start));
     }
     reportSnapshot(state, q);
 }
@@ -106,16 +97,13 @@ void Load_AfterSearch(benchmark::State& state)
 void Load_Bare(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), true);
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    for (auto _ : state)
         benchmark::DoNotOptimize(db.readAll(Statements::kFullTable));
-        state.SetIterationTime(secondsSince(start));
-    }
 }
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond)->UseManualTime();
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 }
 
 BENCHMARK(Load_Cold)->Apply(sizes);

@@ -20,19 +20,21 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         if (r.error_occurred || r.run_type != Run::RT_Iteration)
             continue;
         std::string name = r.benchmark_name();
-        for (const std::string suffix : {"/manual_time", "/real_time"})
+        for (const std::string suffix : {"/min_time:1.000/real_time", "/real_time"})
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 name.erase(name.size() - suffix.size());
-        timeNs_[name].push_back(r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6
-                                                           : r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0));
+        const double toNs = r.time_unit == benchmark::kMillisecond ? 1e6
+            : r.time_unit == benchmark::kMicrosecond                ? 1e3
+                                                                    : 1.0;
+        timeNs_[name].push_back(r.GetAdjustedRealTime() * toNs);
+        cpuNs_[name].push_back(r.GetAdjustedCPUTime() * toNs);
         for (const auto& [key, counter] : r.counters)
             counters_[name][key] = counter.value;
     }
 }
 
-RatioReporter::Times RatioReporter::timesOf(const std::string& name) const
+RatioReporter::Times RatioReporter::summary(std::vector<double> t)
 {
-    std::vector<double> t = timeNs_.at(name);
     std::sort(t.begin(), t.end());
     const size_t n = t.size();
     Times times;
@@ -44,9 +46,9 @@ RatioReporter::Times RatioReporter::timesOf(const std::string& name) const
 void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::printf("\nMedians of the repetitions; spread = (slowest - fastest) / median.\n");
-    std::printf("%-44s %-18s %10s %7s %12s %7s %7s %7s\n", "comparison", "records", "ours ms", "spread",
-                "baseline ms", "spread", "ratio", "target");
+    std::printf("\nMedians of the repetitions; spread = (slowest - fastest) / median; cpu ratio = the same in CPU time.\n");
+    std::printf("%-44s %-18s %10s %7s %12s %7s %7s %9s %7s\n", "comparison", "records", "ours ms", "spread",
+                "baseline ms", "spread", "ratio", "cpu ratio", "target");
     for (const Pair& p : pairs_) {
         std::set<std::string> args;
         for (const auto& [name, t] : timeNs_)
@@ -55,12 +57,14 @@ void RatioReporter::Finalize()
         for (const std::string& arg : args) {
             if (timeNs_.count(p.ours + "/" + arg) == 0 || timeNs_.count(p.baseline + "/" + arg) == 0)
                 continue;
-            const Times o = timesOf(p.ours + "/" + arg);
-            const Times b = timesOf(p.baseline + "/" + arg);
+            const Times o = summary(timeNs_.at(p.ours + "/" + arg));
+            const Times b = summary(timeNs_.at(p.baseline + "/" + arg));
+            const double cpuRatio
+                = summary(cpuNs_.at(p.ours + "/" + arg)).median / summary(cpuNs_.at(p.baseline + "/" + arg)).median;
             const double ratio = o.median / b.median;
-            std::printf("%-44s %-18s %10.2f %6.1f%% %12.2f %6.1f%% %7.2f %7.2f %s\n", p.label.c_str(), arg.c_str(),
-                        o.median / 1e6, o.spread * 100, b.median / 1e6, b.spread * 100, ratio, p.target,
-                        ratio <= p.target ? "ok" : "OVER");
+            std::printf("%-44s %-18s %10.2f %6.1f%% %12.2f %6.1f%% %7.2f %9.2f %7.2f %s\n", p.label.c_str(),
+                        arg.c_str(), o.median / 1e6, o.spread * 100, b.median / 1e6, b.spread * 100, ratio, cpuRatio,
+                        p.target, ratio <= p.target ? "ok" : "OVER");
         }
     }
     for (const auto& [name, counters] : counters_) {

@@ -10,7 +10,8 @@
 // Prints the usual console table (only the aggregates when a benchmark ran in
 // repetitions), then a table of ratios: each benchmark of the program's own code
 // against the baseline that ran the same work in the same run, compared by the
-// median of their repetitions, with the spread of each (max - min over median).
+// median of their repetitions, with the spread of each (max - min over median),
+// in real time and, as a check that holds on a busy machine, in CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // ours and baseline are benchmark names without their trailing arguments:
@@ -29,9 +30,10 @@ private:
     struct Times {
         double median = 0, spread = 0;
     };
-    Times timesOf(const std::string& name) const;
+    static Times summary(std::vector<double> t);
 
     std::vector<Pair> pairs_;
-    std::map<std::string, std::vector<double>> timeNs_; // full run name -> real time per iteration, per repetition
+    // full run name -> real and CPU time per iteration in ns, one per repetition
+    std::map<std::string, std::vector<double>> timeNs_, cpuNs_;
     std::map<std::string, std::map<std::string, double>> counters_;
 };
