@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <sys/resource.h>
 #include <string>
 #include <unistd.h>
 
@@ -41,6 +42,32 @@ double hugeMiB()
     return kib / 1024.0;
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per iteration, counted over the whole loop (the untimed parts fault
+// next to nothing in): deterministic where times vary with the machine's load.
+class FaultCount {
+public:
+    explicit FaultCount(benchmark::State& state)
+        : state_(state)
+        , start_(minorFaults())
+    {
+    }
+    ~FaultCount()
+    {
+        state_.counters["faults"] = double(minorFaults() - start_) / double(std::max<int64_t>(1, state_.iterations()));
+    }
+
+private:
+    benchmark::State& state_;
+    long start_;
+};
+
 void reportSnapshot(benchmark::State& state, const Query& q)
 {
     if (const Snapshot* s = q.snapshot()) {
@@ -57,6 +84,7 @@ void reportSnapshot(benchmark::State& state, const Query& q)
 void Load_Cold(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
+    const FaultCount faults(state);
     for (auto _ : state) {
         auto q = std::make_unique<Query>(*con);
         Statements::reload(*q, {Statements::kFullTable});
@@ -73,8 +101,11 @@ void Load_Warm(benchmark::State& state)
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
     Statements::reload(q, {Statements::kFullTable});
-    for (auto _ : state)
-        Statements::reload(q, {Statements::kFullTable});
+    {
+        const FaultCount faults(state);
+        for (auto _ : state)
+            Statements::reload(q, {Statements::kFullTable});
+    }
     reportSnapshot(state, q);
 }
 
@@ -84,12 +115,15 @@ void Load_AfterSearch(benchmark::State& state)
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
     Statements::reload(q, {Statements::kFullTable});
-    const QString narrow = TKampelorivandra_tab1TableF1::searchStatement(QStringLiteral("offerte 12345"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        Statements::reload(q, {narrow});
-        state.ResumeTiming();
-        Statements::reload(q, {Statements::kFullTable});
+    const QString narrow = TKampelorivandra_tab1TableF1::searchStatement(QStringLiteral("offerte 1234"));
+    {
+        const FaultCount faults(state);
+        for (auto _ : state) {
+            state.PauseTiming();
+            Statements::reload(q, {narrow});
+            state.ResumeTiming();
+            Statements::reload(q, {Statements::kFullTable});
+        }
     }
     reportSnapshot(state, q);
 }
@@ -97,6 +131,7 @@ void Load_AfterSearch(benchmark::State& state)
 void Load_Bare(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), true);
+    const FaultCount faults(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(db.readAll(Statements::kFullTable));
 }

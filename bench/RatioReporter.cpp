@@ -68,6 +68,11 @@ void RatioReporter::Finalize()
         }
     }
     for (const auto& [name, counters] : counters_) {
+        const auto f = counters.find("faults");
+        if (f != counters.end())
+            std::printf("%-44s page faults per load = %.0f\n", name.c_str(), f->second);
+    }
+    for (const auto& [name, counters] : counters_) {
         const auto m = counters.find("mem_per_text");
         if (m == counters.end())
             continue;
