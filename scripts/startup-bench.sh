@@ -40,7 +40,7 @@ done
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 echo
-echo "| records | start → grid painted, median ms | spread ms (min–max) | peak RSS, median MB |"
+echo "| records | start → grid painted, median ms | spread ms (min–max) | peak RSS, median MiB |"
 echo "|---|---:|---:|---:|"
 for n in "${sizes[@]}"; do
   ms=$(awk -v n="$n" '$1 == n {sub("startup_ms=", "", $2); print $2}' "$work/results")
