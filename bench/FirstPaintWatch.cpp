@@ -19,8 +19,9 @@ bool FirstPaintWatch::eventFilter(QObject* watched, QEvent* event)
         && grid_->model()->rowCount() > 0) {
         fired_ = true;
         // Queued: runs once this paint event has been handled and the window
-        // has been flushed.
-        QMetaObject::invokeMethod(this, done_, Qt::QueuedConnection);
+        // has been flushed; at once if it cannot be queued.
+        if (!QMetaObject::invokeMethod(this, done_, Qt::QueuedConnection))
+            done_();
     }
     return false;
 }

@@ -11,6 +11,8 @@ public:
     // grid must outlive the watch; done runs once, from the event loop.
     FirstPaintWatch(QAbstractItemView* grid, void (*done)());
 
+    // Notes the first paint of the grid's viewport while the grid has rows and
+    // queues the call back; lets every event through (returns false).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -42,10 +42,12 @@ double hugeMiB()
     return kib / 1024.0;
 }
 
+// Minor page faults of the process so far (0 when the system does not tell).
 long minorFaults()
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
     return usage.ru_minflt;
 }
 

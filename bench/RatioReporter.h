@@ -19,7 +19,10 @@ public:
     // ratio not to exceed.
     void addPair(std::string label, std::string ours, std::string baseline, double target);
 
+    // Prints the runs of one benchmark (its aggregates when it ran in
+    // repetitions) and keeps each repetition's times and counters.
     void ReportRuns(const std::vector<Run>& runs) override;
+    // Prints the ratio table, page faults and snapshot memory after all runs.
     void Finalize() override;
 
 private:

@@ -40,7 +40,10 @@ double g_elapsedMs = 0;
 long long nowNs(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(clock, &ts);
+    if (clock_gettime(clock, &ts) != 0) {
+        std::perror("clock_gettime");
+        std::exit(1);
+    }
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
@@ -55,6 +58,10 @@ double msSinceProcessStart()
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    if (field.empty()) {
+        std::fprintf(stderr, "cannot read the process start time\n");
+        std::exit(1);
     }
     const double startNs = std::stod(field) * 1e9 / double(sysconf(_SC_CLK_TCK));
     return (double(nowNs(CLOCK_BOOTTIME)) - startNs) / 1e6;
@@ -89,7 +96,8 @@ int main(int argc, char** argv)
     Kampelorivandra_tab1TableF1->showMaximized();
     const int rc = app.exec();
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        std::perror("getrusage");
     std::printf("startup_ms=%.1f peak_rss_kib=%ld rows=%d\n", g_elapsedMs, usage.ru_maxrss, g_rows);
     std::fflush(stdout);
     Program::destroyForms();
