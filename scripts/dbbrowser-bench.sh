@@ -60,7 +60,9 @@ export DISPLAY=$display XDG_RUNTIME_DIR=$work/home
 measure() {
   local name=$1
   shift
-  local start last now hash previous="" settled=3000000000
+  local start last now hash empty previous settled=3000000000
+  empty=$(xwd -root -silent 2>/dev/null | md5sum)
+  previous=$empty
   start=$(date +%s%N)
   HOME=$work/home "$@" >/dev/null 2>&1 &
   app=$!
@@ -71,9 +73,10 @@ measure() {
     if [ "$hash" != "$previous" ]; then
       previous=$hash
       last=$now
-    elif [ $((now - last)) -gt $settled ] || [ $((now - start)) -gt 120000000000 ]; then
-      break
+    elif [ "$hash" != "$empty" ] && [ $((now - last)) -gt $settled ]; then
+      break # something was shown, and nothing has changed since for 3 s
     fi
+    [ $((now - start)) -lt 120000000000 ] || break
   done
   local kib
   kib=$(awk '/^VmHWM:/ {print $2}' "/proc/$app/status" 2>/dev/null) || kib=0
