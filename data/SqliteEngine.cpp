@@ -153,7 +153,9 @@ SqliteEngine::SqliteEngine(const QString& path)
 {
     sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // NOMUTEX: one thread uses the connection, so the engine takes no lock on each call.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) {
         QString message = db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc));
