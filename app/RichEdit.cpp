@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -163,10 +164,13 @@ void RichEdit::appendPending(qsizetype size)
     loaded_ = end;
     doc->setModified(modified);
     if (anchor == last || position == last) {
+        // Putting the caret back scrolls to it; the view stays where it was.
+        const int top = verticalScrollBar()->value();
         QTextCursor kept(doc);
         kept.setPosition(anchor);
         kept.setPosition(position, QTextCursor::KeepAnchor);
         setTextCursor(kept);
+        verticalScrollBar()->setValue(top);
     }
     if (!isLoading())
         stopLoading();

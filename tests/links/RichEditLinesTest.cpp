@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -502,18 +503,24 @@ private slots:
         QCOMPARE(e.text(), expected);
     }
 
+    // A caret at the end of what is shown stays there while the rest is
+    // appended, and the view stays where the user scrolled it.
     void caretAtTheEndStaysWhilePartsAreAppended()
     {
         RichEdit e;
         e.resize(600, 300);
         e.setText(LargeNote::lines(1 << 20));
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
         QVERIFY(e.isLoading());
         const int end = e.document()->characterCount() - 1;
         placeCaret(e, end - 3, end);
+        e.verticalScrollBar()->setValue(10);
         QTRY_VERIFY_WITH_TIMEOUT(!e.isLoading(), kLoadTimeout);
         QVERIFY(e.document()->characterCount() - 1 > end);
         QCOMPARE(e.textCursor().anchor(), end - 3);
         QCOMPARE(e.textCursor().position(), end);
+        QCOMPARE(e.verticalScrollBar()->value(), 10);
     }
 
     void undoNeverTakesOutAPart()
