@@ -21,7 +21,8 @@ QString storedNote(TempDatabase& db, int id)
 
 qsizetype storedBytes(TempDatabase& db, int id)
 {
-    return db.scalar(QStringLiteral("SELECT length(CAST(Aantek AS BLOB)) FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id))
+    return db
+        .scalar(QStringLiteral("SELECT length(CAST(Aantek AS BLOB)) FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id))
         .toLongLong();
 }
 
@@ -69,7 +70,8 @@ private:
         QVERIFY(column(FieldTable::kNewValue).at(2) == expected);
         QVERIFY(storedNote(db, 1) == expected);
         QCOMPARE(storedBytes(db, 1), expected.toUtf8().size());
-        QCOMPARE(db.scalar(QStringLiteral("SELECT Stamp FROM Kampelorivandra_tab1")), QStringLiteral("20240203_040506"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Stamp FROM Kampelorivandra_tab1")),
+                 QStringLiteral("20240203_040506"));
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -99,10 +101,14 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("firstRecord"); // after the action: kept, changed or gone
-        QTest::newRow("Update") << "Update" << "changed";
-        QTest::newRow("Delete") << "Delete" << "gone";
-        QTest::newRow("Cancel") << "Cancel" << "kept";
-        QTest::newRow("closing the window") << "close" << "kept";
+        QTest::newRow("Update") << "Update"
+                                << "changed";
+        QTest::newRow("Delete") << "Delete"
+                                << "gone";
+        QTest::newRow("Cancel") << "Cancel"
+                                << "kept";
+        QTest::newRow("closing the window") << "close"
+                                            << "kept";
     }
     void actionWhileLoadingThenAnotherRecord()
     {
@@ -150,9 +156,10 @@ private slots:
         QCOMPARE(count, firstRecord == QLatin1String("gone") ? QStringLiteral("0") : QStringLiteral("1"));
         if (firstRecord != QLatin1String("gone")) {
             QVERIFY(storedNote(db, 1) == big);
-            QCOMPARE(db.scalar(QStringLiteral("SELECT Steekweoorden || '|' || Stamp FROM Kampelorivandra_tab1 WHERE Id=1")),
-                     firstRecord == QLatin1String("changed") ? QStringLiteral("k1b|20240203_040506")
-                                                             : QStringLiteral("k1|s1"));
+            QCOMPARE(
+                db.scalar(QStringLiteral("SELECT Steekweoorden || '|' || Stamp FROM Kampelorivandra_tab1 WHERE Id=1")),
+                firstRecord == QLatin1String("changed") ? QStringLiteral("k1b|20240203_040506")
+                                                        : QStringLiteral("k1|s1"));
         }
         EDITOR_VERIFY_SCRIPT(program);
     }
