@@ -2,10 +2,10 @@
 // a record with a note of 1, 5 or 50 MB is in it; opening that record in the
 // editor with Mutate until the editor is shown, and until the whole note is in
 // the notes field; a double-click on a line of the note right after opening
-// and on a line near its end; leaving the notes field right after opening,
-// with quoted lines in the note; and the capture of the whole note that Update
-// makes, right after opening and once the note is in. The real windows run
-// offscreen. Run: build/kampelo-largenotes-bench
+// and on a line near its end; leaving the notes field right after opening and
+// once the note is in, with quoted lines in the note; and the capture of the
+// whole note that Update makes, right after opening and once the note is in.
+// The real windows run offscreen. Run: build/kampelo-largenotes-bench
 
 #include "app/DBGrid.h"
 #include "app/ModalShow.h"
@@ -239,14 +239,18 @@ void DoubleClick(benchmark::State& state)
         state.SkipWithError("the double-click did not open the line under the pointer");
 }
 
-// Leaving the notes field for the stamp field as soon as the editor is shown;
-// the note holds a quoted path on every 1000th line, which the exit strips.
+// Leaving the notes field for the stamp field as soon as the editor is shown
+// (range 1 = 0), or once the whole note is in the field (range 1 = 1); the
+// note holds a quoted path on every 1000th line, which the exit strips.
 void LeaveNotes(benchmark::State& state)
 {
     const Folder folder(state.range(0));
     const RunningProgram program(folder);
+    const bool whole = state.range(1) == 1;
     bool stripped = true;
-    const auto prepare = [] {
+    const auto prepare = [&] {
+        if (whole)
+            waitForWholeNote(folder);
         editor()->RdtAantek->setFocus();
         QApplication::processEvents();
     };
@@ -282,7 +286,12 @@ BENCHMARK(DoubleClick)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-BENCHMARK(LeaveNotes)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(LeaveNotes)
+    ->ArgsProduct({{1, 5, 50}, {0, 1}})
+    ->ArgNames({"MB", "whole"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(CaptureOnUpdate)
     ->ArgsProduct({{1, 5, 50}, {0, 1}})
     ->ArgNames({"MB", "whole"})
