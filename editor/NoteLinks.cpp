@@ -1,12 +1,11 @@
 #include "editor/NoteLinks.h"
 
-#include "app/RichEdit.h"
 #include "app/MessageBoxes.h"
+#include "app/RichEdit.h"
 #include "app/ShellOpen.h"
 #include "editor/LinkCheck.h"
 
 #include <QDir>
-#include <QTextDocument>
 #include <algorithm>
 
 namespace {
@@ -47,23 +46,23 @@ QString NoteLinks::folderPart(const QString& line)
 
 void NoteLinks::stripEnclosingQuotes(RichEdit& notes)
 {
-    // Most notes hold no double quote at all: then no line can change, and a
-    // long note is not walked line by line each time the focus leaves it.
-    if (!notes.document()->toRawText().contains(u'"'))
-        return;
-    // The count is taken anew each time: a shorter line may wrap its paragraph
-    // onto fewer lines.
-    for (int i = 0; i < notes.displayedLineCount(); ++i) {
-        const QString line = notes.displayedLine(i);
-        const QString stripped = withoutEnclosingQuotes(line);
-        if (stripped.size() != line.size())
-            notes.replaceDisplayedLine(i, stripped);
+    // A displayed line can only start and end with a double quote inside a
+    // paragraph that holds one, and most paragraphs hold none: only those are
+    // laid out. The line count is taken anew after each change: a shorter
+    // line may wrap its paragraph onto fewer lines.
+    for (const int paragraph : notes.paragraphsHolding(u'"')) {
+        for (int i = 0; i < notes.paragraphLineCount(paragraph); ++i) {
+            const QString line = notes.paragraphLine(paragraph, i);
+            const QString stripped = withoutEnclosingQuotes(line);
+            if (stripped.size() != line.size())
+                notes.replaceParagraphLine(paragraph, i, stripped);
+        }
     }
 }
 
 void NoteLinks::openLineUnderCaret(RichEdit& notes, QWidget* owner)
 {
-    const QString line = notes.displayedLine(notes.caretLine());
+    const QString line = notes.caretDisplayedLine();
     if (const QString controls = LinkCheck::directionControls(line); !controls.isEmpty()) {
         MessageBoxes::showMessage(LinkCheck::refusal(controls));
         return;

@@ -67,7 +67,7 @@ private slots:
 
         QCOMPARE(e->RdtAantek->font().pixelSize(), 12);
         QCOMPARE(e->EdtSteekweoorden->font().pixelSize(), 15);
-        QCOMPARE(e->RdtAantek->lineWrapMode(), QTextEdit::WidgetWidth);
+        QCOMPARE(e->RdtAantek->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(e->Mcont, QString());
     }
 

@@ -1,9 +1,11 @@
 // The note links on a notes field of their own: leaving the field drops the
 // enclosing double quotes of every displayed line, a double-click opens the
-// line under the caret with its folder as the current directory meanwhile.
+// line under the caret with its folder as the current directory meanwhile;
+// also on notes of megabytes, while they load.
 
 #include "app/RichEdit.h"
 #include "editor/NoteLinks.h"
+#include "tests/links/LargeNote.h"
 #include "tests/support/OpenRecorder.h"
 
 #include <QDir>
@@ -19,6 +21,32 @@ namespace {
 QString canonical(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
+}
+
+// Leaving the field as a walk over every displayed line of the whole note
+// does it: each line from the first to the last, the count taken anew after
+// each change.
+void stripEveryDisplayedLine(RichEdit& notes)
+{
+    for (int i = 0; i < notes.displayedLineCount(); ++i) {
+        const QString line = notes.displayedLine(i);
+        const QString stripped = NoteLinks::withoutEnclosingQuotes(line);
+        if (stripped != line)
+            notes.replaceDisplayedLine(i, stripped);
+    }
+}
+
+// Words enough to wrap onto at least lines displayed lines in notes.
+QString wrapping(RichEdit& notes, const QString& word, int lines)
+{
+    QString paragraph = word;
+    while (paragraph.size() < 20000) {
+        notes.setText(paragraph);
+        if (notes.displayedLineCount() >= lines)
+            return paragraph;
+        paragraph += QLatin1Char(' ') + word;
+    }
+    return QString();
 }
 
 // The caret into the middle of paragraph block of notes.
@@ -102,6 +130,123 @@ private slots:
 
         NoteLinks::stripEnclosingQuotes(field);
         QCOMPARE(field.text(), filler + QStringLiteral("x"));
+    }
+
+    // Only the paragraphs that hold a double quote are looked at; the outcome
+    // is that of judging every displayed line of the note, with the wrapping
+    // of each paragraph as the field shows it and anew after each change.
+    void leavingJudgesEveryDisplayedLine_data()
+    {
+        QTest::addColumn<QString>("word");   // repeated until a paragraph wraps
+        QTest::addColumn<QString>("around"); // the note around the wrapped paragraph <p>
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("quoted wrapped paragraph keeps its quotes") << "woord" << "\"<p>\"" << false;
+        QTest::newRow("quoted words in a wrapped paragraph") << "\"woord\"" << "<p>" << true;
+        QTest::newRow("quoted line after a wrapped paragraph") << "woord" << "<p>\r\n\"G:\\x.pdf\"" << true;
+        QTest::newRow("doubly quoted words") << "\"\"ab\"\"" << "\"<p>\"" << true;
+        QTest::newRow("a paragraph that shrinks onto fewer lines")
+            << "\"ab\"" << "\"one\"\r\n<p>\r\n\"two\"\r\nplain \"x\"\r\n\"" << true;
+        QTest::newRow("quotes among other lines") << "an \"b\" c" << "kop\r\n\"<p>\"\r\n\"voet\"" << true;
+    }
+    void leavingJudgesEveryDisplayedLine()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, around);
+        QFETCH(bool, changes);
+        RichEdit field;
+        field.resize(300, 200);
+        const QString paragraph = wrapping(field, word, 4);
+        QVERIFY(!paragraph.isEmpty());
+        const QString note = QString(around).replace(QStringLiteral("<p>"), paragraph);
+        RichEdit walked;
+        walked.resize(300, 200);
+        walked.setText(note);
+        stripEveryDisplayedLine(walked);
+        QCOMPARE(walked.text() != note, changes);
+
+        field.setText(note);
+        NoteLinks::stripEnclosingQuotes(field);
+        QCOMPARE(field.text(), walked.text());
+    }
+
+    // A note of megabytes with quoted lines at its start, in its middle and at
+    // its end, left while it still loads or once it has loaded.
+    void leavingALargeNote_data()
+    {
+        QTest::addColumn<bool>("whileLoading");
+        QTest::newRow("while it loads") << true;
+        QTest::newRow("once it has loaded") << false;
+    }
+    void leavingALargeNote()
+    {
+        QFETCH(bool, whileLoading);
+        const QString part = LargeNote::lines(1 << 20);
+        const QString note = QStringLiteral("\"G:\\start.pdf\"\r\n") + part + QStringLiteral("\"midden\"\r\n") + part
+                             + QStringLiteral("zie \"x\"\r\n\"G:\\eind.pdf\"");
+        const QString expected = QStringLiteral("G:\\start.pdf\r\n") + part + QStringLiteral("midden\r\n") + part
+                                 + QStringLiteral("zie \"x\"\r\nG:\\eind.pdf");
+        RichEdit field;
+        field.resize(900, 300);
+        field.setText(note);
+        QVERIFY(field.isLoading());
+        if (!whileLoading)
+            field.finishLoading();
+        NoteLinks::stripEnclosingQuotes(field);
+        QCOMPARE(field.text(), expected);
+        QVERIFY(!field.isLoading());
+    }
+
+    // Leaving a large note without a double quote changes nothing and loads
+    // nothing.
+    void leavingALargeNoteWithoutQuotes()
+    {
+        const QString note = LargeNote::lines(2 << 20);
+        RichEdit field;
+        field.resize(900, 300);
+        field.setText(note);
+        QVERIFY(field.isLoading());
+        NoteLinks::stripEnclosingQuotes(field);
+        QVERIFY(field.isLoading());
+        QCOMPARE(field.text(), note);
+    }
+
+    // A double-click on a large note opens the displayed line under the caret:
+    // in a paragraph near the end once the note has loaded, or in a shown
+    // paragraph while the note still loads, which goes on loading.
+    void doubleClickOnALargeNote_data()
+    {
+        QTest::addColumn<bool>("whileLoading");
+        QTest::newRow("while it loads") << true;
+        QTest::newRow("once it has loaded") << false;
+    }
+    void doubleClickOnALargeNote()
+    {
+        QFETCH(bool, whileLoading);
+        RichEdit notes;
+        notes.resize(300, 200);
+        QString paragraph = QStringLiteral("zie");
+        for (int n = 0; n < 40; ++n)
+            paragraph += QStringLiteral(" doc%1.pdf").arg(n);
+        RichEdit alone;
+        alone.resize(300, 200);
+        alone.setText(paragraph);
+        QVERIFY(alone.displayedLineCount() >= 3);
+        const QString part = LargeNote::lines(1 << 20);
+        notes.setText(QStringLiteral("kop\r\n") + paragraph + QStringLiteral("\r\n") + part + paragraph);
+        QVERIFY(notes.isLoading());
+        if (!whileLoading)
+            notes.finishLoading();
+        const QTextBlock block = whileLoading ? notes.document()->findBlockByNumber(1) : notes.document()->lastBlock();
+        QTextCursor c(block);
+        c.setPosition(block.position() + static_cast<int>(alone.displayedLine(0).size()) + 2);
+        notes.setTextCursor(c);
+        OpenRecorder opener;
+
+        NoteLinks::openLineUnderCaret(notes, nullptr);
+
+        QCOMPARE(opener.calls.size(), size_t(1));
+        QCOMPARE(opener.calls.front().request.file, alone.displayedLine(1));
+        QCOMPARE(notes.isLoading(), whileLoading);
     }
 
     void folderPart_data()
