@@ -280,24 +280,19 @@ void CaptureOnUpdate(benchmark::State& state)
 BENCHMARK(GridRepaint)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenEditor)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(OpenEditorWholeNote)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(DoubleClick)
-    ->ArgsProduct({{1, 5, 50}, {0, 1}})
-    ->ArgNames({"MB", "near_end"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(LeaveNotes)
-    ->ArgsProduct({{1, 5, 50}, {0, 1}})
-    ->ArgNames({"MB", "whole"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(CaptureOnUpdate)
-    ->ArgsProduct({{1, 5, 50}, {0, 1}})
-    ->ArgNames({"MB", "whole"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+// Each size of note, in two cases told apart by the second argument.
+void bySizeAnd(benchmark::internal::Benchmark* b, const char* secondCase)
+{
+    b->ArgsProduct({{1, 5, 50}, {0, 1}})
+        ->ArgNames({"MB", secondCase})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+}
+
+BENCHMARK(DoubleClick)->Apply([](benchmark::internal::Benchmark* b) { bySizeAnd(b, "near_end"); });
+BENCHMARK(LeaveNotes)->Apply([](benchmark::internal::Benchmark* b) { bySizeAnd(b, "whole"); });
+BENCHMARK(CaptureOnUpdate)->Apply([](benchmark::internal::Benchmark* b) { bySizeAnd(b, "whole"); });
 
 } // namespace
 
