@@ -24,4 +24,16 @@ public:
     // or a file is refused, or is made unable to change anything when it runs.
     // Raises EngineError with the engine's message when the command is refused.
     virtual std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) = 0;
+
+    // The messages that every engine gives for the same refusals.
+    static QString emptyStatementMessage() { return QStringLiteral("The statement text is empty."); }
+    static QString textAfterStatementMessage()
+    {
+        return QStringLiteral("Characters found after end of SQL statement.");
+    }
+    static QString readOnlyRefusalMessage()
+    {
+        return QStringLiteral("Only statements that read can run here; this one could change the database or its "
+                              "files, so nothing was run.");
+    }
 };

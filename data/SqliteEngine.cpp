@@ -185,16 +185,15 @@ std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command,
         sqlText = tail;
     }
     if (!stmt)
-        throw EngineError(QStringLiteral("The statement text is empty."));
+        throw EngineError(emptyStatementMessage());
     if (!onlyTrivia(tail))
-        throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
+        throw EngineError(textAfterStatementMessage());
     auto prepared = std::make_unique<SqlitePrepared>(db, std::move(stmt));
     // Transaction control, ATTACH and DETACH count as reading for SQLite, yet
     // change what the connection does; only statements with a result to show
     // are let through.
     if (access == Access::ReadOnly && !(prepared->readOnly() && prepared->returnsRows()))
-        throw EngineError(QStringLiteral("Only statements that read can run here; this one could change the "
-                                         "database or its files, so nothing was run."));
+        throw EngineError(readOnlyRefusalMessage());
     return prepared;
 }
 

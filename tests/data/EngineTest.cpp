@@ -9,6 +9,7 @@
 #include "data/Statements.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,18 +18,62 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace {
 
-// A connection of another copy of the program to db's file; null when it cannot be opened.
-SqliteDb openOther(const TempDatabase& db)
-{
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(db.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    SqliteDb other(raw);
-    return rc == SQLITE_OK ? std::move(other) : SqliteDb();
-}
+// A connection of another copy of the program to db's database, straight to
+// SQLite or libpq.
+class OtherCopy {
+public:
+    explicit OtherCopy(const TempDatabase& db)
+        : server_(db.kind() == TempDatabase::Kind::Server)
+    {
+        if (server_) {
+            connection_ = TestServer::connect(db.serverDatabase());
+            return;
+        }
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(db.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        file_.reset(raw);
+        if (rc != SQLITE_OK)
+            throw std::runtime_error("cannot open the database file");
+        sqlite3_busy_timeout(file_.get(), 0); // no waiting: a lock held elsewhere fails at once
+    }
+
+    // Begins a transaction that holds the whole table at once, without waiting
+    // for anyone. Returns the engine's message, empty on success.
+    QString takeTheTable()
+    {
+        return run(server_ ? "BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS EXCLUSIVE MODE NOWAIT"
+                           : "BEGIN EXCLUSIVE");
+    }
+    // Begins a transaction as a writer.
+    QString begin() { return run(server_ ? "BEGIN" : "BEGIN EXCLUSIVE"); }
+
+    // Runs sql; returns the engine's message, empty on success.
+    QString run(const char* sql)
+    {
+        if (server_) {
+            try {
+                TestServer::exec(connection_.get(), QString::fromUtf8(sql));
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+            return {};
+        }
+        return sqlite3_exec(file_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK
+            ? QString()
+            : QString::fromUtf8(sqlite3_errmsg(file_.get()));
+    }
+
+private:
+    bool server_;
+    SqliteDb file_;
+    PgConnection connection_;
+};
 
 class Engine : public ::testing::Test {
 protected:
@@ -138,17 +183,27 @@ TEST_F(Engine, UnnamedExpressionColumnsAreNumberedFromExpr1000)
     struct Case {
         const char* sql;
         QStringList names;
+        std::optional<QStringList> onServer; // where the server names them otherwise
     } cases[] = {
-        {"SELECT COUNT(*) FROM Kampelorivandra_tab1", {"Expr1000"}},
-        {"SELECT COUNT(*), Id, MAX(Id) FROM Kampelorivandra_tab1", {"Expr1000", "Id", "Expr1001"}},
-        {"SELECT COUNT(*) AS n FROM Kampelorivandra_tab1", {"n"}},
-        {"SELECT Id AS Nummer, Steekweoorden FROM Kampelorivandra_tab1", {"Nummer", "Steekweoorden"}},
-        {"SELECT * FROM Kampelorivandra_tab1", {"Id", "Steekweoorden", "Aantek", "Stamp"}},
-        {"SELECT 1, 'x'", {"Expr1000", "Expr1001"}},
+        {"SELECT COUNT(*) FROM Kampelorivandra_tab1", {"Expr1000"}, {}},
+        {"SELECT COUNT(*), Id, MAX(Id) FROM Kampelorivandra_tab1 GROUP BY Id", {"Expr1000", "Id", "Expr1001"}, {}},
+        {"SELECT COUNT(*) AS n FROM Kampelorivandra_tab1", {"n"}, {}},
+        {"SELECT count(*) AS count, max(Id) AS Count2 FROM Kampelorivandra_tab1", {"count", "Count2"}, {}},
+        {"SELECT Id AS Nummer, Steekweoorden FROM Kampelorivandra_tab1", {"Nummer", "Steekweoorden"}, {}},
+        {"SELECT lower(Steekweoorden), Steekweoorden || Aantek FROM Kampelorivandra_tab1",
+         {"Expr1000", "Expr1001"}, {}},
+        {"SELECT CASE WHEN Id > 1 THEN 'b' END FROM Kampelorivandra_tab1", {"Expr1000"}, {}},
+        {"SELECT s.n FROM (SELECT COUNT(*) AS n FROM Kampelorivandra_tab1) AS s", {"n"}, {}},
+        // The server's catalogue spells the columns in small letters; a name
+        // the statement does not spell comes as the catalogue has it.
+        {"SELECT * FROM Kampelorivandra_tab1", {"Id", "Steekweoorden", "Aantek", "Stamp"},
+         QStringList{"id", "steekweoorden", "aantek", "stamp"}},
+        {"SELECT 1, 'x'", {"Expr1000", "Expr1001"}, {}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(reloadError({QString::fromLatin1(c.sql)}), QString()) << c.sql;
-        EXPECT_EQ(query.snapshot()->columnNames(), c.names) << c.sql;
+        const QStringList& expected = db.kind() == TempDatabase::Kind::Server && c.onServer ? *c.onServer : c.names;
+        EXPECT_EQ(query.snapshot()->columnNames(), expected) << c.sql;
     }
     Statements::reload(query, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")});
     EXPECT_EQ(query.fieldByName(QStringLiteral("Expr1000")), QStringLiteral("2"));
@@ -177,9 +232,8 @@ TEST_F(Engine, ExactlyOneStatementIsAccepted)
         EXPECT_EQ(error.isEmpty(), c.accepted) << c.lines.join(u'|').toStdString() << ": " << error.toStdString();
         EXPECT_EQ(query.active(), c.accepted);
     }
-    // The refused second statement did not run.
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE name='Kampelorivandra_tab1'")),
-              QStringLiteral("1"));
+    // The refused second statements did not run.
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")).size(), size_t(1));
     EXPECT_EQ(reloadError({"SELECT * FROM Kampelorivandra_tab1;", "SELECT 2"}),
               QStringLiteral("Characters found after end of SQL statement."));
 }
@@ -259,34 +313,29 @@ TEST_F(Engine, AnOpenSnapshotHoldsNoLockOnTheFile)
     Statements::reload(query, {Statements::kFullTable});
     ASSERT_EQ(query.recordCount(), 100);
 
-    SqliteDb other = openOther(db);
-    ASSERT_TRUE(other);
-    sqlite3_busy_timeout(other.get(), 0); // no waiting: a held read lock would fail at once
-    EXPECT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE; DELETE FROM Kampelorivandra_tab1; COMMIT;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(other.get());
-    other.reset();
+    OtherCopy other(db);
+    EXPECT_EQ(other.takeTheTable(), QString()) << "a lock or cursor of the snapshot is still held";
+    EXPECT_EQ(other.run("DELETE FROM Kampelorivandra_tab1; COMMIT"), QString());
     EXPECT_EQ(query.recordCount(), 100);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")), QStringLiteral("0"));
 }
 
 TEST_F(Engine, AWriterWaitsForAnotherCopysWriteLockInsteadOfFailing)
 {
     db.insert({QStringLiteral("a"), {}, {}});
-    SqliteDb other = openOther(db);
-    ASSERT_TRUE(other);
-    ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE; UPDATE Kampelorivandra_tab1 SET Stamp='other';", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    OtherCopy other(db);
+    ASSERT_EQ(other.begin(), QString());
+    ASSERT_EQ(other.run("UPDATE Kampelorivandra_tab1 SET Stamp='other'"), QString());
     std::atomic<bool> released{false};
+    QString committed;
     std::thread holder([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         released = true;
-        sqlite3_exec(other.get(), "COMMIT", nullptr, nullptr, nullptr);
+        committed = other.run("COMMIT");
     });
     Statements::executeStatement(query, {QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='mine'")});
     holder.join();
-    other.reset();
+    EXPECT_EQ(committed, QString());
     EXPECT_TRUE(released.load()) << "the update ran while the other copy held its lock";
     EXPECT_EQ(query.rowsAffected(), 1);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Stamp FROM Kampelorivandra_tab1")).front(),

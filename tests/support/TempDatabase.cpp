@@ -1,16 +1,46 @@
 #include "tests/support/TempDatabase.h"
 
+#include "tests/support/TestServer.h"
 #include "tools/Schema.h"
 
 #include <sqlite3.h>
 #include <stdexcept>
 
+TempDatabase::Kind TempDatabase::kindUnderTest()
+{
+    return TestServer::chosen() ? Kind::Server : Kind::File;
+}
+
 TempDatabase::TempDatabase(bool createFile)
+    : TempDatabase(kindUnderTest(), createFile)
+{
+}
+
+TempDatabase::TempDatabase(Kind kind, bool createFile)
+    : kind_(kind)
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder");
-    if (createFile)
+    if (!createFile)
+        return;
+    if (kind_ == Kind::File) {
         exec(QString::fromUtf8(kKampelorivandraSchema));
+        return;
+    }
+    serverDatabase_ = TestServer::createDatabase(true);
+    TestServer::writeLinkFile(filePath(), {TestServer::connectionString(serverDatabase_)});
+}
+
+TempDatabase::~TempDatabase()
+{
+    server_.reset();
+    if (!serverDatabase_.isEmpty()) {
+        try {
+            TestServer::dropDatabase(serverDatabase_);
+        } catch (const std::exception& e) {
+            qWarning("could not drop the test database %s: %s", qPrintable(serverDatabase_), e.what());
+        }
+    }
 }
 
 sqlite3* TempDatabase::db()
@@ -28,8 +58,28 @@ sqlite3* TempDatabase::db()
     return db_.get();
 }
 
+PGconn* TempDatabase::server()
+{
+    if (serverDatabase_.isEmpty())
+        throw std::runtime_error("the test database was not created");
+    if (!server_)
+        server_ = TestServer::connect(serverDatabase_);
+    return server_.get();
+}
+
 void TempDatabase::exec(const QString& sql)
 {
+    if (kind_ == Kind::Server) {
+        TestServer::exec(server(), sql);
+        // As a file's AUTOINCREMENT: an Id given explicitly moves the next one on.
+        TestServer::exec(
+            server(),
+            QStringLiteral("SELECT pg_catalog.setval(s, m) FROM (SELECT "
+                           "pg_catalog.pg_get_serial_sequence('public.kampelorivandra_tab1', 'id')::regclass AS s, "
+                           "(SELECT max(Id) FROM public.Kampelorivandra_tab1) AS m) AS x "
+                           "WHERE m > COALESCE(pg_catalog.pg_sequence_last_value(s), 0)"));
+        return;
+    }
     char* err = nullptr;
     if (sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const std::string m = err ? err : "error";
@@ -40,10 +90,27 @@ void TempDatabase::exec(const QString& sql)
 
 qint64 TempDatabase::insert(const Row& row)
 {
-    const SqliteStatement statement = prepare(
-        QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)"));
-    sqlite3_stmt* s = statement.get();
     const std::optional<QString>* values[] = {&row.steekweoorden, &row.aantek, &row.stamp};
+    if (kind_ == Kind::Server) {
+        QByteArray utf8[3];
+        const char* params[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]->has_value()) {
+                utf8[i] = values[i]->value().toUtf8();
+                params[i] = utf8[i].constData();
+            }
+        }
+        const PgResult result(PQexecParams(server(),
+                                           "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) "
+                                           "VALUES ($1, $2, $3) RETURNING Id",
+                                           3, nullptr, params, nullptr, nullptr, 0));
+        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+            throw std::runtime_error(PQresultErrorMessage(result.get()));
+        return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+    }
+    const SqliteStatement statement
+        = prepare(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)"));
+    sqlite3_stmt* s = statement.get();
     for (int i = 0; i < 3; ++i) {
         if (values[i]->has_value()) {
             const QByteArray u = values[i]->value().toUtf8();
@@ -69,9 +136,23 @@ SqliteStatement TempDatabase::prepare(const QString& sql)
 
 std::vector<QStringList> TempDatabase::rows(const QString& sql)
 {
+    std::vector<QStringList> out;
+    if (kind_ == Kind::Server) {
+        const PgResult result = TestServer::exec(server(), sql);
+        for (int r = 0; r < PQntuples(result.get()); ++r) {
+            QStringList row;
+            for (int c = 0; c < PQnfields(result.get()); ++c) {
+                if (PQgetisnull(result.get(), r, c))
+                    row << QStringLiteral("<NULL>");
+                else
+                    row << QString::fromUtf8(PQgetvalue(result.get(), r, c), PQgetlength(result.get(), r, c));
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
     const SqliteStatement statement = prepare(sql);
     sqlite3_stmt* s = statement.get();
-    std::vector<QStringList> out;
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         QStringList row;
