@@ -6,6 +6,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
+  postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core
   xdg-utils

@@ -17,7 +17,8 @@
 //
 // The main table's Id is an identity column: an INSERT without Id gets the next
 // number; an INSERT with one keeps it (copies), after which the identity's next
-// value must be set past the largest.
+// value must be set past the largest. The merge table takes every value as
+// given, as text, Id included (a file's column takes any value as well).
 inline constexpr const char* kKampelorivandraServerSchema = R"sql(
 CREATE SCHEMA kampelo;
 CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA kampelo;
@@ -53,7 +54,7 @@ CREATE TABLE public.Kampelorivandra_tab1 (
     Aantek text,
     Stamp text);
 CREATE TABLE public.Kampelorivandra_tab1_1 (
-    Id bigint,
+    Id text,
     Steekweoorden text,
     Aantek text,
     Stamp text);

@@ -96,4 +96,73 @@ TEST(LikeInSql, TheConnectionsLikeFoldsEveryLetterAndKeepsNull)
     }
 }
 
+// LIKE and NOT LIKE as statements use them, on the engine under test: every
+// letter folds, '%' is any run and '_' one character, a backslash is itself;
+// '=' stays exact. Where the server's letters fold otherwise than the file's,
+// the case says so.
+struct SqlLikeCase {
+    const char* name;
+    const char* text;
+    const char* pattern;
+    bool inFile;   // whether it matches in a database file
+    bool onServer; // whether it matches on a database server
+};
+
+TEST(LikeInSql, FoldsLettersTakesBackslashesAsThemselvesAndKeepsEqualsExact)
+{
+    const SqlLikeCase cases[] = {
+        {"AsciiFolds", "Old OAK tree", "%oak%", true, true},
+        {"UmlautFolds", "kein ÄRGER", "%ärger%", true, true},
+        {"AcuteFolds", "CAFÉ 't Hoekje", "café%", true, true},
+        {"FinalSigma", "ΣΟΦΙΑΣ", "σοφιας", true, true},
+        {"LongS", "\u017Fon", "SON", true, true},
+        {"MicroSign", "5 \u00B5m", "5 \u03BCM", true, true},
+        {"CapitalSharpS", "STRA\u1E9EE", "straße", true, true},
+        {"KelvinSign", "5 \u212A", "5 k", true, true},
+        {"DottedCapitalI", "\u0130stanbul", "istanbul", false, true},
+        {"DotlessI", "\u0131rmak", "IRMAK", false, true},
+        {"NoFoldingIntoTwoLetters", "straße", "strasse", false, false},
+        {"AccentsCount", "café", "cafe", false, false},
+        {"BackslashIsItself", "C:\\dir\\file.pdf", "%:\\DIR\\%", true, true},
+        {"BackslashBeforePercentIsItself", "a\\xyz", "a\\%", true, true},
+        {"BackslashEscapesNoPercent", "a%", "a\\%", false, false},
+        {"BackslashEscapesNoUnderscore", "a_", "a\\_", false, false},
+        {"TwoBackslashes", "a\\\\b", "a\\\\b", true, true},
+        {"PercentIsAnyRun", "abc", "a%c", true, true},
+        {"PercentMatchesNothing", "", "%", true, true},
+        {"UnderscoreIsOneLetter", "aäc", "a_c", true, true},
+        {"UnderscoreIsOneEmoji", "😀", "_", true, true},
+        {"UnderscoreNeedsALetter", "ac", "a_c", false, false},
+        {"WholeTextOnly", "abcd", "abc", false, false},
+        {"QuoteInPattern", "I can't", "%CAN'T%", true, true},
+        {"LineBreaks", "one\r\nTWO", "%two", true, true},
+    };
+    TempDatabase db;
+    for (const SqlLikeCase& c : cases)
+        db.insert({QString::fromUtf8(c.text), {}, {}});
+    db.insert({{}, {}, {}});
+    Connection con;
+    con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+    Query q(con);
+    auto count = [&](int id, const QString& condition) {
+        Statements::reload(q, {QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
+                                   .arg(id)
+                                   .arg(condition)});
+        return q.fieldByName(QStringLiteral("n")).toInt();
+    };
+    const bool onServer = db.kind() == TempDatabase::Kind::Server;
+    int id = 0;
+    for (const SqlLikeCase& c : cases) {
+        ++id;
+        const QString pattern = Statements::quoted(QString::fromUtf8(c.pattern));
+        const int expected = (onServer ? c.onServer : c.inFile) ? 1 : 0;
+        EXPECT_EQ(count(id, QStringLiteral("Steekweoorden LIKE ") + pattern), expected) << c.name;
+        EXPECT_EQ(count(id, QStringLiteral("Steekweoorden not like ") + pattern), 1 - expected) << c.name;
+    }
+    EXPECT_EQ(count(++id, QStringLiteral("(Steekweoorden LIKE '%' OR Steekweoorden NOT LIKE '%')")), 0)
+        << "NULL matches neither";
+    EXPECT_EQ(count(1, QStringLiteral("Steekweoorden = 'old oak tree'")), 0) << "= is exact";
+    EXPECT_EQ(count(1, QStringLiteral("Steekweoorden = 'Old OAK tree'")), 1);
+}
+
 } // namespace

@@ -338,9 +338,7 @@ private slots:
         db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
         ProgramFixture program(db);
         program.start();
-        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Kampelorivandra_tab1 "
-                               "BEGIN SELECT RAISE(ABORT, 'records are write-protected'); END")
-                    .arg(event));
+        db.refuse(event, QStringLiteral("records are write-protected"));
         program.boxes.expectErrorContaining(QStringLiteral("records are write-protected"));
         bool open = false;
         openMutate(program, 0, [&](Editor* e) {
@@ -405,8 +403,8 @@ private slots:
 
         openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
         QCOMPARE(records(db), QStringList());
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table'")),
-                 QStringLiteral("3")); // both tables and the counter table of the numbering
+        // Both tables, and in a file the counter table of the numbering.
+        QCOMPARE(db.tableCount(), TempDatabase::byKind(3, 2));
         EDITOR_VERIFY_SCRIPT(program);
     }
 };

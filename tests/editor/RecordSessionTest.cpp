@@ -239,8 +239,7 @@ TEST_F(Session, ARefusedWriteRaisesAndLeavesTheGridClosed)
     db.insert({QStringLiteral("oak"), {}, {}});
     gridOn(0);
     session.chooseCurrentRow();
-    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Kampelorivandra_tab1 "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+    db.refuse(QStringLiteral("UPDATE"), QStringLiteral("refused by the database"));
     EXPECT_THROW(session.update({"1", "mine", "", ""}, kStamp), EngineError);
     EXPECT_FALSE(grid.active());
     EXPECT_EQ(records(db), QStringList{"1|oak|<NULL>|<NULL>"});

@@ -175,3 +175,26 @@ QString TempDatabase::scalar(const QString& sql)
     const auto r = rows(sql);
     return r.empty() || r.front().isEmpty() ? QString() : r.front().front();
 }
+
+void TempDatabase::refuse(const QString& event, const QString& message)
+{
+    if (kind_ == Kind::Server) {
+        exec(QStringLiteral("CREATE FUNCTION public.refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$BEGIN RAISE EXCEPTION '%2'; END$$; "
+                            "CREATE TRIGGER refuse BEFORE %1 ON Kampelorivandra_tab1 "
+                            "FOR EACH ROW EXECUTE FUNCTION public.refuse()")
+                 .arg(event, message));
+        return;
+    }
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Kampelorivandra_tab1 "
+                        "BEGIN SELECT RAISE(ABORT, '%2'); END")
+             .arg(event, message));
+}
+
+int TempDatabase::tableCount()
+{
+    return scalar(kind_ == Kind::Server
+                      ? QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = 'public'")
+                      : QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table'"))
+        .toInt();
+}

@@ -29,6 +29,13 @@ public:
     // The kind that this run of the suite tests: Server when
     // TestServer::chosen(), else File.
     static Kind kindUnderTest();
+    // fileValue on the file half of the suite, serverValue on the server half:
+    // for what the two engines say or do differently.
+    template <typename T>
+    static T byKind(T fileValue, T serverValue)
+    {
+        return kindUnderTest() == Kind::Server ? serverValue : fileValue;
+    }
 
     // Creates the folder and, unless createFile is false, the database (and
     // for a server, the link file) of the kind under test.
@@ -57,6 +64,11 @@ public:
     std::vector<QStringList> rows(const QString& sql);
     // The first cell of the first row of a SELECT.
     QString scalar(const QString& sql);
+    // Makes every statement of kind event (INSERT, UPDATE or DELETE) on the
+    // main table fail with message, as a write-protected database would.
+    void refuse(const QString& event, const QString& message);
+    // The number of tables in the database, the engine's own bookkeeping included.
+    int tableCount();
 
 private:
     sqlite3* db();

@@ -24,7 +24,7 @@ namespace {
 
 bool TestServer::chosen()
 {
-    return qEnvironmentVariable("KAMPELO_TEST_ENGINE") == QLatin1String("server");
+    return !qEnvironmentVariable("KAMPELO_TEST_SERVER").isEmpty();
 }
 
 QString TestServer::address()
@@ -52,7 +52,8 @@ QString TestServer::connectionString(const QString& database, const QString& use
 PgConnection TestServer::connect(const QString& database, const QString& user)
 {
     const QByteArray info = PostgresConnectionString::fromLink(connectionString(database, user), QStringLiteral("test"))
-        + " options='-c search_path=kampelo,pg_catalog,public -c standard_conforming_strings=on'";
+        + " options='-c search_path=kampelo,pg_catalog,public -c standard_conforming_strings=on'"
+          " application_name='kampelo-tests'";
     PgConnection connection(PQconnectdb(info.constData()));
     if (PQstatus(connection.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("cannot connect to the test server: ") + PQerrorMessage(connection.get()));

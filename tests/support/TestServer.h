@@ -6,9 +6,9 @@
 #include <QStringList>
 
 // The tests' database server, which test-server.sh starts for the server half
-// of the suite. CTest runs that half with KAMPELO_TEST_ENGINE=server and
-// KAMPELO_TEST_SERVER naming the folder where test-server.sh wrote the
-// server's address; the program itself reads neither.
+// of the suite. CTest runs that half with KAMPELO_TEST_SERVER naming the folder
+// where test-server.sh wrote the server's address; the program itself reads no
+// environment variable.
 class TestServer {
 public:
     // The exit code that CTest reports as a skipped test.
@@ -16,7 +16,7 @@ public:
     // The ordinary user that the program signs in as, owner of the test databases.
     static constexpr const char* kUser = "kampelo";
 
-    // Whether this run is the server half of the suite.
+    // Whether this run is the server half of the suite (KAMPELO_TEST_SERVER is set).
     static bool chosen();
 
     // "host=... port=..." of the running server. When there is none (no server
