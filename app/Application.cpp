@@ -1,12 +1,27 @@
 #include "app/Application.h"
 
 #include "app/MessageBoxes.h"
+#include "data/BusyIndicator.h"
 
 #include <exception>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    BusyIndicator::setShow(&Application::showBusy);
+}
+
+Application::~Application()
+{
+    BusyIndicator::setShow({});
+}
+
+void Application::showBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -8,7 +8,12 @@
 class Application : public QApplication {
     Q_OBJECT
 public:
+    // Also makes the busy cursor show while the program waits for the database.
     Application(int& argc, char** argv);
+    ~Application() override;
+
+    // Puts up (true) or takes down (false) the busy cursor over every window.
+    static void showBusy(bool busy);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -5,10 +5,41 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws the rows that a query keeps on show after a failed statement in the
+// disabled text colour: they may be out of date.
+class StaleRowsDelegate : public QStyledItemDelegate {
+public:
+    StaleRowsDelegate(const DBGrid& grid)
+        : QStyledItemDelegate(const_cast<DBGrid*>(&grid))
+        , grid_(grid)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (grid_.showsStaleRows()) {
+            const QColor faded = option->palette.color(QPalette::Disabled, QPalette::Text);
+            option->palette.setColor(QPalette::Text, faded);
+            option->palette.setColor(QPalette::HighlightedText, faded);
+        }
+    }
+
+private:
+    const DBGrid& grid_;
+};
+
+} // namespace
 
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent)
 {
+    setItemDelegate(new StaleRowsDelegate(*this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -24,12 +55,21 @@ void DBGrid::setDataSource(DataSource* source)
     setModel(source);
     Query& query = source->dataSet();
     connect(&query, &Query::currentRowChanged, this, &DBGrid::followQuery);
+
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
                     source_->dataSet().setRecNo(current.row());
             });
     followQuery(query.recNo());
+}
+
+bool DBGrid::showsStaleRows() const
+{
+    if (!source_)
+        return false;
+    const Query& query = source_->dataSet();
+    return !query.active() && query.shownRows() != nullptr;
 }
 
 void DBGrid::setColumnWidthByName(const QString& fieldName, int width)

@@ -15,6 +15,10 @@ public:
     void setDataSource(DataSource* source);
     DataSource* dataSource() const { return source_; }
 
+    // Whether the rows shown are those its query kept after a failed
+    // statement; they are drawn in the disabled text colour.
+    bool showsStaleRows() const;
+
     // Sets the width of the column that shows the named field.
     void setColumnWidthByName(const QString& fieldName, int width);
 

@@ -15,13 +15,20 @@ MessageBoxes::Presenter& presenter()
     return p;
 }
 
-void showReal(const MessageBoxes::Box& box)
+bool showReal(const MessageBoxes::Box& box)
 {
-    QMessageBox mb(box.kind == MessageBoxes::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                   Look::displayText(box.caption), Look::displayText(box.text), QMessageBox::Ok,
-                   QApplication::activeWindow());
+    const bool question = box.kind == MessageBoxes::Kind::Question;
+    const QMessageBox::Icon icon = box.kind == MessageBoxes::Kind::Error ? QMessageBox::Critical
+        : question                                                       ? QMessageBox::Warning
+                                                                         : QMessageBox::NoIcon;
+    QMessageBox mb(icon, Look::displayText(box.caption), Look::displayText(box.text),
+                   question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
     mb.setTextFormat(Qt::PlainText);
-    mb.exec();
+    if (question) {
+        mb.setDefaultButton(QMessageBox::No);
+        mb.setEscapeButton(QMessageBox::No);
+    }
+    return mb.exec() != QMessageBox::No;
 }
 
 } // namespace
@@ -36,6 +43,11 @@ void MessageBoxes::showError(const QString& text)
     present({Kind::Error, applicationTitle(), text});
 }
 
+bool MessageBoxes::ask(const QString& text)
+{
+    return present({Kind::Question, applicationTitle(), text});
+}
+
 MessageBoxes::Presenter MessageBoxes::setPresenter(Presenter p)
 {
     return std::exchange(presenter(), std::move(p));
@@ -46,10 +58,7 @@ QString MessageBoxes::applicationTitle()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void MessageBoxes::present(const Box& box)
+bool MessageBoxes::present(const Box& box)
 {
-    if (presenter())
-        presenter()(box);
-    else
-        showReal(box);
+    return presenter() ? presenter()(box) : showReal(box);
 }

@@ -9,18 +9,23 @@
 // so that tests answer and record every box instead of blocking on it.
 class MessageBoxes {
 public:
-    enum class Kind { Message, Error };
+    enum class Kind { Message, Error, Question };
     struct Box {
         Kind kind;
         QString caption;
         QString text;
     };
-    using Presenter = std::function<void(const Box&)>;
+    // Shows a box and returns the user's answer: true for Yes (and for the OK
+    // of a message or an error box), false for No.
+    using Presenter = std::function<bool(const Box&)>;
 
     // Shows text with one OK button and no icon; returns when it is confirmed.
     static void showMessage(const QString& text);
     // Shows the message of an error that ended a handler.
     static void showError(const QString& text);
+    // Asks text with the buttons Yes and No, No being the default (Enter and
+    // Escape both answer No); returns whether the user answered Yes.
+    static bool ask(const QString& text);
 
     // Replaces the presenter; an empty one restores the real boxes. Returns the
     // presenter that was in place.
@@ -30,5 +35,5 @@ public:
     static QString applicationTitle();
 
 private:
-    static void present(const Box& box);
+    static bool present(const Box& box);
 };

@@ -18,14 +18,15 @@ DataSource::DataSource(Query& dataSet, QStringList fieldNames, QObject* parent)
 void DataSource::mapColumns()
 {
     resultColumn_.fill(-1, fieldNames_.size());
-    if (const Snapshot* s = dataSet_.snapshot())
+    if (const Snapshot* s = dataSet_.shownRows())
         for (int i = 0; i < fieldNames_.size(); ++i)
             resultColumn_[i] = s->columnIndex(fieldNames_[i]);
 }
 
 int DataSource::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : dataSet_.recordCount();
+    const Snapshot* rows = dataSet_.shownRows();
+    return parent.isValid() || rows == nullptr ? 0 : rows->rowCount();
 }
 
 int DataSource::columnCount(const QModelIndex& parent) const
@@ -35,12 +36,17 @@ int DataSource::columnCount(const QModelIndex& parent) const
 
 QVariant DataSource::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= dataSet_.recordCount())
+    const Snapshot* rows = dataSet_.shownRows();
+    if (role != Qt::DisplayRole || !index.isValid() || rows == nullptr || index.row() >= rows->rowCount())
         return {};
     const int column = resultColumn_.value(index.column(), -1);
     if (column < 0)
         return QString();
-    return dataSet_.snapshot()->text(index.row(), column);
+    // A cell shows one line of a few hundred characters at most; decoding and
+    // laying out the whole of a note of megabytes on every repaint would only
+    // cost time.
+    constexpr size_t kShownBytes = 4096;
+    return rows->textStart(index.row(), column, kShownBytes);
 }
 
 QVariant DataSource::headerData(int section, Qt::Orientation orientation, int role) const

@@ -25,15 +25,16 @@ public:
     // Raises EngineError with the engine's message when the command is refused.
     virtual std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) = 0;
 
-    // The messages that every engine gives for the same refusals.
-    static QString emptyStatementMessage() { return QStringLiteral("The statement text is empty."); }
-    static QString textAfterStatementMessage()
+    // Whether command is a statement that could change the database or a file
+    // (anything but a statement that reads and shows rows). False when it does
+    // not prepare at all: its error comes when it runs. Runs nothing.
+    virtual bool couldChange(const QString& command) = 0;
+
+    // The message with which a statement that could change the database is
+    // refused where only reading is allowed.
+    static QString readOnlyRefusal()
     {
-        return QStringLiteral("Characters found after end of SQL statement.");
-    }
-    static QString readOnlyRefusalMessage()
-    {
-        return QStringLiteral("Only statements that read can run here; this one could change the database or its "
-                              "files, so nothing was run.");
+        return QStringLiteral("Only statements that read can run here. This statement could change the database "
+                              "or its files, so nothing was run.");
     }
 };

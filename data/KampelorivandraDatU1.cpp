@@ -23,6 +23,9 @@ TKampelorivandraDatF1::TKampelorivandraDatF1(const QString& exePath, QObject* pa
     , exePath_(exePath)
 {
     setObjectName(QStringLiteral("KampelorivandraDatF1"));
+    // The grid shows what the grid query holds; after a failure it goes on
+    // showing the last records rather than none.
+    Qry1->setKeepsRowsOnFailure(true);
 }
 
 QString TKampelorivandraDatF1::connectionStringFor(const QString& exePath)

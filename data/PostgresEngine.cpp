@@ -54,20 +54,26 @@ Snapshot::Kind kindOf(Oid type)
 }
 
 // Names the server gives a result column of its own: an expression without a
-// name ("?column?"), or one named after a keyword of its syntax.
+// name ("?column?"), one named after a keyword of its syntax, or a value cast
+// to a type, named after the type.
 bool isGeneratedName(const QString& name)
 {
     static const QStringList names{
-        "?column?",          "case",      "array",           "current_date",   "current_time",
-        "current_timestamp", "localtime", "localtimestamp",  "current_user",   "current_role",
-        "session_user",      "user",      "current_catalog", "current_schema", "system_user"};
+        "?column?",        "case",           "array",        "current_date", "current_time", "current_timestamp",
+        "localtime",       "localtimestamp", "current_user", "current_role", "session_user", "user",
+        "current_catalog", "current_schema", "system_user",  "int2",         "int4",         "int8",
+        "numeric",         "float4",         "float8",       "bool",         "text",         "varchar",
+        "bpchar",          "date",           "time",         "timetz",       "timestamp",    "timestamptz",
+        "interval",        "bytea"};
     return names.contains(name);
 }
 
 // The result columns' names: a table's column as the statement spells it, a
 // name the statement gives with AS kept, any other expression numbered
-// Expr1000, Expr1001, ... in order. The server calls an unnamed count(*)
-// "count"; the statement then holds count only as a function.
+// Expr1000, Expr1001, ... in order. The server names an expression after its
+// function (an unnamed count(*) is "count"), which the statement holds only
+// where it calls it; a column of a UNION or a subquery comes with its table
+// column's name, which the statement may not spell at all (SELECT *).
 QStringList columnNames(const PGresult* description, const PostgresSqlText& text)
 {
     QStringList names;
@@ -75,7 +81,8 @@ QStringList columnNames(const PGresult* description, const PostgresSqlText& text
     for (int c = 0; c < PQnfields(description); ++c) {
         const QString name = QString::fromUtf8(PQfname(description, c));
         const bool ofTable = PQftable(description, c) != InvalidOid;
-        const bool named = ofTable || text.isAlias(name) || (!isGeneratedName(name) && text.isNamed(name));
+        const bool named
+            = ofTable || text.isAlias(name) || (!isGeneratedName(name) && (text.isNamed(name) || !text.isCalled(name)));
         if (named) {
             const QString spelled = text.spellingOf(name);
             names << (spelled.isEmpty() ? name : spelled);
@@ -165,11 +172,7 @@ public:
     bool returnsRows() const override { return !statement_.columnNames.isEmpty(); }
     bool readOnly() const override { return statement_.readOnly; }
     qint64 run() override { return engine_.run(statement_); }
-    void readInto(Snapshot& snapshot) override
-    {
-        snapshot.reset(statement_.columnNames);
-        engine_.readInto(statement_, snapshot);
-    }
+    void readInto(Snapshot& snapshot) override { engine_.readInto(statement_, snapshot); }
 
 private:
     PostgresEngine& engine_;
@@ -240,9 +243,9 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
     const PostgresSqlText text({utf8.constData(), size_t(utf8.size())});
     switch (text.statementCount()) {
     case PostgresSqlText::Count::None:
-        throw EngineError(emptyStatementMessage());
+        throw EngineError(QStringLiteral("The statement text is empty."));
     case PostgresSqlText::Count::Several:
-        throw EngineError(textAfterStatementMessage());
+        throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
     case PostgresSqlText::Count::One:
         break;
     }
@@ -268,12 +271,57 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
         statement.columnKinds.push_back(kindOf(PQftype(description.get(), c)));
     const bool returnsRows = !statement.columnNames.isEmpty();
     if (access == Access::ReadOnly && !returnsRows)
-        throw EngineError(readOnlyRefusalMessage());
+        throw EngineError(readOnlyRefusal());
     // A statement that reads with Access::ReadWrite: one that the server runs
     // only for its rows. Anything else counts as changing.
     static const QStringList kReading{"select", "values", "table", "show"};
     statement.readOnly = access == Access::ReadOnly || (returnsRows && kReading.contains(text.firstWord()));
     return std::make_unique<PostgresPrepared>(*this, std::move(statement));
+}
+
+bool PostgresEngine::couldChange(const QString& command)
+{
+    const QByteArray utf8 = command.toUtf8();
+    if (utf8.contains('\0'))
+        return false;
+    const PostgresSqlText text({utf8.constData(), size_t(utf8.size())});
+    if (text.statementCount() != PostgresSqlText::Count::One)
+        return false;
+    PGconn* connection = live();
+    preparedSerial_ = 0;
+    const PgResult parsed(PQprepare(connection, "", utf8.constData(), 0, nullptr));
+    if (PQresultStatus(parsed.get()) != PGRES_COMMAND_OK) {
+        if (PQstatus(connection) != CONNECTION_OK)
+            raiseFrom(parsed.get());
+        return false;
+    }
+    const PgResult description(PQdescribePrepared(connection, ""));
+    if (PQresultStatus(description.get()) != PGRES_COMMAND_OK)
+        raiseFrom(description.get());
+    if (PQnfields(description.get()) == 0)
+        return true;
+    // The plan, made in a read-only transaction that is rolled back. A
+    // statement that cannot be explained (SHOW, ...) reads only.
+    Statement explain;
+    explain.text = "EXPLAIN (FORMAT JSON) " + utf8;
+    explain.access = Access::ReadOnly;
+    explain.columnNames = {QStringLiteral("QUERY PLAN")};
+    explain.columnKinds = {Snapshot::Kind::Text};
+    Snapshot plan({});
+    try {
+        execute(explain, &plan);
+    } catch (const EngineError&) {
+        if (PQstatus(connection_.get()) != CONNECTION_OK)
+            throw;
+        return false;
+    }
+    for (int row = 0; row < plan.rowCount(); ++row) {
+        const std::string_view json = plan.utf8(row, 0);
+        if (json.find("\"Node Type\": \"ModifyTable\"") != std::string_view::npos
+            || json.find("\"Node Type\": \"LockRows\"") != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 qint64 PostgresEngine::run(const Statement& statement)
@@ -296,7 +344,7 @@ qint64 PostgresEngine::execute(const Statement& statement, Snapshot* rowsInto)
         if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
             raiseFrom(begun.get());
     }
-    const bool stillPrepared = preparedSerial_ == statement.serial;
+    const bool stillPrepared = statement.serial != 0 && preparedSerial_ == statement.serial;
     const int sent = stillPrepared
         ? PQsendQueryPrepared(connection, "", 0, nullptr, nullptr, nullptr, 0)
         : PQsendQueryParams(connection, statement.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -313,12 +361,19 @@ qint64 PostgresEngine::execute(const Statement& statement, Snapshot* rowsInto)
     PgResult failure;
     QString refusal;
     qint64 changed = 0;
+    bool started = false;
     while (PgResult result{PQgetResult(connection)}) {
         switch (PQresultStatus(result.get())) {
         case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
-            if (rowsInto != nullptr && !failure)
+            if (rowsInto != nullptr && !failure) {
+                // The snapshot changes only once the statement has started
+                // to give rows: one that cannot start leaves it as it was.
+                if (!started)
+                    rowsInto->reset(statement.columnNames);
+                started = true;
                 appendRows(result.get(), statement, *rowsInto);
+            }
             changed = changedRows(result.get());
             break;
         case PGRES_COMMAND_OK:
@@ -386,7 +441,7 @@ void PostgresEngine::raiseFrom(const PGresult* failure)
         throw EngineError(trimmedMessage(PQerrorMessage(connection)));
     const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
     if (state != nullptr && std::strcmp(state, "25006") == 0) // read_only_sql_transaction
-        throw EngineError(readOnlyRefusalMessage());
+        throw EngineError(readOnlyRefusal());
     const char* primary = PQresultErrorField(failure, PG_DIAG_MESSAGE_PRIMARY);
     QString message = primary ? trimmedMessage(primary) : trimmedMessage(PQresultErrorMessage(failure));
     if (const char* detail = PQresultErrorField(failure, PG_DIAG_MESSAGE_DETAIL))

@@ -41,6 +41,14 @@ public:
     // the server's message when it is refused.
     std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) override;
 
+    // A statement without result columns could change the database; one with
+    // them could when the server's plan for it changes a table or locks rows
+    // (the plan is made, never run). Calling a function that writes is not
+    // seen here; a read-only transaction refuses it when the statement runs.
+    // Connects again first when the connection was lost, raising EngineError
+    // when the server cannot be reached.
+    bool couldChange(const QString& command) override;
+
     // A statement as prepare() checked it, run by the calls below.
     struct Statement {
         QByteArray text;
@@ -55,9 +63,10 @@ public:
     // deleted. Raises EngineError with the server's message.
     qint64 run(const Statement& statement);
 
-    // Runs statement and appends its rows to snapshot, which must have been
-    // reset to its columns, one row at a time as they arrive. Raises
-    // EngineError; snapshot then holds the rows read so far.
+    // Runs statement and appends its rows to snapshot, one row at a time as
+    // they arrive, after resetting it to the statement's columns when the
+    // first row (or the end) has come. Raises EngineError; snapshot then holds
+    // the rows read so far, or what it held when the statement could not start.
     void readInto(const Statement& statement, Snapshot& snapshot);
 
 private:

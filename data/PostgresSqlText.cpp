@@ -154,8 +154,13 @@ PostgresSqlText::Count PostgresSqlText::statementCount() const
 {
     bool inStatement = false;
     bool endedOne = false;
+    int depth = 0; // a semicolon inside brackets ends nothing: the server finds it a syntax error
     for (const Token& t : tokens_) {
-        if (t.kind == Kind::Semicolon) {
+        if (t.kind == Kind::Symbol && t.text == QLatin1String("("))
+            ++depth;
+        else if (t.kind == Kind::Symbol && t.text == QLatin1String(")") && depth > 0)
+            --depth;
+        if (t.kind == Kind::Semicolon && depth == 0) {
             if (inStatement)
                 endedOne = true;
             inStatement = false;

@@ -17,7 +17,9 @@ public:
     // token; the server reports it when the statement is prepared.
     explicit PostgresSqlText(std::string_view utf8);
 
-    // How many statements the text holds, apart from empty ones between semicolons.
+    // How many statements the text holds, apart from empty ones between
+    // semicolons. A semicolon inside brackets ends none: the server refuses
+    // such a text as a syntax error.
     enum class Count { None, One, Several };
     Count statementCount() const;
 

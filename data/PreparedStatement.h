@@ -22,6 +22,7 @@ public:
     // Runs it and appends every row of its result to snapshot, after resetting
     // it to the result's column names (an unnamed expression column is named
     // Expr1000, Expr1001, ... in order). Raises EngineError when the statement
-    // fails; snapshot then holds what was read so far.
+    // fails; snapshot is reset only once the first row (or the end) has been
+    // read, so a statement that cannot start leaves it as it was.
     virtual void readInto(Snapshot& snapshot) = 0;
 };

@@ -1,5 +1,6 @@
 #include "data/Query.h"
 
+#include "data/BusyIndicator.h"
 #include "data/Connection.h"
 #include "data/EngineError.h"
 #include "data/PreparedStatement.h"
@@ -38,47 +39,90 @@ void Query::raise(const QString& message) const
 
 void Query::execute()
 {
-    Engine& engine = connection_.engine();
-    const QString command = commandText();
-    prepared_.reset();
-    preparedCommand_.clear();
-    std::unique_ptr<PreparedStatement> statement = engine.prepare(command, access());
-    if (statement->returnsRows() && statement->readOnly()) {
-        rowsAffected_ = 0;
-        prepared_ = std::move(statement);
-        preparedCommand_ = command;
-        return;
+    const BusyIndicator::Scope busy;
+    try {
+        Engine& engine = connection_.engine();
+        const QString command = commandText();
+        prepared_.reset();
+        preparedCommand_.clear();
+        std::unique_ptr<PreparedStatement> statement = engine.prepare(command, access());
+        if (statement->returnsRows() && statement->readOnly()) {
+            rowsAffected_ = 0;
+            prepared_ = std::move(statement);
+            preparedCommand_ = command;
+            return;
+        }
+        rowsAffected_ = statement->run();
+    } catch (const EngineError& e) {
+        fail(e.message());
     }
-    rowsAffected_ = statement->run();
 }
 
 void Query::open()
 {
     if (active())
         return;
-    Engine& engine = connection_.engine();
-    const QString command = commandText();
-    std::unique_ptr<PreparedStatement> statement = (prepared_ && preparedCommand_ == command)
-        ? std::move(prepared_)
-        : engine.prepare(command, access());
-    prepared_.reset();
-    preparedCommand_.clear();
-    if (!statement->returnsRows())
-        raise(QStringLiteral("The statement returns no result set."));
+    const BusyIndicator::Scope busy;
+    try {
+        Engine& engine = connection_.engine();
+        const QString command = commandText();
+        std::unique_ptr<PreparedStatement> statement = (prepared_ && preparedCommand_ == command)
+            ? std::move(prepared_)
+            : engine.prepare(command, access());
+        prepared_.reset();
+        preparedCommand_.clear();
+        if (!statement->returnsRows())
+            raise(QStringLiteral("The statement returns no result set."));
 
-    if (!spare_)
-        spare_ = std::make_unique<Snapshot>(QStringList());
-    // Read into the spare snapshot, whose memory a failed read keeps for the next.
-    statement->readInto(*spare_);
-    statement.reset();
-    std::unique_ptr<Snapshot> snapshot = std::move(spare_);
-    snapshot->finish();
+        if (!spare_)
+            spare_ = std::make_unique<Snapshot>(QStringList());
+        // The spare snapshot is about to be refilled: rows kept from before stop showing.
+        stopShowingPreviousRows();
+        // Read into the spare snapshot, whose memory a failed read keeps for the next.
+        statement->readInto(*spare_);
+        statement.reset();
+        std::unique_ptr<Snapshot> snapshot = std::move(spare_);
+        snapshot->finish();
 
+        emit aboutToChangeState();
+        snapshot_ = std::move(snapshot);
+        recNo_ = snapshot_->rowCount() > 0 ? 0 : -1;
+        emit stateChanged();
+        emit currentRowChanged(recNo_);
+    } catch (const EngineError& e) {
+        fail(e.message());
+    }
+}
+
+void Query::fail(const QString& message)
+{
+    static const QString kKept = QStringLiteral("\r\rThe list still shows the records from before; they may be out "
+                                                "of date until the next search.");
+    // The rows of the last result are still in the spare snapshot when
+    // nothing has been read into it since it was closed.
+    if (keepsRowsOnFailure_ && !active() && !showsPrevious_ && spare_ && spare_->generation() == closedGeneration_
+        && closedGeneration_ != 0) {
+        emit aboutToChangeState();
+        showsPrevious_ = true;
+        emit stateChanged();
+    }
+    throw EngineError(showsPrevious_ ? message + kKept : message);
+}
+
+void Query::stopShowingPreviousRows()
+{
+    if (!showsPrevious_)
+        return;
     emit aboutToChangeState();
-    snapshot_ = std::move(snapshot);
-    recNo_ = snapshot_->rowCount() > 0 ? 0 : -1;
+    showsPrevious_ = false;
     emit stateChanged();
-    emit currentRowChanged(recNo_);
+}
+
+const Snapshot* Query::shownRows() const
+{
+    if (snapshot_)
+        return snapshot_.get();
+    return showsPrevious_ ? spare_.get() : nullptr;
 }
 
 void Query::close()
@@ -87,6 +131,8 @@ void Query::close()
         return;
     emit aboutToChangeState();
     spare_ = std::move(snapshot_);
+    closedGeneration_ = spare_->generation();
+    showsPrevious_ = false;
     recNo_ = -1;
     emit stateChanged();
     emit currentRowChanged(recNo_);
@@ -107,6 +153,11 @@ void Query::setRecNo(int row)
 
 QString Query::fieldByName(const QString& name) const
 {
+    return storedByName(name).text();
+}
+
+StoredValue Query::storedByName(const QString& name) const
+{
     if (!snapshot_)
         raise(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
     const int column = snapshot_->columnIndex(name);
@@ -114,5 +165,6 @@ QString Query::fieldByName(const QString& name) const
         raise(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
     if (recNo_ < 0)
         return {};
-    return snapshot_->text(recNo_, column);
+    const std::string_view bytes = snapshot_->utf8(recNo_, column);
+    return {snapshot_->kind(recNo_, column), QByteArray(bytes.data(), qsizetype(bytes.size()))};
 }

@@ -2,6 +2,7 @@
 
 #include "data/Engine.h"
 #include "data/Snapshot.h"
+#include "data/StoredValue.h"
 
 #include <QObject>
 #include <QString>
@@ -53,6 +54,14 @@ public:
     void close();
     bool active() const { return snapshot_ != nullptr; }
 
+    // While set, a statement that fails keeps the rows of the last result on
+    // show (shownRows()) when they are still intact, and its error says so:
+    // the grid is never left empty as if the records were lost.
+    void setKeepsRowsOnFailure(bool keep) { keepsRowsOnFailure_ = keep; }
+    // The rows a view shows: the open result; after a failed statement of a
+    // query that keeps its rows, the rows of its last result; else none.
+    const Snapshot* shownRows() const;
+
     // The open result. recordCount() is 0 while closed.
     int recordCount() const;
     const Snapshot* snapshot() const { return snapshot_.get(); }
@@ -64,6 +73,9 @@ public:
     // number as its decimal digits, the empty string when there is no current row.
     // Raises EngineError when the query is closed or the result lacks the column.
     QString fieldByName(const QString& name) const;
+    // The named column of the current row as the database holds it: its kind
+    // and exact bytes; NULL when there is no current row. Raises as fieldByName.
+    StoredValue storedByName(const QString& name) const;
 
 signals:
     void aboutToChangeState();   // before the snapshot is replaced or dropped
@@ -72,6 +84,10 @@ signals:
 
 private:
     [[noreturn]] void raise(const QString& message) const;
+    // Raises EngineError with message after a statement failed, keeping the
+    // last rows on show where the query keeps them.
+    [[noreturn]] void fail(const QString& message);
+    void stopShowingPreviousRows();
     Engine::Access access() const { return readOnly_ ? Engine::Access::ReadOnly : Engine::Access::ReadWrite; }
 
     Connection& connection_;
@@ -83,4 +99,7 @@ private:
     int recNo_ = -1;
     qint64 rowsAffected_ = 0;
     bool readOnly_ = false;
+    bool keepsRowsOnFailure_ = false;
+    bool showsPrevious_ = false;    // shownRows() is the spare snapshot
+    uint64_t closedGeneration_ = 0; // the spare snapshot's generation when it was closed
 };

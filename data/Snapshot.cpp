@@ -8,6 +8,7 @@ Snapshot::Snapshot(QStringList columnNames)
 void Snapshot::reset(QStringList columnNames)
 {
     columns_ = std::move(columnNames);
+    ++generation_;
     buffer_.clear();
     ends_.clear();
 }
@@ -33,9 +34,8 @@ std::string_view Snapshot::utf8(int row, int column) const
     return {buffer_.data() + start, endOf(c) - start};
 }
 
-QString Snapshot::text(int row, int column) const
+QString Snapshot::decode(std::string_view v)
 {
-    std::string_view v = utf8(row, column);
     // QString::fromUtf8 drops a leading byte-order mark; the value holds it.
     static constexpr std::string_view kMark = "\xEF\xBB\xBF";
     if (v.substr(0, kMark.size()) == kMark) {
@@ -43,6 +43,18 @@ QString Snapshot::text(int row, int column) const
         return QChar(0xFEFF) + QString::fromUtf8(v.data(), qsizetype(v.size()));
     }
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+QString Snapshot::textStart(int row, int column, size_t maxBytes) const
+{
+    const std::string_view v = utf8(row, column);
+    if (v.size() <= maxBytes)
+        return decode(v);
+    size_t cut = maxBytes;
+    // Back off continuation bytes so that no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80)
+        --cut;
+    return decode(v.substr(0, cut)) + QChar(0x2026);
 }
 
 size_t Snapshot::memoryBytes() const

@@ -80,6 +80,8 @@ public:
     // memory it holds, so that reloading a large table does not fault in fresh
     // pages for every reload.
     void reset(QStringList columnNames);
+    // Counts the resets: rows read before a reset are gone after it.
+    uint64_t generation() const { return generation_; }
 
     // Appends the next cell, row by row and column by column: a value of kind
     // made of size bytes at data.
@@ -106,9 +108,17 @@ public:
     bool isNull(int row, int column) const { return kind(row, column) == Kind::Null; }
     // The cell's bytes as the engine gave them (empty for NULL).
     std::string_view utf8(int row, int column) const;
-    // The cell as text; NULL reads as the empty string. A byte-order mark at
-    // its start is kept as the character U+FEFF; invalid UTF-8 shows as U+FFFD.
-    QString text(int row, int column) const;
+    // The cell as text (decode()); NULL reads as the empty string.
+    QString text(int row, int column) const { return decode(utf8(row, column)); }
+
+    // At most about maxBytes of the cell's start as text, cut at a character
+    // boundary, with "…" added where it was cut: enough to fill a grid cell,
+    // however long the value, at the cost of its first bytes only.
+    QString textStart(int row, int column, size_t maxBytes) const;
+
+    // UTF-8 bytes as text: a byte-order mark at the start is kept as the
+    // character U+FEFF; invalid UTF-8 shows as U+FFFD.
+    static QString decode(std::string_view utf8);
 
     // Bytes of cell text, and bytes the snapshot occupies in all.
     size_t textBytes() const { return buffer_.size(); }
@@ -123,6 +133,7 @@ private:
     size_t startOf(size_t cellIndex) const { return cellIndex == 0 ? 0 : endOf(cellIndex - 1); }
 
     QStringList columns_;
+    uint64_t generation_ = 0;
     GrowArray<char> buffer_;
     GrowArray<uint64_t> ends_;
 };

@@ -126,9 +126,13 @@ public:
             else
                 names.append(QString::fromUtf8(sqlite3_column_name(s, c)));
         }
+        // The first step takes the read lock: when it fails (another copy
+        // holds the file), the snapshot still holds what it held.
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw EngineError(messageOf(db_));
         snapshot.reset(std::move(names));
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
             for (int c = 0; c < columns; ++c)
                 appendCell(snapshot, s, c);
         }
@@ -167,34 +171,66 @@ SqliteEngine::SqliteEngine(const QString& path)
     db_ = std::move(db);
 }
 
-std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command, Access access)
+SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error)
 {
     sqlite3* db = db_.get();
     const QByteArray utf8 = command.toUtf8();
+    // SQLite reads a statement up to its first NUL; one inside the text would
+    // silently cut it short.
+    if (utf8.size() != qsizetype(std::strlen(utf8.constData()))) {
+        error = QStringLiteral("The statement holds the character NUL, which cannot be stored; nothing was run.");
+        return {};
+    }
     const char* sqlText = utf8.constData();
     const char* tail = nullptr;
     SqliteStatement stmt;
     // Leading empty statements (a lone ";") are skipped.
     while (!stmt && *sqlText) {
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db, sqlText, -1, &raw, &tail) != SQLITE_OK)
-            throw EngineError(messageOf(db));
+        if (sqlite3_prepare_v2(db, sqlText, -1, &raw, &tail) != SQLITE_OK) {
+            error = messageOf(db);
+            return {};
+        }
         stmt.reset(raw);
         if (!stmt && tail == sqlText)
             break;
         sqlText = tail;
     }
-    if (!stmt)
-        throw EngineError(emptyStatementMessage());
-    if (!onlyTrivia(tail))
-        throw EngineError(textAfterStatementMessage());
-    auto prepared = std::make_unique<SqlitePrepared>(db, std::move(stmt));
+    if (!stmt) {
+        error = QStringLiteral("The statement text is empty.");
+        return {};
+    }
+    if (!onlyTrivia(tail)) {
+        error = QStringLiteral("Characters found after end of SQL statement.");
+        return {};
+    }
+    return stmt;
+}
+
+bool SqliteEngine::onlyReads(sqlite3_stmt* statement)
+{
     // Transaction control, ATTACH and DETACH count as reading for SQLite, yet
-    // change what the connection does; only statements with a result to show
-    // are let through.
-    if (access == Access::ReadOnly && !(prepared->readOnly() && prepared->returnsRows()))
-        throw EngineError(readOnlyRefusalMessage());
-    return prepared;
+    // change what the connection does (ATTACH even creates files); only
+    // statements with a result to show are let through.
+    return sqlite3_stmt_readonly(statement) != 0 && sqlite3_column_count(statement) > 0;
+}
+
+std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command, Access access)
+{
+    QString error;
+    SqliteStatement stmt = prepareOne(command, error);
+    if (!stmt)
+        throw EngineError(error);
+    if (access == Access::ReadOnly && !onlyReads(stmt.get()))
+        throw EngineError(readOnlyRefusal());
+    return std::make_unique<SqlitePrepared>(db_.get(), std::move(stmt));
+}
+
+bool SqliteEngine::couldChange(const QString& command)
+{
+    QString error;
+    const SqliteStatement stmt = prepareOne(command, error);
+    return stmt && !onlyReads(stmt.get());
 }
 
 bool SqliteEngine::hasTable(const QString& name)

@@ -16,11 +16,18 @@ public:
     explicit SqliteEngine(const QString& path);
 
     std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) override;
+    bool couldChange(const QString& command) override;
 
     // Whether the database holds a table of that name.
     bool hasTable(const QString& name);
     sqlite3* handle() const { return db_.get(); }
 
 private:
+    // Prepares command, which must be exactly one statement; a null statement
+    // and the engine's message when it does not prepare.
+    SqliteStatement prepareOne(const QString& command, QString& error);
+    // A statement that reads and shows rows, which is all that read-only access lets run.
+    static bool onlyReads(sqlite3_stmt* statement);
+
     SqliteDb db_;
 };

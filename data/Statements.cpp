@@ -1,5 +1,6 @@
 #include "data/Statements.h"
 
+#include "data/BusyIndicator.h"
 #include "data/Query.h"
 
 namespace Statements {
@@ -18,6 +19,42 @@ QString quoted(const QString& value)
     return out;
 }
 
+namespace {
+
+QString hexOf(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+} // namespace
+
+QString literal(const StoredValue& value)
+{
+    switch (value.kind) {
+    case Snapshot::Kind::Null:
+        return QStringLiteral("NULL");
+    case Snapshot::Kind::Blob:
+        return QStringLiteral("X'%1'").arg(hexOf(value.bytes));
+    case Snapshot::Kind::Text: {
+        const QString text = value.text();
+        if (value.bytes.contains('\0') || text.toUtf8() != value.bytes)
+            return QStringLiteral("CAST(X'%1' AS TEXT)").arg(hexOf(value.bytes));
+        return quoted(text);
+    }
+    case Snapshot::Kind::Integer:
+    case Snapshot::Kind::Real:
+        break;
+    }
+    return quoted(value.text());
+}
+
+QString equalsStored(const QString& field, const StoredValue& value)
+{
+    if (value.isNull())
+        return field + QStringLiteral(" IS NULL");
+    return field + QStringLiteral("=") + literal(value);
+}
+
 void executeStatement(Query& query, const QStringList& lines, Engine::Access access)
 {
     query.close();
@@ -30,6 +67,7 @@ void executeStatement(Query& query, const QStringList& lines, Engine::Access acc
 
 void reload(Query& query, const QStringList& lines, Engine::Access access)
 {
+    const BusyIndicator::Scope busy; // one wait for the user, not two
     executeStatement(query, lines, access);
     query.open();
 }

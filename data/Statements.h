@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Engine.h"
+#include "data/StoredValue.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,16 @@ inline const QString kFullTable = QStringLiteral("SELECT * FROM Kampelorivandra_
 
 // value enclosed in single quotes, each single quote inside it doubled.
 QString quoted(const QString& value);
+
+// A literal that stands for value exactly, byte for byte: NULL; text that
+// survives decoding (valid UTF-8 without a NUL) quoted; other text as
+// CAST(X'..' AS TEXT); a BLOB as X'..'; a number as its quoted decimal text,
+// which a numeric column compares as the number.
+QString literal(const StoredValue& value);
+
+// field compared with value exactly: "field IS NULL" for NULL, else
+// "field=" and the literal.
+QString equalsStored(const QString& field, const StoredValue& value);
 
 // Closes the query, replaces its statement text by lines, sets whether it may
 // change the database (Query::setReadOnly) and executes it. Raises EngineError

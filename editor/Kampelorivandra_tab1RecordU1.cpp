@@ -266,7 +266,10 @@ void TKampelorivandra_tab1RecordF1::openRecord()
 
 RecordSession::Texts TKampelorivandra_tab1RecordF1::controlTexts() const
 {
-    return {EdtId->text(), EdtSteekweoorden->text(), RdtAantek->text(), EdtStamp->text()};
+    RecordSession::Texts texts{EdtId->text(), EdtSteekweoorden->text(), RdtAantek->text(), EdtStamp->text()};
+    texts.keywordsEdited = texts.keywords != shown_.keywords;
+    texts.notesEdited = texts.notes != shown_.notes;
+    return texts;
 }
 
 void TKampelorivandra_tab1RecordF1::setControlTexts(const RecordSession::Texts& texts)
@@ -275,6 +278,10 @@ void TKampelorivandra_tab1RecordF1::setControlTexts(const RecordSession::Texts& 
     EdtSteekweoorden->setText(texts.keywords);
     RdtAantek->setText(texts.notes);
     EdtStamp->setText(texts.stamp);
+    // What the controls hold now, which may differ from texts where a control
+    // cannot show a character or a line break as stored; a field that still
+    // holds this when written counts as left alone.
+    shown_ = {EdtId->text(), EdtSteekweoorden->text(), RdtAantek->text(), EdtStamp->text()};
 }
 
 void TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick(QObject*)

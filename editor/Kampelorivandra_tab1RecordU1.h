@@ -91,6 +91,7 @@ private:
     void finishWrite(RecordSession::Outcome outcome, const QString& changedMessage);
 
     RecordSession& session_;
+    RecordSession::Texts shown_; // the controls' texts as last filled
 };
 
 extern TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1;

@@ -1,7 +1,9 @@
 #include "editor/NoteLinks.h"
 
 #include "app/RichEdit.h"
+#include "app/MessageBoxes.h"
 #include "app/ShellOpen.h"
+#include "editor/LinkCheck.h"
 
 #include <QDir>
 #include <QTextDocument>
@@ -62,8 +64,17 @@ void NoteLinks::stripEnclosingQuotes(RichEdit& notes)
 void NoteLinks::openLineUnderCaret(RichEdit& notes, QWidget* owner)
 {
     const QString line = notes.displayedLine(notes.caretLine());
+    if (const QString controls = LinkCheck::directionControls(line); !controls.isEmpty()) {
+        MessageBoxes::showMessage(LinkCheck::refusal(controls));
+        return;
+    }
     QString folder = folderPart(line);
     folder.remove(u'"');
     const CurrentDirectory inFolder(folder);
+    // A program, a launcher or an unusual kind of link is opened only when the
+    // user says so, having seen exactly what it is.
+    if (const QString question = LinkCheck::question(line, QDir::currentPath());
+        !question.isEmpty() && !MessageBoxes::ask(question))
+        return;
     ShellOpen::open(owner, QStringLiteral("open"), line, QString(), QString(), ShellOpen::kShow);
 }

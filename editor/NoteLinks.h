@@ -25,6 +25,9 @@ public:
     // selection), unchanged, with owner as the owner window. Meanwhile the
     // current directory is the line's folder part without double quotes; when
     // that folder cannot be made current the directory stays as it is. The
-    // earlier current directory is restored afterwards. Reports nothing.
+    // earlier current directory is restored afterwards. A line with invisible
+    // direction controls is not opened (a message names them); a program, a
+    // launcher or an unusual kind of link is opened only after the user said
+    // Yes to a question naming it (LinkCheck). Reports nothing else.
     static void openLineUnderCaret(RichEdit& notes, QWidget* owner);
 };

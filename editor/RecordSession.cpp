@@ -33,11 +33,12 @@ void RecordSession::chooseCurrentRow()
     // Every field is read before any is stored, so that a field the grid query
     // lacks leaves the old values as they were.
     const int n = fields_.fieldCount();
-    QStringList values;
+    std::vector<StoredValue> values;
     for (int i = 1; i <= n; ++i)
-        values.append(grid_.fieldByName(fields_.cell(i, FieldTable::kName)));
+        values.push_back(grid_.storedByName(fields_.cell(i, FieldTable::kName)));
     for (int i = 1; i <= n; ++i)
-        fields_.cell(i, FieldTable::kOldValue) = values[i - 1];
+        fields_.cell(i, FieldTable::kOldValue) = values[size_t(i - 1)].text();
+    stored_ = std::move(values);
     chosen_ = true;
 }
 
@@ -56,6 +57,31 @@ RecordSession::Texts RecordSession::oldTexts() const
 {
     return {fields_.cell(kIdRow, FieldTable::kOldValue), fields_.cell(kKeywordsRow, FieldTable::kOldValue),
             fields_.cell(kNotesRow, FieldTable::kOldValue), fields_.cell(kStampRow, FieldTable::kOldValue)};
+}
+
+StoredValue RecordSession::oldStored(int row) const
+{
+    const QString& text = fields_.cell(row, FieldTable::kOldValue);
+    if (row >= 1 && size_t(row) <= stored_.size() && stored_[size_t(row - 1)].text() == text)
+        return stored_[size_t(row - 1)];
+    return StoredValue::fromText(text);
+}
+
+RecordValues RecordSession::readValues() const
+{
+    return {oldStored(kIdRow), oldStored(kKeywordsRow), oldStored(kNotesRow), oldStored(kStampRow)};
+}
+
+RecordValues RecordSession::writtenValues(const Texts& controls) const
+{
+    // An empty field is written as the empty text, never as NULL.
+    const auto kept = [this](int row) {
+        const StoredValue v = oldStored(row);
+        return v.isNull() ? StoredValue::fromText(QString()) : v;
+    };
+    const auto captured = [this](int row) { return StoredValue::fromText(fields_.cell(row, FieldTable::kNewValue)); };
+    return {captured(kIdRow), controls.keywordsEdited ? captured(kKeywordsRow) : kept(kKeywordsRow),
+            controls.notesEdited ? captured(kNotesRow) : kept(kNotesRow), captured(kStampRow)};
 }
 
 void RecordSession::capture(const Texts& controls, const QString& stamp)
@@ -101,14 +127,14 @@ RecordSession::Outcome RecordSession::update(const Texts& controls, const QStrin
         return Outcome::InputError;
     if (!recordChosen())
         return Outcome::NoRecordChosen;
-    return writeGuarded(RecordStatements::updateStatement(fields_));
+    return writeGuarded(RecordStatements::updateStatement(writtenValues(controls), readValues()));
 }
 
 RecordSession::Outcome RecordSession::remove()
 {
     if (!recordChosen())
         return Outcome::NoRecordChosen;
-    return writeGuarded(RecordStatements::deleteStatement(fields_));
+    return writeGuarded(RecordStatements::deleteStatement(readValues()));
 }
 
 RecordSession::Outcome RecordSession::writeGuarded(const QString& statement)
@@ -125,5 +151,9 @@ void RecordSession::showWholeTable()
 void RecordSession::copyToMergeTable()
 {
     Statements::executeStatement(side_, {RecordStatements::mergeDeleteStatement()});
-    Statements::executeStatement(side_, {RecordStatements::mergeInsertStatement(fields_)});
+    std::vector<StoredValue> values;
+    const int n = fields_.fieldCount();
+    for (int i = 1; i <= n; ++i)
+        values.push_back(oldStored(i));
+    Statements::executeStatement(side_, {RecordStatements::mergeInsertStatement(values)});
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "data/FieldTable.h"
+#include "data/StoredValue.h"
+#include "statements/RecordValues.h"
 
 #include <QString>
+
+#include <vector>
 
 class Query;
 
@@ -26,12 +30,17 @@ public:
         NoRecordChosen,       // update or delete without a record read from the grid
     };
 
-    // The texts of the editor's four controls, which stand for field rows 1 to 4.
+    // The texts of the editor's four controls, which stand for field rows 1 to 4,
+    // and whether the user changed the two that take typing since they were
+    // filled. A field the user left alone is written back exactly as stored,
+    // even where its text could not show every byte of it.
     struct Texts {
         QString id;
         QString keywords;
         QString notes;
         QString stamp;
+        bool keywordsEdited = true;
+        bool notesEdited = true;
         bool operator==(const Texts&) const = default;
     };
 
@@ -51,9 +60,10 @@ public:
     void describeFields();
 
     // Reads every field of the grid's current row (by the field's name) into
-    // the old-value column, and marks a record chosen. With no current row every
-    // field reads as the empty text. Raises EngineError when the grid query is
-    // closed or lacks a field; nothing is stored then.
+    // the old-value column, keeping each value's exact bytes beside it, and
+    // marks a record chosen. With no current row every field reads as the
+    // empty text. Raises EngineError when the grid query is closed or lacks a
+    // field; nothing is stored then.
     void chooseCurrentRow();
     // Opens for a new record: no record is chosen; the old-value column keeps
     // what it holds (the merge still copies it).
@@ -63,6 +73,9 @@ public:
     bool recordChosen() const;
     // The old values of field rows 1 to 4, as the editor's controls show them.
     Texts oldTexts() const;
+    // The old value of field row row as stored: the bytes read with it while
+    // the old-value column still holds their text, else that text.
+    StoredValue oldStored(int row) const;
 
     // The capture: controls into the new-value column of rows 1 to 4, then the
     // stamp row replaced by stamp (the time of the capture).
@@ -92,10 +105,16 @@ public:
 private:
     // Runs a guarded update or delete on the grid query.
     Outcome writeGuarded(const QString& statement);
+    // Rows 1 to 4 as stored when read.
+    RecordValues readValues() const;
+    // What the update writes: the new values, where a field the user left alone
+    // keeps its stored bytes.
+    RecordValues writtenValues(const Texts& controls) const;
 
     Query& grid_;
     Query& side_;
     FieldTable fields_;
+    std::vector<StoredValue> stored_; // the old values' bytes, field rows 1 to N
     bool chosen_ = false;
     QString verdict_;
 };

@@ -3,6 +3,7 @@
 #include "app/Handlers.h"
 #include "app/Look.h"
 #include "app/SpeedButton.h"
+#include "data/EngineError.h"
 #include "data/FieldTable.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
@@ -290,18 +291,29 @@ FilterStatements::Rows TKampelorivandra_tab1FilterF1::readInputs() const
 void TKampelorivandra_tab1FilterF1::SpdBtnSqlTonenClick(QObject*)
 {
     Mw = host_.wildcard();
-    MemoSql->setPlainText(FilterStatements::compose(readInputs(), Mw, fields_).join(u'\n'));
+    composedLines_ = FilterStatements::compose(readInputs(), Mw, fields_);
+    MemoSql->setPlainText(composedLines_.join(u'\n'));
 }
 
 void TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick(QObject*)
 {
     // The raw text keeps what the user typed, non-breaking blanks included.
     const QStringList lines = FilterStatements::memoLines(MemoSql->document()->toRawText());
+    // The filter shows records and changes nothing: a statement that could
+    // change the database is refused before anything runs, and both
+    // statements run with reading access only.
+    if (KampelorivandraDatF1->Con1->engine().couldChange(lines.join(QStringLiteral("\r\n"))))
+        throw EngineError(Engine::readOnlyRefusal());
+    // The count must be that of the rows the grid then shows. For a composed
+    // statement the count of its conditions is; for one the user wrote or
+    // edited, only counting the statement itself is.
+    const QStringList count = lines == composedLines_ ? FilterStatements::countStatement(lines)
+                                                      : FilterStatements::countingStatement(lines);
 
     Query& side = *KampelorivandraDatF1->Qry2;
-    Statements::reload(side, FilterStatements::countStatement(lines));
+    Statements::reload(side, count, Engine::Access::ReadOnly);
     host_.showMatchCount(side.fieldByName(QStringLiteral("Expr1000")));
 
-    Statements::reload(*KampelorivandraDatF1->Qry1, lines);
+    Statements::reload(*KampelorivandraDatF1->Qry1, lines, Engine::Access::ReadOnly);
     close();
 }

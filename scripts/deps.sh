@@ -6,11 +6,13 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
+  mdbtools-dev mdbtools
   postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core
   xdg-utils
   xvfb xauth
+  dpkg-dev file desktop-file-utils appstream man-db
 )
 missing=()
 for p in "${packages[@]}"; do

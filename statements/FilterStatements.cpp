@@ -162,6 +162,21 @@ QStringList countStatement(const QStringList& memoLines)
     return lines;
 }
 
+QStringList countingStatement(const QStringList& memoLines)
+{
+    QStringList inner = memoLines;
+    // The closing ";" ends the statement, which a subquery must not do.
+    while (!inner.isEmpty()) {
+        QString& last = inner.last();
+        while (!last.isEmpty() && (last.back() == u';' || last.back().isSpace()))
+            last.chop(1);
+        if (!last.isEmpty())
+            break;
+        inner.removeLast();
+    }
+    return QStringList{QStringLiteral("SELECT COUNT(*) FROM (")} + inner + QStringList{QStringLiteral(") AS Matches")};
+}
+
 QStringList memoLines(const QString& text)
 {
     if (text.isEmpty())

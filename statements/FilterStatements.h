@@ -51,6 +51,11 @@ QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable&
 // blanks), which with everything after it becomes ";".
 QStringList countStatement(const QStringList& memoLines);
 
+// The statement that counts the rows that the statement in memoLines shows,
+// whatever it is: the memo's statement, its closing semicolons dropped, as a
+// subquery of SELECT COUNT(*). For a statement the user wrote or edited.
+QStringList countingStatement(const QStringList& memoLines);
+
 // The lines of a memo's text: split at line breaks (CR LF, CR, LF and the
 // paragraph and line separators of the edit's raw text), where a break at the
 // very end makes no further line and an empty text has no lines.

@@ -7,35 +7,11 @@ namespace RecordStatements {
 
 namespace {
 
-// Field rows of the fixed pairing that the update and delete use.
-constexpr int kIdRow = 1;
-constexpr int kKeywordsRow = 2;
-constexpr int kNotesRow = 3;
-constexpr int kStampRow = 4;
-
-QString oldValue(const FieldTable& fields, int row)
-{
-    return fields.cell(row, FieldTable::kOldValue);
-}
-
-QString newQuoted(const FieldTable& fields, int row)
-{
-    return Statements::quoted(fields.cell(row, FieldTable::kNewValue));
-}
-
-// field equal to value; for an empty value, the empty text or NULL.
-QString equals(const QString& field, const QString& value)
-{
-    if (value.isEmpty())
-        return QStringLiteral("(%1='' OR %1 IS NULL)").arg(field);
-    return field + QStringLiteral("=") + Statements::quoted(value);
-}
-
-// "values(" then each value and a comma, the last comma replaced by ")".
-QString valuesList(const QStringList& quotedValues)
+// " values(" then each value and a comma, the last comma replaced by ")".
+QString valuesList(const QStringList& literals)
 {
     QString s = QStringLiteral(" values(");
-    for (const QString& v : quotedValues)
+    for (const QString& v : literals)
         s += v + QStringLiteral(",");
     s.chop(1);
     return s + QStringLiteral(")");
@@ -49,29 +25,30 @@ QString insertStatement(const FieldTable& fields)
     const int n = fields.fieldCount();
     for (int i = 1; i <= n; ++i) {
         if (fields.cell(i, FieldTable::kType) != QLatin1String("Autoincrement"))
-            values << newQuoted(fields, i);
+            values << Statements::quoted(fields.cell(i, FieldTable::kNewValue));
     }
     return QStringLiteral("INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, Stamp)") + valuesList(values);
 }
 
-QString updateStatement(const FieldTable& fields)
+QString updateStatement(const RecordValues& written, const RecordValues& read)
 {
     return QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden=%1, Aantek=%2, Stamp=%3 WHERE %4")
-        .arg(newQuoted(fields, kKeywordsRow), newQuoted(fields, kNotesRow), newQuoted(fields, kStampRow),
-             oldValueCondition(fields));
+        .arg(Statements::literal(written.keywords), Statements::literal(written.notes),
+             Statements::literal(written.stamp), oldValueCondition(read));
 }
 
-QString deleteStatement(const FieldTable& fields)
+QString deleteStatement(const RecordValues& read)
 {
-    return QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE %1").arg(oldValueCondition(fields));
+    return QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE %1").arg(oldValueCondition(read));
 }
 
-QString oldValueCondition(const FieldTable& fields)
+QString oldValueCondition(const RecordValues& read)
 {
-    return QStringLiteral("Id=%1 AND %2 AND %3 AND %4")
-        .arg(oldValue(fields, kIdRow), equals(QStringLiteral("Steekweoorden"), oldValue(fields, kKeywordsRow)),
-             equals(QStringLiteral("Aantek"), oldValue(fields, kNotesRow)),
-             equals(QStringLiteral("Stamp"), oldValue(fields, kStampRow)));
+    return QStringLiteral("%1 AND %2 AND %3 AND %4")
+        .arg(Statements::equalsStored(QStringLiteral("Id"), read.id),
+             Statements::equalsStored(QStringLiteral("Steekweoorden"), read.keywords),
+             Statements::equalsStored(QStringLiteral("Aantek"), read.notes),
+             Statements::equalsStored(QStringLiteral("Stamp"), read.stamp));
 }
 
 QString mergeDeleteStatement()
@@ -79,14 +56,12 @@ QString mergeDeleteStatement()
     return QStringLiteral("DELETE FROM Kampelorivandra_tab1_1");
 }
 
-QString mergeInsertStatement(const FieldTable& fields)
+QString mergeInsertStatement(const std::vector<StoredValue>& read)
 {
     QStringList values;
-    const int n = fields.fieldCount();
-    for (int i = 1; i <= n; ++i)
-        values << Statements::quoted(oldValue(fields, i));
-    return QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)")
-        + valuesList(values);
+    for (const StoredValue& v : read)
+        values << (v.isNull() ? Statements::quoted(QString()) : Statements::literal(v));
+    return QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)") + valuesList(values);
 }
 
 } // namespace RecordStatements

@@ -1,17 +1,27 @@
 // Creates a database file for the program: the table Kampelorivandra_tab1 and
 // the merge table Kampelorivandra_tab1_1, empty, with demo records, or with a
-// given number of generated records for benchmarks and tests.
+// given number of generated records for benchmarks and tests; or copies both
+// tables from an older Jet file (or another of the program's files) into a new one.
 //
 //   kampelo-makedb [--demo | --records N] FILE
+//   kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET
 //
-// An existing FILE is never overwritten.
+// An existing FILE or TARGET is never overwritten.
 
+#include "data/SqliteHandles.h"
+#include "tools/CopyError.h"
+#include "tools/FileKind.h"
+#include "tools/JetSource.h"
 #include "tools/Schema.h"
+#include "tools/SqliteSink.h"
+#include "tools/SqliteSource.h"
+#include "tools/TableCopier.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,15 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 struct Record {
     const char* keywords;
@@ -97,13 +98,13 @@ void exec(sqlite3* db, const char* sql)
     }
 }
 
-StmtPtr prepareInsert(sqlite3* db)
+SqliteStatement prepareInsert(sqlite3* db)
 {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)", -1,
                            &raw, nullptr) != SQLITE_OK)
         fail(sqlite3_errmsg(db));
-    return StmtPtr(raw);
+    return SqliteStatement(raw);
 }
 
 void insert(sqlite3* db, sqlite3_stmt* stmt, const std::string& keywords, const std::string& notes,
@@ -125,7 +126,7 @@ void insertGenerated(sqlite3* db, long count)
                                         "recept", "reis", "garantie", "afspraak", "brief", "rapport",
                                         "tekening", "overzicht", "aanvraag", "Müller", "café", "Överby"};
     const int nWords = int(sizeof(words) / sizeof(words[0]));
-    StmtPtr stmt = prepareInsert(db);
+    SqliteStatement stmt = prepareInsert(db);
     unsigned long long state = 0x9E3779B97F4A7C15ull;
     auto rnd = [&state] {
         state ^= state << 13;
@@ -152,42 +153,124 @@ void insertGenerated(sqlite3* db, long count)
     }
 }
 
+const char kUsage[] =
+    "usage: kampelo-makedb [--demo | --records N] FILE\n"
+    "       kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET\n"
+    "       kampelo-makedb --help | --version\n"
+    "\n"
+    "  FILE                a new database file with the tables Kampelorivandra_tab1 and\n"
+    "                      Kampelorivandra_tab1_1, empty unless:\n"
+    "  --demo              with a few dozen demo records\n"
+    "  --records N         with N generated records\n"
+    "  --copy SOURCE TARGET\n"
+    "                      copies both tables from SOURCE, a Jet file (.mdb, .accdb) or one\n"
+    "                      of the program's database files, into the new file TARGET: every\n"
+    "                      record with its Id; the next Id continues after SOURCE's own.\n"
+    "                      All or nothing: on any failure no TARGET is left behind.\n"
+    "  --time-limit SECONDS\n"
+    "                      the longest the reader of a Jet file may go without delivering a\n"
+    "                      record before it is taken as hung (default 60)\n"
+    "\n"
+    "An existing FILE or TARGET is never overwritten.\n";
+
+int usageError()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// Copies both tables from source into the new file target; prints one line a table.
+int copy(const std::string& source, const std::string& target, int timeLimitSeconds)
+{
+    try {
+        const FileKind kind = FileKind::of(source);
+        if (kind.kind() == FileKind::Kind::Missing)
+            throw CopyError(CopyError::Kind::NotADatabase, source + " cannot be read");
+        if (kind.kind() == FileKind::Kind::Unknown)
+            throw CopyError(CopyError::Kind::NotADatabase,
+                            source + " is neither a Jet database (.mdb, .accdb) nor one of the program's database files");
+        if (kind.isJet() && kind.encrypted())
+            throw CopyError(CopyError::Kind::Encrypted,
+                            source + " is encrypted; remove the encryption in the program that made it, then copy again");
+        if (exists(target.c_str()))
+            throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
+        std::unique_ptr<RecordSource> from;
+        if (kind.isJet()) {
+            ReaderProcess::Limits limits;
+            limits.silenceMs = timeLimitSeconds * 1000;
+            from = std::make_unique<JetSource>(source, limits);
+        } else {
+            from = std::make_unique<SqliteSource>(source);
+        }
+        SqliteSink to(target);
+        TableCopier copier(*from, to, source);
+        for (const TableCopier::TableResult& r : copier.copyAll()) {
+            std::printf("%s: %lld records copied", r.table.c_str(), static_cast<long long>(r.records));
+            if (r.table == kCopiedTables[0])
+                std::printf(", next Id %lld", static_cast<long long>(r.lastId + 1));
+            std::printf("\n");
+        }
+        return 0;
+    } catch (const CopyError& e) {
+        std::fprintf(stderr, "kampelo-makedb: %s\n", e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kampelo-makedb: %s: %s\n", source.c_str(), e.what());
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool demo = false;
+    bool copyMode = false;
     long records = 0;
-    const char* path = nullptr;
+    long timeLimit = 60;
+    std::vector<const char*> paths;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("kampelo-makedb %s\n", KAMPELO_VERSION);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--demo") == 0)
             demo = true;
+        else if (std::strcmp(argv[i], "--copy") == 0)
+            copyMode = true;
         else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc)
             records = std::strtol(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--time-limit") == 0 && i + 1 < argc)
+            timeLimit = std::strtol(argv[++i], nullptr, 10);
         else if (argv[i][0] == '-')
             fail(std::string("unknown option ") + argv[i]);
         else
-            path = argv[i];
+            paths.push_back(argv[i]);
     }
-    if (path == nullptr || records < 0) {
-        std::fprintf(stderr, "usage: kampelo-makedb [--demo | --records N] FILE\n");
-        return 2;
+    if (copyMode) {
+        if (paths.size() != 2 || demo || records != 0 || timeLimit < 1 || timeLimit > 86400)
+            return usageError();
+        return copy(paths[0], paths[1], int(timeLimit));
     }
+    if (paths.size() != 1 || records < 0)
+        return usageError();
+    const char* path = paths[0];
     if (exists(path))
         fail(std::string(path) + " exists already; it is left as it is");
 
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr)
-        != SQLITE_OK) {
-        std::string m = raw ? sqlite3_errmsg(raw) : "cannot open";
-        sqlite3_close_v2(raw);
-        fail(m);
-    }
-    DbPtr db(raw);
+    const int rc = sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                                   nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK)
+        fail(db ? sqlite3_errmsg(db.get()) : "cannot open");
     exec(db.get(), "BEGIN");
     exec(db.get(), kKampelorivandraSchema);
     if (demo) {
-        StmtPtr stmt = prepareInsert(db.get());
+        SqliteStatement stmt = prepareInsert(db.get());
         for (const Record& r : kDemo)
             insert(db.get(), stmt.get(), r.keywords, r.notes, r.stamp);
     }

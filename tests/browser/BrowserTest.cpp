@@ -1,9 +1,11 @@
 // The browser window driven offscreen on a temporary database: start-up, the
 // grid, the search and closing.
 
+#include "app/Application.h"
 #include "app/DBGrid.h"
 #include "app/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
+#include "data/BusyIndicator.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Statements.h"
 #include "statements/SearchStatement.h"
@@ -16,7 +18,10 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <vector>
 
 class BrowserTest : public ProgramTestCase {
     Q_OBJECT
@@ -204,6 +209,51 @@ private slots:
         browser()->show();
         QTest::mouseClick(browser()->SpdBtnHoofdmenu, Qt::LeftButton);
         QVERIFY(!browser()->isVisible());
+    }
+
+    // While another copy holds the file's lock, a search waits with the busy
+    // cursor up; when the wait runs out the grid still shows the records it
+    // showed, drawn as out of date, and the error says so.
+    void aSearchThatCannotGetTheLockKeepsTheRowsAndShowsTheWait()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("alpha"), {}, {}});
+        db.insert({QStringLiteral("beta"), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        // The program's own busy cursor, with a note of what it was while up.
+        std::vector<bool> shown;
+        bool waitCursorWhileBusy = false;
+        const BusyIndicator::Show previous = BusyIndicator::setShow([&](bool busy) {
+            Application::showBusy(busy);
+            shown.push_back(busy);
+            if (busy)
+                waitCursorWhileBusy = QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        db.exec(TempDatabase::byKind(QStringLiteral("BEGIN EXCLUSIVE"),
+                                     QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS EXCLUSIVE MODE")));
+        program.boxes.expectErrorContaining(TempDatabase::byKind(QStringLiteral("database is locked"),
+                                                                 QStringLiteral("canceling statement due to lock timeout")));
+        browser()->EdtZoek->setText(QStringLiteral("beta"));
+        QElapsedTimer waited;
+        waited.start();
+        QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QVERIFY(waited.elapsed() >= 4000);
+        db.exec(QStringLiteral("ROLLBACK"));
+        BusyIndicator::setShow(previous);
+
+        QCOMPARE(shown, (std::vector<bool>{true, false}));
+        QVERIFY(waitCursorWhileBusy);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(program.boxes.boxes().front().text.contains(QStringLiteral("still shows the records from before")));
+        QVERIFY(!KampelorivandraDatF1->Qry1->active());
+        QCOMPARE(gridRows(), (QStringList{"1|alpha", "2|beta"}));
+        QVERIFY(browser()->DBGrid1->showsStaleRows());
+
+        // The lock is gone: the same search works and the grid is itself again.
+        QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QCOMPARE(gridRows(), QStringList{"2|beta"});
+        QVERIFY(!browser()->DBGrid1->showsStaleRows());
     }
 
     void closeButtonEndsTheEventLoop()

@@ -78,6 +78,39 @@ private slots:
         QCOMPARE(seen.buttons, 1);
     }
 
+    // A question has Yes and No; No is what Enter and Escape answer.
+    void aQuestionIsAnsweredNoUnlessYesIsPressed_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("pressYes");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false << false;
+        QTest::newRow("Yes pressed") << 0 << true << true;
+    }
+    void aQuestionIsAnsweredNoUnlessYesIsPressed()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, pressYes);
+        QFETCH(bool, answer);
+        QStringList buttons;
+        ModalWaiter waiter([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text().remove(u'&');
+            if (pressYes)
+                box->button(QMessageBox::Yes)->click();
+            else
+                QTest::keyClick(box, Qt::Key(key));
+        });
+        const bool said = MessageBoxes::ask(QStringLiteral("Run it?"));
+        QVERIFY2(waiter.acted(), qPrintable(waiter.problem()));
+        QCOMPARE(said, answer);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"No", "Yes"}));
+    }
+
     void mutateShowsTheEditorModallyAndEscapeCancels()
     {
         TempDatabase db;

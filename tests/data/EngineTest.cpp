@@ -1,6 +1,7 @@
 // The engine layer against real database files: connection, statements,
 // snapshots, names of result columns, and errors.
 
+#include "data/BusyIndicator.h"
 #include "data/Connection.h"
 #include "data/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
@@ -191,12 +192,14 @@ TEST_F(Engine, UnnamedExpressionColumnsAreNumberedFromExpr1000)
         {"SELECT count(*) AS count, max(Id) AS Count2 FROM Kampelorivandra_tab1", {"count", "Count2"}, {}},
         {"SELECT Id AS Nummer, Steekweoorden FROM Kampelorivandra_tab1", {"Nummer", "Steekweoorden"}, {}},
         {"SELECT lower(Steekweoorden), Steekweoorden || Aantek FROM Kampelorivandra_tab1",
-         {"Expr1000", "Expr1001"}, {}},
+         {"Expr1000", "Expr1001"},
+         {}},
         {"SELECT CASE WHEN Id > 1 THEN 'b' END FROM Kampelorivandra_tab1", {"Expr1000"}, {}},
         {"SELECT s.n FROM (SELECT COUNT(*) AS n FROM Kampelorivandra_tab1) AS s", {"n"}, {}},
         // The server's catalogue spells the columns in small letters; a name
         // the statement does not spell comes as the catalogue has it.
-        {"SELECT * FROM Kampelorivandra_tab1", {"Id", "Steekweoorden", "Aantek", "Stamp"},
+        {"SELECT * FROM Kampelorivandra_tab1",
+         {"Id", "Steekweoorden", "Aantek", "Stamp"},
          QStringList{"id", "steekweoorden", "aantek", "stamp"}},
         {"SELECT 1, 'x'", {"Expr1000", "Expr1001"}, {}},
     };
@@ -240,8 +243,8 @@ TEST_F(Engine, ExactlyOneStatementIsAccepted)
 
 TEST_F(Engine, LinesAreJoinedByCrLfInsideTextLiterals)
 {
-    Statements::executeStatement(query, {QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"),
-                                         QStringLiteral("two')")});
+    Statements::executeStatement(
+        query, {QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"), QStringLiteral("two')")});
     EXPECT_EQ(query.commandText(), QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one\r\ntwo')"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Aantek FROM Kampelorivandra_tab1")), QStringLiteral("one\r\ntwo"));
 }
@@ -385,6 +388,166 @@ TEST_F(Engine, CurrentRowMovesWithinTheSnapshotOnly)
     EXPECT_EQ(query.recNo(), 2);
     query.close();
     EXPECT_EQ(query.recNo(), -1);
+}
+
+} // namespace
+
+namespace {
+
+struct AccessCase {
+    const char* name;
+    const char* statement;
+    bool couldChange;
+    // The engine whose SQL it is; nullopt for both.
+    std::optional<TempDatabase::Kind> only = std::nullopt;
+};
+
+class ReadOnlyAccess : public Engine, public ::testing::WithParamInterface<AccessCase> { };
+
+// Only statements that read and show rows may run with reading access; every
+// other is refused before it runs, and nothing in the file changes.
+TEST_P(ReadOnlyAccess, RefusesWhatCouldChangeTheDatabaseBeforeItRuns)
+{
+    const AccessCase& c = GetParam();
+    if (c.only && *c.only != db.kind())
+        GTEST_SKIP() << "SQL of the other engine";
+    db.insert({QStringLiteral("kept"), {}, {}});
+    const QString statement = QString::fromUtf8(c.statement);
+    EXPECT_EQ(con.engine().couldChange(statement), c.couldChange);
+    const QString error = [&] {
+        try {
+            Statements::reload(query, {statement}, ::Engine::Access::ReadOnly);
+        } catch (const EngineError& e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    EXPECT_EQ(error, c.couldChange ? ::Engine::readOnlyRefusal() : QString());
+    EXPECT_TRUE(query.readOnly());
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")),
+              (std::vector<QStringList>{{"kept"}}));
+    EXPECT_EQ(db.tableCount(), TempDatabase::byKind(3, 2));
+    EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files), QStringList{QStringLiteral("Kampelorivandra.mdb")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, ReadOnlyAccess,
+    ::testing::Values(
+        AccessCase{"Select", "SELECT * FROM Kampelorivandra_tab1", false},
+        AccessCase{"SelectWithSubquery",
+                   "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT max(Id) FROM "
+                   "Kampelorivandra_tab1)",
+                   false},
+        AccessCase{"Union", "SELECT Id FROM Kampelorivandra_tab1 UNION SELECT 5", false},
+        AccessCase{"With", "WITH x AS (SELECT 1 AS n) SELECT * FROM x", false},
+        AccessCase{"PragmaThatReads", "PRAGMA table_info(Kampelorivandra_tab1)", false, TempDatabase::Kind::File},
+        AccessCase{"Show", "SHOW search_path", false, TempDatabase::Kind::Server},
+        AccessCase{"SetConfigReturnsARow", "SELECT set_config('search_path', 'public', false)", false,
+                   TempDatabase::Kind::Server},
+        AccessCase{"Delete", "DELETE FROM Kampelorivandra_tab1", true},
+        AccessCase{"InsertReturning", "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id",
+                   true},
+        AccessCase{"DeleteInWith", "WITH d AS (DELETE FROM Kampelorivandra_tab1 RETURNING Id) SELECT * FROM d", true,
+                   TempDatabase::Kind::Server},
+        AccessCase{"SelectForUpdate", "SELECT * FROM Kampelorivandra_tab1 FOR UPDATE", true,
+                   TempDatabase::Kind::Server},
+        AccessCase{"DropTable", "DROP TABLE Kampelorivandra_tab1", true},
+        AccessCase{"VacuumInto", "VACUUM INTO 'copy.mdb'", true, TempDatabase::Kind::File},
+        AccessCase{"Attach", "ATTACH DATABASE 'other.mdb' AS other", true, TempDatabase::Kind::File},
+        AccessCase{"Begin", "BEGIN IMMEDIATE", true, TempDatabase::Kind::File},
+        AccessCase{"BeginOnServer", "BEGIN", true, TempDatabase::Kind::Server},
+        AccessCase{"CopyOut", "COPY Kampelorivandra_tab1 TO STDOUT", true, TempDatabase::Kind::Server},
+        AccessCase{"PragmaThatWrites", "PRAGMA user_version = 5", true, TempDatabase::Kind::File}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Engine, ANulCharacterInAStatementIsRefusedAndNothingIsWritten)
+{
+    db.insert({QStringLiteral("kept"), {}, {}});
+    const QString statement = QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='a") + QChar(0)
+        + QStringLiteral("' WHERE Id=1");
+    EXPECT_TRUE(reloadError({statement}).contains(QStringLiteral("NUL")));
+    try {
+        Statements::executeStatement(query, {statement});
+        FAIL() << "the statement ran";
+    } catch (const EngineError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NUL"))) << e.what();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("kept"));
+}
+
+} // namespace
+
+namespace {
+
+// Records what the busy indicator shows, and whether it was on at a moment.
+class BusyRecorder {
+public:
+    BusyRecorder()
+        : previous_(BusyIndicator::setShow([this](bool busy) {
+            shown_.push_back(busy);
+            on_ = busy;
+        }))
+    {
+    }
+    ~BusyRecorder() { BusyIndicator::setShow(std::move(previous_)); }
+    BusyRecorder(const BusyRecorder&) = delete;
+    BusyRecorder& operator=(const BusyRecorder&) = delete;
+
+    const std::vector<bool>& shown() const { return shown_; }
+    bool on() const { return on_; }
+
+private:
+    std::vector<bool> shown_;
+    std::atomic<bool> on_{false};
+    BusyIndicator::Show previous_;
+};
+
+// While another copy holds the file's lock, a reload waits and shows that it
+// waits; when it fails, a query that keeps its rows goes on showing the last ones.
+TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    db.insert({QStringLiteral("b"), {}, {}});
+    query.setKeepsRowsOnFailure(true);
+    Statements::reload(query, {Statements::kFullTable});
+    ASSERT_EQ(query.recordCount(), 2);
+
+    OtherCopy other(db);
+    ASSERT_EQ(other.takeTheTable(), QString());
+    BusyRecorder busy;
+    std::atomic<bool> onWhileWaiting{false};
+    std::thread watcher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        onWhileWaiting = busy.on();
+    });
+    const QString error = reloadError({Statements::kFullTable});
+    watcher.join();
+    EXPECT_EQ(other.run("ROLLBACK"), QString());
+
+    EXPECT_TRUE(error.startsWith(TempDatabase::byKind(QStringLiteral("database is locked"),
+                                                      QStringLiteral("canceling statement due to lock timeout"))))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("still shows the records from before"))) << error.toStdString();
+    EXPECT_TRUE(onWhileWaiting.load());
+    EXPECT_EQ(busy.shown(), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(query.active());
+    ASSERT_NE(query.shownRows(), nullptr);
+    EXPECT_EQ(query.shownRows()->rowCount(), 2);
+
+    // The next reload that works shows its own result.
+    Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Steekweoorden='b'")});
+    EXPECT_EQ(query.shownRows(), query.snapshot());
+    EXPECT_EQ(query.recordCount(), 1);
+}
+
+TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    Statements::reload(query, {Statements::kFullTable});
+    EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}),
+              TempDatabase::byKind(QStringLiteral("no such table: missing"),
+                                   QStringLiteral("relation \"missing\" does not exist")));
+    EXPECT_EQ(query.shownRows(), nullptr);
 }
 
 } // namespace

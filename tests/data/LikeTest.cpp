@@ -24,7 +24,7 @@ void PrintTo(const LikeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Like : public ::testing::TestWithParam<LikeCase> {};
+class Like : public ::testing::TestWithParam<LikeCase> { };
 
 TEST_P(Like, Matches)
 {
@@ -38,21 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
         LikeCase{"AsciiCaseFolds", "%OAK%", "old oak tree", true},
         LikeCase{"PlainContainsMiss", "%pine%", "old oak tree", false},
         LikeCase{"UmlautFolds", "%ÄRGER%", "kein ärger hier", true},
-        LikeCase{"AcuteFolds", "%café%", "CAFÉ 't Hoekje", true},
-        LikeCase{"GreekFolds", "%ΣΟΦΙΑ%", "σοφια", true},
-        LikeCase{"AccentIsNotIgnored", "%cafe%", "café", false},
-        LikeCase{"KelvinSignFoldsToK", "%k%", "\u212A", true},
-        LikeCase{"EmptyPatternMatchesEmptyOnly", "", "", true},
-        LikeCase{"EmptyPatternMissesText", "", "a", false},
-        LikeCase{"PercentsMatchEmpty", "%%", "", true},
-        LikeCase{"UnderscoreIsOneCharacter", "a_c", "abc", true},
+        LikeCase{"AcuteFolds", "%café%", "CAFÉ 't Hoekje", true}, LikeCase{"GreekFolds", "%ΣΟΦΙΑ%", "σοφια", true},
+        LikeCase{"AccentIsNotIgnored", "%cafe%", "café", false}, LikeCase{"KelvinSignFoldsToK", "%k%", "\u212A", true},
+        LikeCase{"EmptyPatternMatchesEmptyOnly", "", "", true}, LikeCase{"EmptyPatternMissesText", "", "a", false},
+        LikeCase{"PercentsMatchEmpty", "%%", "", true}, LikeCase{"UnderscoreIsOneCharacter", "a_c", "abc", true},
         LikeCase{"UnderscoreIsOneCodePoint", "a_c", "aäc", true},
-        LikeCase{"UnderscoreNeedsACharacter", "a_c", "ac", false},
-        LikeCase{"AnchoredStart", "ab%", "abc", true},
-        LikeCase{"AnchoredStartMiss", "ab%", "cab", false},
-        LikeCase{"AnchoredEnd", "%bc", "abc", true},
-        LikeCase{"AnchoredEndMiss", "%bc", "bca", false},
-        LikeCase{"WholeTextOnly", "abc", "abcd", false},
+        LikeCase{"UnderscoreNeedsACharacter", "a_c", "ac", false}, LikeCase{"AnchoredStart", "ab%", "abc", true},
+        LikeCase{"AnchoredStartMiss", "ab%", "cab", false}, LikeCase{"AnchoredEnd", "%bc", "abc", true},
+        LikeCase{"AnchoredEndMiss", "%bc", "bca", false}, LikeCase{"WholeTextOnly", "abc", "abcd", false},
         LikeCase{"BacktracksOverStars", "%a%b%c%", "xxaxxbxxc", true},
         LikeCase{"BacktrackMiss", "%a%b%c%", "xxcxxbxxa", false},
         LikeCase{"BlanksArePartOfThePattern", "% oak %", "oak", false},
@@ -82,16 +75,13 @@ TEST(LikeInSql, TheConnectionsLikeFoldsEveryLetterAndKeepsNull)
         const char* where;
         const char* count;
     } cases[] = {
-        {"Steekweoorden like '%ärger%'", "1"},
-        {"Steekweoorden LIKE '%école%'", "1"},
-        {"Aantek like '%über%'", "1"},
-        {"Steekweoorden not like '%ÄRGER%'", "1"},
-        {"Steekweoorden like '%'", "2"},
-        {"Steekweoorden like '%x%' ESCAPE '!'", "0"},
+        {"Steekweoorden like '%ärger%'", "1"}, {"Steekweoorden LIKE '%école%'", "1"},
+        {"Aantek like '%über%'", "1"},         {"Steekweoorden not like '%ÄRGER%'", "1"},
+        {"Steekweoorden like '%'", "2"},       {"Steekweoorden like '%x%' ESCAPE '!'", "0"},
     };
     for (const Case& c : cases) {
-        Statements::reload(q, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ") +
-                               QString::fromUtf8(c.where)});
+        Statements::reload(
+            q, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ") + QString::fromUtf8(c.where)});
         EXPECT_EQ(q.fieldByName(QStringLiteral("Expr1000")), QString::fromLatin1(c.count)) << c.where;
     }
 }
@@ -145,9 +135,10 @@ TEST(LikeInSql, FoldsLettersTakesBackslashesAsThemselvesAndKeepsEqualsExact)
     con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
     Query q(con);
     auto count = [&](int id, const QString& condition) {
-        Statements::reload(q, {QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
-                                   .arg(id)
-                                   .arg(condition)});
+        Statements::reload(q,
+                           {QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
+                                .arg(id)
+                                .arg(condition)});
         return q.fieldByName(QStringLiteral("n")).toInt();
     };
     const bool onServer = db.kind() == TempDatabase::Kind::Server;

@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"SemicolonInTaggedDollarQuote", "SELECT $x$ $$ ; $x$", C::One},
                       CountCase{"ParameterIsNoQuote", "SELECT $1; SELECT 2", C::Several},
                       CountCase{"DollarInsideAWord", "SELECT a$b; SELECT 2", C::Several},
-                      CountCase{"UnicodeLiteral", "SELECT U&'d\\0061t;a'", C::One}),
+                      CountCase{"UnicodeLiteral", "SELECT U&'d\\0061t;a'", C::One},
+                      CountCase{"SemicolonInsideBrackets", "SELECT COUNT(*) FROM (SELECT 1; DELETE FROM t)", C::One},
+                      CountCase{"SecondAfterBrackets", "SELECT (1); DELETE FROM t", C::Several}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST(PostgresSqlText, FirstWordInSmallLettersAfterBrackets)

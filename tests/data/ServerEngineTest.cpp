@@ -76,7 +76,7 @@ protected:
 TEST_F(Server, ReadOnlyAccessRefusesEveryChangeAndNothingItSetsOutlivesIt)
 {
     db.insert({QStringLiteral("keep"), {}, {}});
-    const QString refused = Engine::readOnlyRefusalMessage();
+    const QString refused = Engine::readOnlyRefusal();
     struct Case {
         const char* sql;
         bool runs;

@@ -3,6 +3,7 @@
 
 #include "app/ShellOpen.h"
 #include "editor/DocumentList.h"
+#include "editor/LinkCheck.h"
 #include "tests/editor/EditorDriving.h"
 #include "tests/support/OpenRecorder.h"
 
@@ -80,6 +81,39 @@ private slots:
         QCOMPARE(first.showCommand, ShellOpen::kShow);
         QCOMPARE(opened.calls[1].request.file, QStringLiteral("https://example.org/x"));
         QCOMPARE(QDir::currentPath(), before);
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // A line that looks other than what it opens is not opened; a program is
+    // opened only when the user says Yes to the question that names it.
+    void doubleClickLooksAtTheLineBeforeOpeningIt()
+    {
+        QTemporaryDir folder;
+        const QString script = folder.filePath(QStringLiteral("run.sh"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        const QString disguised = QStringLiteral("/docs/factuur_\u202Efdp.sh");
+        TempDatabase db;
+        db.insert({QStringLiteral("k"), disguised + QStringLiteral("\r\n") + script, {}});
+        ProgramFixture program(db);
+        program.start();
+        OpenRecorder opened;
+        program.boxes.expect(MessageBoxes::Kind::Message, LinkCheck::refusal(QStringLiteral("U+202E")));
+        const QString question = LinkCheck::question(script, QDir::currentPath());
+        QVERIFY(question.contains(script));
+        program.boxes.expectQuestion(question, false);
+        program.boxes.expectQuestion(question, true);
+        openMutate(program, 0, [](Editor* e) {
+            doubleClickParagraph(e->RdtAantek, 0);
+            doubleClickParagraph(e->RdtAantek, 1); // answered No
+            doubleClickParagraph(e->RdtAantek, 1); // answered Yes
+            press(e->BitBtnCancel);
+        });
+        QCOMPARE(opened.calls.size(), size_t(1));
+        QCOMPARE(opened.calls[0].request.file, script);
         EDITOR_VERIFY_SCRIPT(program);
     }
 

@@ -29,6 +29,29 @@ FieldTable table(const QStringList& oldValues, const QStringList& newValues)
     return t;
 }
 
+// A stored value written "kind:content" (see oldValueCondition_data).
+StoredValue stored(const QString& spec)
+{
+    const QString content = spec.mid(2);
+    switch (spec.at(0).unicode()) {
+    case u'N':
+        return {};
+    case u'I':
+        return {Snapshot::Kind::Integer, content.toUtf8()};
+    case u'B':
+        return {Snapshot::Kind::Blob, QByteArray::fromHex(content.toLatin1())};
+    case u'X':
+        return {Snapshot::Kind::Text, QByteArray::fromHex(content.toLatin1())};
+    default:
+        return StoredValue::fromText(content);
+    }
+}
+
+RecordValues values(const QStringList& specs)
+{
+    return {stored(specs.value(0)), stored(specs.value(1)), stored(specs.value(2)), stored(specs.value(3))};
+}
+
 QAbstractButton* buttonNamed(Editor* e, const QString& name)
 {
     return e->findChild<QAbstractButton*>(name);
@@ -67,42 +90,55 @@ private slots:
         QCOMPARE(RecordStatements::insertStatement(table({"7", "old", "old", "old"}, newValues)), statement);
     }
 
-    // Every old value must still be there; an empty one may also be NULL.
+    // Every old value must still be there exactly as it was stored: the kind,
+    // and every byte. Values are written "kind:content": T text, I integer,
+    // B a BLOB in hex, X text given as hex bytes, N NULL.
     void oldValueCondition_data()
     {
-        QTest::addColumn<QStringList>("oldValues");
+        QTest::addColumn<QStringList>("read");
         QTest::addColumn<QString>("condition");
-        QTest::newRow("all filled") << QStringList{"7", "oak", "n", "20240101_120000"}
-                                    << "Id=7 AND Steekweoorden='oak' AND Aantek='n' AND Stamp='20240101_120000'";
-        QTest::newRow("quotes doubled") << QStringList{"7", "it's", "''", "s"}
-                                        << "Id=7 AND Steekweoorden='it''s' AND Aantek='''''' AND Stamp='s'";
-        QTest::newRow("empty keywords") << QStringList{"7", "", "n", "s"}
-                                        << "Id=7 AND (Steekweoorden='' OR Steekweoorden IS NULL) AND Aantek='n' "
-                                           "AND Stamp='s'";
-        QTest::newRow("all but Id empty")
-            << QStringList{"12", "", "", ""}
-            << "Id=12 AND (Steekweoorden='' OR Steekweoorden IS NULL) AND (Aantek='' OR Aantek IS NULL) AND "
-               "(Stamp='' OR Stamp IS NULL)";
-        QTest::newRow("a blank is a value") << QStringList{"7", " ", "n", "s"}
-                                            << "Id=7 AND Steekweoorden=' ' AND Aantek='n' AND Stamp='s'";
+        QTest::newRow("all filled") << QStringList{"I:7", "T:oak", "T:n", "T:20240101_120000"}
+                                    << "Id='7' AND Steekweoorden='oak' AND Aantek='n' AND Stamp='20240101_120000'";
+        QTest::newRow("quotes doubled") << QStringList{"I:7", "T:it's", "T:''", "T:s"}
+                                        << "Id='7' AND Steekweoorden='it''s' AND Aantek='''''' AND Stamp='s'";
+        QTest::newRow("empty is empty") << QStringList{"I:7", "T:", "T:n", "T:s"}
+                                        << "Id='7' AND Steekweoorden='' AND Aantek='n' AND Stamp='s'";
+        QTest::newRow("NULL is NULL") << QStringList{"I:12", "N", "N", "N"}
+                                      << "Id='12' AND Steekweoorden IS NULL AND Aantek IS NULL AND Stamp IS NULL";
+        QTest::newRow("a blank is a value") << QStringList{"I:7", "T: ", "T:n", "T:s"}
+                                            << "Id='7' AND Steekweoorden=' ' AND Aantek='n' AND Stamp='s'";
+        QTest::newRow("Id held as text is quoted")
+            << QStringList{"T:0 OR 1=1 --", "T:k", "T:n", "T:s"}
+            << "Id='0 OR 1=1 --' AND Steekweoorden='k' AND Aantek='n' AND Stamp='s'";
+        QTest::newRow("invalid UTF-8 as its bytes") << QStringList{"I:7", "X:61FF62", "T:n", "T:s"}
+                                                    << "Id='7' AND Steekweoorden=CAST(X'61FF62' AS TEXT) "
+                                                       "AND Aantek='n' AND Stamp='s'";
+        QTest::newRow("NUL as its bytes") << QStringList{"I:7", "T:k", "X:610062", "T:s"}
+                                          << "Id='7' AND Steekweoorden='k' AND Aantek=CAST(X'610062' AS TEXT) "
+                                             "AND Stamp='s'";
+        QTest::newRow("BLOB as a BLOB") << QStringList{"I:7", "T:k", "B:00FF10", "T:s"}
+                                        << "Id='7' AND Steekweoorden='k' AND Aantek=X'00FF10' AND Stamp='s'";
+        QTest::newRow("byte-order mark kept") << QStringList{"I:7", QStringLiteral("T:\uFEFFk"), "T:n", "T:s"}
+                                              << QStringLiteral("Id='7' AND Steekweoorden='\uFEFFk' AND Aantek='n' "
+                                                                "AND Stamp='s'");
     }
     void oldValueCondition()
     {
-        QFETCH(QStringList, oldValues);
+        QFETCH(QStringList, read);
         QFETCH(QString, condition);
-        QCOMPARE(RecordStatements::oldValueCondition(table(oldValues, {"new", "new", "new", "new"})), condition);
+        QCOMPARE(RecordStatements::oldValueCondition(values(read)), condition);
     }
 
     void updateAndDeleteStatements()
     {
-        const FieldTable t = table({"7", "oak", "", "20240101_120000"}, {"7", "elm's", "a\r\nb", "20240202_130000"});
-        QCOMPARE(RecordStatements::updateStatement(t),
-                 QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='elm''s', Aantek='a\r\nb', "
-                                "Stamp='20240202_130000' WHERE Id=7 AND Steekweoorden='oak' AND (Aantek='' OR "
-                                "Aantek IS NULL) AND Stamp='20240101_120000'"));
-        QCOMPARE(RecordStatements::deleteStatement(t),
-                 QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id=7 AND Steekweoorden='oak' AND (Aantek='' "
-                                "OR Aantek IS NULL) AND Stamp='20240101_120000'"));
+        const RecordValues read = values({"I:7", "T:oak", "N", "T:20240101_120000"});
+        QCOMPARE(RecordStatements::updateStatement(values({"T:7", "T:elm's", "X:610D62", "T:20240202_130000"}), read),
+                 QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='elm''s', Aantek='a\rb', "
+                                "Stamp='20240202_130000' WHERE Id='7' AND Steekweoorden='oak' AND Aantek IS NULL "
+                                "AND Stamp='20240101_120000'"));
+        QCOMPARE(RecordStatements::deleteStatement(read),
+                 QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id='7' AND Steekweoorden='oak' AND "
+                                "Aantek IS NULL AND Stamp='20240101_120000'"));
     }
 
     void insertAddsTheRecordAndShowsTheWholeTable()
@@ -348,8 +384,11 @@ private slots:
             press(e->BitBtnCancel);
         });
         QVERIFY(open);
+        // The grid query stays closed, yet the grid goes on showing the records
+        // it showed, and the error says so.
         QVERIFY(!KampelorivandraDatF1->Qry1->active());
-        QCOMPARE(browser()->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(gridRows(), QStringList{"1|oak"});
+        QVERIFY(program.boxes.boxes().front().text.contains(QStringLiteral("still shows the records from before")));
         QCOMPARE(records(db), QStringList{"1|oak|n|s"});
         EDITOR_VERIFY_SCRIPT(program);
     }
@@ -405,6 +444,64 @@ private slots:
         QCOMPARE(records(db), QStringList());
         // Both tables, and in a file the counter table of the numbering.
         QCOMPARE(db.tableCount(), TempDatabase::byKind(3, 2));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // A stored value that the editor's controls cannot show byte for byte:
+    // changing the other field and pressing Update keeps it exactly, and
+    // Delete still finds the record.
+    void valuesTheControlsCannotShowAreKept_data()
+    {
+        QTest::addColumn<QString>("field");   // the field that holds the value; the user edits the other one
+        QTest::addColumn<QString>("literal"); // the value, as an SQL expression; null where the engine cannot hold it
+        QTest::addColumn<QString>("hex");     // its bytes
+        const struct {
+            const char* name;
+            const char* literal;
+            const char* onServer; // the value as the server's SQL; null where a server cannot hold it
+            const char* hex;
+        } values[] = {
+            {"CR-only line break", "'a' || char(13) || 'b'", "'a' || chr(13) || 'b'", "610D62"},
+            {"LF-only line break", "'a' || char(10) || 'b'", "'a' || chr(10) || 'b'", "610A62"},
+            {"byte-order mark first", "CAST(X'EFBBBF6B' AS TEXT)", "chr(65279) || 'k'", "EFBBBF6B"},
+            {"invalid UTF-8", "CAST(X'61FF62' AS TEXT)", nullptr, "61FF62"},
+            {"NUL", "CAST(X'610062' AS TEXT)", nullptr, "610062"},
+            {"BLOB", "X'00FF10'", nullptr, "00FF10"},
+            {"line separator", "'a' || char(8232) || 'b'", "'a' || chr(8232) || 'b'", "61E280A862"},
+        };
+        for (const char* field : {"Aantek", "Steekweoorden"}) {
+            for (const auto& v : values)
+                QTest::addRow("%s in %s", v.name, field)
+                    << field << QString::fromUtf8(TempDatabase::byKind(v.literal, v.onServer)) << v.hex;
+        }
+    }
+    void valuesTheControlsCannotShowAreKept()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, literal);
+        QFETCH(QString, hex);
+        if (literal.isNull())
+            QSKIP("a server holds text only as valid UTF-8 without NUL");
+        TempDatabase db;
+        const bool inNotes = field == QLatin1String("Aantek");
+        db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 VALUES (1, %1, %2, 's')")
+                    .arg(inNotes ? QStringLiteral("'k'") : literal, inNotes ? literal : QStringLiteral("'n'")));
+        ProgramFixture program(db);
+        program.start();
+        const QString bytesOf = QStringLiteral("SELECT %1 FROM Kampelorivandra_tab1").arg(db.hexOf(field));
+        openMutate(program, 0, [&](Editor* e) {
+            if (inNotes)
+                e->EdtSteekweoorden->setText(QStringLiteral("changed"));
+            else
+                e->RdtAantek->setText(QStringLiteral("changed"));
+            press(e->SpdBtnWijzigen);
+        });
+        QCOMPARE(db.scalar(bytesOf), hex);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1 WHERE %1='changed'")
+                               .arg(inNotes ? QStringLiteral("Steekweoorden") : QStringLiteral("Aantek"))),
+                 QStringLiteral("1"));
+        openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
+        QCOMPARE(records(db), QStringList());
         EDITOR_VERIFY_SCRIPT(program);
     }
 };

@@ -234,6 +234,112 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1|mine|typed|20300303_030303", "2|theirs|n|s"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Values that do not survive decoding to text, or that a text control would
+// show differently: a record holding one can be updated and deleted, and the
+// field the user left alone is written back byte for byte.
+struct ExactCase {
+    const char* name;
+    const char* literal;   // the stored value, as an SQL expression
+    const char* afterHex;  // hex() of the field after an update that left it alone
+    const char* afterType; // typeof() of it
+    const char* onServer;  // the value as the server's SQL; null where a server cannot hold it
+};
+
+class Exact : public Session, public ::testing::WithParamInterface<ExactCase> {
+protected:
+    // hex() and typeof() of field in record 1, joined by a blank; empty when the record is gone.
+    QString bytesOf(const char* field)
+    {
+        const QString type = TempDatabase::byKind(QStringLiteral("typeof(%1)"), QStringLiteral("pg_typeof(%1)::text"));
+        const auto rows = db.rows(QStringLiteral("SELECT %1 || ' ' || %2 FROM Kampelorivandra_tab1 WHERE Id=1")
+                                      .arg(db.hexOf(QString::fromLatin1(field)), type.arg(QString::fromLatin1(field))));
+        return rows.empty() ? QString() : rows.front().front();
+    }
+};
+
+TEST_P(Exact, KeepsTheBytesOfAFieldLeftAloneAndMatchesThem)
+{
+    const ExactCase& c = GetParam();
+    const char* literal = db.kind() == TempDatabase::Kind::Server ? c.onServer : c.literal;
+    if (literal == nullptr)
+        GTEST_SKIP() << "a server holds text only as valid UTF-8 without NUL";
+    const QString expected = QString::fromLatin1(c.afterHex) + u' ' + QString::fromLatin1(c.afterType);
+    for (const bool notesHoldIt : {true, false}) {
+        SCOPED_TRACE(notesHoldIt ? "in the notes" : "in the keywords");
+        db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1; INSERT INTO Kampelorivandra_tab1 VALUES "
+                               "(1, %1, %2, 's')")
+                    .arg(notesHoldIt ? QStringLiteral("'k'") : QString::fromLatin1(literal),
+                         notesHoldIt ? QString::fromLatin1(literal) : QStringLiteral("'n'")));
+        const char* field = notesHoldIt ? "Aantek" : "Steekweoorden";
+        gridOn(0);
+        session.chooseCurrentRow();
+        Texts texts = session.oldTexts();
+        // The user changes the other field only.
+        if (notesHoldIt) {
+            texts.keywords = QStringLiteral("changed");
+            texts.notesEdited = false;
+        } else {
+            texts.notes = QStringLiteral("changed");
+            texts.keywordsEdited = false;
+        }
+        ASSERT_EQ(session.update(texts, kStamp), Outcome::Written);
+        EXPECT_EQ(bytesOf(field), expected);
+
+        gridOn(0);
+        session.chooseCurrentRow();
+        EXPECT_EQ(session.remove(), Outcome::Written);
+        EXPECT_EQ(bytesOf(field), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Exact,
+    ::testing::Values(ExactCase{"ByteOrderMarkFirst", "CAST(X'EFBBBF6B' AS TEXT)", "EFBBBF6B", "text",
+                                "chr(65279) || 'k'"},
+                      ExactCase{"ByteOrderMarkInside", "CAST(X'6BEFBBBF6B' AS TEXT)", "6BEFBBBF6B", "text",
+                                "'k' || chr(65279) || 'k'"},
+                      ExactCase{"InvalidUtf8", "CAST(X'61FF62C3' AS TEXT)", "61FF62C3", "text", nullptr},
+                      ExactCase{"Blob", "X'00FF10'", "00FF10", "blob", nullptr},
+                      ExactCase{"NulCharacter", "CAST(X'610062' AS TEXT)", "610062", "text", nullptr},
+                      ExactCase{"CarriageReturnOnly", "'a' || char(13) || 'b'", "610D62", "text",
+                                "'a' || chr(13) || 'b'"},
+                      ExactCase{"LineFeedOnly", "'a' || char(10) || 'b'", "610A62", "text", "'a' || chr(10) || 'b'"},
+                      ExactCase{"LineSeparator", "'a' || char(8232) || 'b'", "61E280A862", "text",
+                                "'a' || chr(8232) || 'b'"},
+                      ExactCase{"TrailingBlanks", "'k  '", "6B2020", "text", "'k  '"},
+                      ExactCase{"EmptyText", "''", "", "text", "''"},
+                      // An empty field is written as the empty text, never as NULL.
+                      ExactCase{"Null", "NULL", "", "text", "NULL"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Session, NullAndEmptyAreTellApartByTheGuard)
+{
+    for (const auto& [stored, other] : {std::pair{"NULL", "''"}, std::pair{"''", "NULL"}}) {
+        db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1; INSERT INTO Kampelorivandra_tab1 VALUES "
+                               "(1, 'k', %1, 's')")
+                    .arg(QString::fromLatin1(stored)));
+        gridOn(0);
+        session.chooseCurrentRow();
+        db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek=%1").arg(QString::fromLatin1(other)));
+        EXPECT_EQ(session.update(session.oldTexts(), kStamp), Outcome::ChangedByAnotherUser) << stored;
+        EXPECT_EQ(session.remove(), Outcome::ChangedByAnotherUser) << stored;
+    }
+}
+
+TEST_F(Session, AnIdHeldAsTextDeletesOnlyItsOwnRecord)
+{
+    // A file made by another tool, whose Id column holds text.
+    db.exec(QStringLiteral("DROP TABLE Kampelorivandra_tab1; CREATE TABLE Kampelorivandra_tab1 "
+                           "(Id TEXT, Steekweoorden TEXT, Aantek TEXT, Stamp TEXT);"
+                           "INSERT INTO Kampelorivandra_tab1 VALUES ('0 OR 1=1 --', 'a', 'n', 's'), "
+                           "('2', 'b', 'n', 's'), ('3', 'c', 'n', 's')"));
+    gridOn(0);
+    session.chooseCurrentRow();
+    ASSERT_EQ(session.oldTexts().id, QStringLiteral("0 OR 1=1 --"));
+    EXPECT_EQ(session.remove(), Outcome::Written);
+    EXPECT_EQ(records(db), (QStringList{"2|b|n|s", "3|c|n|s"}));
+}
+
 TEST_F(Session, ARefusedWriteRaisesAndLeavesTheGridClosed)
 {
     db.insert({QStringLiteral("oak"), {}, {}});

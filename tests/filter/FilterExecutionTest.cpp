@@ -10,6 +10,7 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QTest>
 
 using namespace FilterDriving;
@@ -167,6 +168,21 @@ private slots:
         QTest::newRow("order by in small letters stays in the count")
             << QStringList{} << "SELECT * FROM Kampelorivandra_tab1\nWHERE Id < 4\norder by Id Desc\n;\n" << "3"
             << QStringList{"3|BORDERS of oak", "2|pine", "1|oak table"};
+        QTest::newRow("statement typed on one line: the count is the grid's")
+            << QStringList{} << "SELECT * FROM Kampelorivandra_tab1 WHERE Id < 5" << "4"
+            << QStringList{"1|oak table", "2|pine", "3|BORDERS of oak", "4|birch"};
+        QTest::newRow("limit typed after the conditions")
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Greater than", "EdtWaarde01=1"}
+            << "SELECT * FROM Kampelorivandra_tab1\nWHERE (\nId > 1\n)\nORDER BY Id\nLIMIT 2\n;" << "2"
+            << QStringList{"2|pine", "3|BORDERS of oak"};
+        QTest::newRow("union of two selects")
+            << QStringList{} << "SELECT * FROM Kampelorivandra_tab1 WHERE Id = 1\nUNION\nSELECT * FROM "
+                                "Kampelorivandra_tab1 WHERE Id = 4\n;"
+            << "2" << QStringList{"1|oak table", "4|birch"};
+        QTest::newRow("with clause and subquery")
+            << QStringList{} << "WITH oaks AS (SELECT Id FROM Kampelorivandra_tab1 WHERE Steekweoorden like '%oak%')\n"
+                                "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT Id FROM oaks)\n;"
+            << "2" << QStringList{"1|oak table", "3|BORDERS of oak"};
         QTest::newRow("non-breaking blank in a value is not made a blank")
             << QStringList{} << QStringLiteral("SELECT * FROM Kampelorivandra_tab1\nWHERE Steekweoorden = 'oak")
                    + QChar(0xA0) + QStringLiteral("table'\n;")
@@ -214,7 +230,10 @@ private slots:
         QCOMPARE(browser()->EdtZoek->text(), QString());
         QCOMPARE(gridQuery().sqlLines(), memo);
         QVERIFY(gridQuery().active());
-        QCOMPARE(sideQuery().sqlLines(), FilterStatements::countStatement(memo));
+        // A composed statement is counted by its conditions, anything the user
+        // wrote by counting the statement itself.
+        QCOMPARE(sideQuery().sqlLines(), edited.isNull() ? FilterStatements::countStatement(memo)
+                                                         : FilterStatements::countingStatement(memo));
         QVERIFY(sideQuery().active());
     }
 
@@ -320,6 +339,9 @@ private slots:
         QTest::newRow("unknown column") << QStringList{} << "SELECT * FROM Kampelorivandra_tab1\nWHERE Nope = 1\n;"
                                         << TempDatabase::byKind(QStringLiteral("no such column: Nope"),
                                                                 QStringLiteral("column \"nope\" does not exist"));
+        QTest::newRow("first line broken") << QStringList{}
+                                           << "SELEKT * FROM Kampelorivandra_tab1\nWHERE (\nId > 2\n)\n;"
+                                           << "syntax error";
     }
     void countFailureChangesNothingElse()
     {
@@ -340,7 +362,9 @@ private slots:
             if (!edited.isNull())
                 filter()->MemoSql->setPlainText(edited);
             const QString memo = filter()->MemoSql->toPlainText();
-            countLines = FilterStatements::countStatement(FilterStatements::memoLines(memo));
+            const QStringList lines = FilterStatements::memoLines(memo);
+            countLines = edited.isNull() ? FilterStatements::countStatement(lines)
+                                         : FilterStatements::countingStatement(lines);
             program.boxes.expectErrorContaining(error);
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
@@ -368,8 +392,6 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("empty memo: every record counted, nothing to run")
             << "" << "5" << "The statement text is empty.";
-        QTest::newRow("first line broken")
-            << "SELEKT * FROM Kampelorivandra_tab1\nWHERE (\nId > 2\n)\n;" << "3" << "near \"SELEKT\"";
     }
     void gridFailureShowsTheCountAndKeepsTheWindowOpen()
     {
@@ -380,6 +402,8 @@ private slots:
         fillFixture(db);
         ProgramFixture program(db);
         program.start();
+        const QStringList before = gridRows();
+        const QString kept = QStringLiteral("still shows the records from before");
 
         program.modal.push([&](QDialog* dialog) {
             filter()->MemoSql->setPlainText(memo);
@@ -387,8 +411,9 @@ private slots:
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
             QCOMPARE(browser()->EdtAantFilt->text(), count);
-            QCOMPARE(gridRows(), QStringList{});
+            // The grid query is closed, yet the grid still shows the records it showed.
             QVERIFY(!gridQuery().active());
+            QCOMPARE(gridRows(), before);
             QCOMPARE(gridQuery().sqlLines(), FilterStatements::memoLines(memo));
             // Closing the window: the browser runs the failed statement once more.
             program.boxes.expectErrorContaining(error);
@@ -400,13 +425,110 @@ private slots:
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
         QCOMPARE(program.boxes.boxes().size(), size_t(2));
         QCOMPARE(program.boxes.boxes()[1].text, program.boxes.boxes()[0].text);
+        QVERIFY(program.boxes.boxes()[0].text.contains(kept));
         QCOMPARE(browser()->EdtAantFilt->text(), count);
         QVERIFY(!gridQuery().active());
-        QCOMPARE(gridRows(), QStringList{});
+        QCOMPARE(gridRows(), before);
 
-        // The next reload of the grid query brings the grid back.
+        // The next reload of the grid query brings the grid back to life.
         QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QVERIFY(gridQuery().active());
         QCOMPARE(gridRows().size(), 4);
+    }
+
+    // SQL EXECUTE shows records and changes nothing: a statement that could
+    // change the database or write a file is refused before anything runs.
+    void statementsThatWriteAreRefused_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("error");
+        const QString refused = Engine::readOnlyRefusal();
+        QTest::newRow("delete") << "DELETE FROM Kampelorivandra_tab1" << refused;
+        // Two statements: refused as such before either runs.
+        QTest::newRow("delete after a select line") << "SELECT * FROM Kampelorivandra_tab1\nWHERE Id > 0;\n"
+                                                       "DELETE FROM Kampelorivandra_tab1"
+                                                    << "syntax error";
+        QTest::newRow("update") << "UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'x'" << refused;
+        QTest::newRow("insert") << "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x')" << refused;
+        QTest::newRow("drop table") << "DROP TABLE Kampelorivandra_tab1" << refused;
+        QTest::newRow("create table") << "CREATE TABLE other (x integer)" << refused;
+        // What writes a file or changes the connection, in each engine's words.
+        QTest::newRow("vacuum into a file")
+            << TempDatabase::byKind(QStringLiteral("VACUUM INTO 'copy.mdb'"),
+                                    QStringLiteral("COPY Kampelorivandra_tab1 TO STDOUT"))
+            << refused;
+        QTest::newRow("attach a new file")
+            << TempDatabase::byKind(QStringLiteral("ATTACH DATABASE 'other.mdb' AS other"),
+                                    QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))
+            << refused;
+        QTest::newRow("pragma that writes")
+            << TempDatabase::byKind(QStringLiteral("PRAGMA user_version = 5"),
+                                    QStringLiteral("SET standard_conforming_strings = off"))
+            << refused;
+        QTest::newRow("begin a transaction")
+            << TempDatabase::byKind(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN")) << refused;
+        if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server) {
+            QTest::newRow("select that locks rows") << "SELECT * FROM Kampelorivandra_tab1 FOR UPDATE" << refused;
+            QTest::newRow("with clause that deletes and shows")
+                << "WITH d AS (DELETE FROM Kampelorivandra_tab1 RETURNING Id) SELECT * FROM d" << refused;
+        }
+        QTest::newRow("with clause that deletes")
+            << "WITH x AS (SELECT 1) DELETE FROM Kampelorivandra_tab1 WHERE Id IN (SELECT * FROM x)" << refused;
+        QTest::newRow("insert returning rows")
+            << "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id" << refused;
+    }
+    void statementsThatWriteAreRefused()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, error);
+        TempDatabase db;
+        fillFixture(db);
+        const auto recordsBefore = db.rows(QStringLiteral("SELECT * FROM Kampelorivandra_tab1"));
+        const auto schemaBefore = db.schema();
+        const QStringList filesBefore = QDir(db.folder()).entryList(QDir::Files);
+        ProgramFixture program(db);
+        program.start();
+        browser()->EdtAantFilt->setText(QStringLiteral("42"));
+        const QStringList before = gridRows();
+
+        program.modal.push([&](QDialog* dialog) {
+            filter()->MemoSql->setPlainText(memo);
+            program.boxes.expectErrorContaining(error);
+            QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            dialog->close();
+        });
+        pressFilter();
+
+        QCOMPARE(db.rows(QStringLiteral("SELECT * FROM Kampelorivandra_tab1")), recordsBefore);
+        QCOMPARE(db.schema(), schemaBefore);
+        QCOMPARE(QDir(db.folder()).entryList(QDir::Files), filesBefore);
+        QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
+        QCOMPARE(gridQuery().sqlLines(), QStringList{Statements::kFullTable});
+        QCOMPARE(gridRows(), before);
+    }
+
+    // The grid query remembers that it holds the filter's statement, which may
+    // only read: the browser's run of it after the window closed is held to that too.
+    void theBrowsersRerunOfTheFilterStatementOnlyReads()
+    {
+        TempDatabase db;
+        fillFixture(db);
+        ProgramFixture program(db);
+        program.start();
+        program.modal.push([&](QDialog*) {
+            filter()->MemoSql->setPlainText(kSelect);
+            QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
+        });
+        pressFilter();
+        QVERIFY(gridQuery().readOnly());
+        gridQuery().close();
+        gridQuery().clearSql();
+        gridQuery().addSql(QStringLiteral("DELETE FROM Kampelorivandra_tab1"));
+        program.boxes.expectErrorContaining(Engine::readOnlyRefusal());
+        program.modal.push([](QDialog* dialog) { dialog->close(); });
+        pressFilter();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("5"));
     }
 };
 

@@ -156,8 +156,9 @@ private slots:
 
     void insertStatementQuotesEveryValue()
     {
-        const FieldTable fields = fieldsWith({"7", "abc", "", "20240102_030405"});
-        QCOMPARE(RecordStatements::mergeInsertStatement(fields),
+        const std::vector<StoredValue> read{{Snapshot::Kind::Integer, "7"}, StoredValue::fromText("abc"), {},
+                                            StoredValue::fromText("20240102_030405")};
+        QCOMPARE(RecordStatements::mergeInsertStatement(read),
                  QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)"
                                 " values('7','abc','','20240102_030405')"));
     }

@@ -4,9 +4,10 @@ namespace {
 
 QString describe(const MessageBoxes::Box& box)
 {
-    return QStringLiteral("%1 box \"%2\": \"%3\"")
-        .arg(box.kind == MessageBoxes::Kind::Error ? QStringLiteral("error") : QStringLiteral("message"), box.caption,
-             box.text);
+    const QString kind = box.kind == MessageBoxes::Kind::Error ? QStringLiteral("error")
+        : box.kind == MessageBoxes::Kind::Question             ? QStringLiteral("question")
+                                                               : QStringLiteral("message");
+    return QStringLiteral("%1 box \"%2\": \"%3\"").arg(kind, box.caption, box.text);
 }
 
 } // namespace
@@ -17,17 +18,21 @@ BoxRecorder::BoxRecorder()
         boxes_.push_back(box);
         for (const Expected& a : allowed_) {
             if (a.kind == box.kind && a.text == box.text)
-                return;
+                return a.answer;
         }
+        // An unscripted question is answered No: nothing it asks about happens.
         if (expected_.empty()) {
             unexpected_ << QStringLiteral("unexpected ") + describe(box);
-            return;
+            return false;
         }
         const Expected e = expected_.front();
         expected_.pop_front();
         const bool textOk = e.fragment ? box.text.contains(e.text) : box.text == e.text;
-        if (e.kind != box.kind || !textOk)
+        if (e.kind != box.kind || !textOk) {
             unexpected_ << QStringLiteral("expected \"%1\", got ").arg(e.text) + describe(box);
+            return false;
+        }
+        return e.answer;
     });
 }
 
@@ -44,6 +49,11 @@ void BoxRecorder::expect(MessageBoxes::Kind kind, const QString& text)
 void BoxRecorder::expectErrorContaining(const QString& fragment)
 {
     expected_.push_back({MessageBoxes::Kind::Error, fragment, true});
+}
+
+void BoxRecorder::expectQuestion(const QString& text, bool answer)
+{
+    expected_.push_back({MessageBoxes::Kind::Question, text, false, answer});
 }
 
 void BoxRecorder::allow(MessageBoxes::Kind kind, const QString& text)

@@ -22,6 +22,9 @@ public:
     void expect(MessageBoxes::Kind kind, const QString& text);
     // The next box must be an error box whose text contains fragment.
     void expectErrorContaining(const QString& fragment);
+    // The next box must be a question with exactly this text; it is answered
+    // with answer (true for Yes).
+    void expectQuestion(const QString& text, bool answer);
     // Boxes of this kind with exactly this text may come at any moment, any
     // number of times, outside the queue of expected ones.
     void allow(MessageBoxes::Kind kind, const QString& text);
@@ -35,6 +38,7 @@ private:
         MessageBoxes::Kind kind;
         QString text;
         bool fragment;
+        bool answer = true;
     };
     std::deque<Expected> expected_;
     std::vector<Expected> allowed_;

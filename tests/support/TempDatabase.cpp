@@ -71,13 +71,19 @@ void TempDatabase::exec(const QString& sql)
 {
     if (kind_ == Kind::Server) {
         TestServer::exec(server(), sql);
-        // As a file's AUTOINCREMENT: an Id given explicitly moves the next one on.
-        TestServer::exec(
+        // As a file's AUTOINCREMENT: an Id given explicitly moves the next one
+        // on (when the main table still numbers its records).
+        const PgResult identity = TestServer::exec(
             server(),
-            QStringLiteral("SELECT pg_catalog.setval(s, m) FROM (SELECT "
-                           "pg_catalog.pg_get_serial_sequence('public.kampelorivandra_tab1', 'id')::regclass AS s, "
-                           "(SELECT max(Id) FROM public.Kampelorivandra_tab1) AS m) AS x "
-                           "WHERE m > COALESCE(pg_catalog.pg_sequence_last_value(s), 0)"));
+            QStringLiteral("SELECT pg_catalog.pg_get_serial_sequence('public.kampelorivandra_tab1', 'id') "
+                           "WHERE to_regclass('public.kampelorivandra_tab1') IS NOT NULL"));
+        if (PQntuples(identity.get()) == 1 && !PQgetisnull(identity.get(), 0, 0)) {
+            TestServer::exec(server(),
+                             QStringLiteral("SELECT pg_catalog.setval('%1', m) FROM (SELECT max(Id) AS m "
+                                            "FROM public.Kampelorivandra_tab1) AS x WHERE m > "
+                                            "COALESCE(pg_catalog.pg_sequence_last_value('%1'), 0)")
+                                 .arg(QString::fromUtf8(PQgetvalue(identity.get(), 0, 0))));
+        }
         return;
     }
     char* err = nullptr;
@@ -197,4 +203,22 @@ int TempDatabase::tableCount()
                       ? QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = 'public'")
                       : QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table'"))
         .toInt();
+}
+
+std::vector<QStringList> TempDatabase::schema()
+{
+    if (kind_ == Kind::Server) {
+        return rows(QStringLiteral("SELECT table_schema, table_name, column_name, data_type FROM "
+                                   "information_schema.columns WHERE table_schema NOT IN ('pg_catalog', "
+                                   "'information_schema') ORDER BY 1, 2, ordinal_position"));
+    }
+    auto out = rows(QStringLiteral("SELECT sql FROM sqlite_schema"));
+    out.push_back(rows(QStringLiteral("PRAGMA user_version")).front());
+    return out;
+}
+
+QString TempDatabase::hexOf(const QString& expression)
+{
+    return kind_ == Kind::Server ? QStringLiteral("upper(encode(convert_to(%1, 'UTF8'), 'hex'))").arg(expression)
+                                 : QStringLiteral("hex(%1)").arg(expression);
 }

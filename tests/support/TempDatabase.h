@@ -69,6 +69,10 @@ public:
     void refuse(const QString& event, const QString& message);
     // The number of tables in the database, the engine's own bookkeeping included.
     int tableCount();
+    // What describes the tables (and a file's user version), to tell that nothing changed them.
+    std::vector<QStringList> schema();
+    // SQL for the bytes of the text expression in capital hexadecimal digits.
+    QString hexOf(const QString& expression);
 
 private:
     sqlite3* db();

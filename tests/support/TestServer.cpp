@@ -52,7 +52,7 @@ QString TestServer::connectionString(const QString& database, const QString& use
 PgConnection TestServer::connect(const QString& database, const QString& user)
 {
     const QByteArray info = PostgresConnectionString::fromLink(connectionString(database, user), QStringLiteral("test"))
-        + " options='-c search_path=kampelo,pg_catalog,public -c standard_conforming_strings=on'"
+        + " options='-c search_path=public,kampelo,pg_catalog -c standard_conforming_strings=on'"
           " application_name='kampelo-tests'";
     PgConnection connection(PQconnectdb(info.constData()));
     if (PQstatus(connection.get()) != CONNECTION_OK)

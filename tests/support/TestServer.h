@@ -27,8 +27,10 @@ public:
     // the given names, nothing taken from the environment.
     static QString connectionString(const QString& database, const QString& user = QString::fromLatin1(kUser));
 
-    // A connection to database as user, with the program's search path and
-    // standard_conforming_strings on. Raises std::runtime_error when it fails.
+    // A connection to database as user, with standard_conforming_strings on
+    // and a search path that finds the program's LIKE operators as the
+    // program's does, but creates tables in public. Raises std::runtime_error
+    // when it fails.
     static PgConnection connect(const QString& database, const QString& user = QString::fromLatin1(kUser));
 
     // Runs sql (one or more statements) on connection; returns the last result.

@@ -1,6 +1,7 @@
 // The database tool: the two tables, demo and generated records, and an existing
 // file left alone.
 
+#include "data/SqliteHandles.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
@@ -23,15 +24,17 @@ int runTool(const QStringList& arguments)
 // One text cell of a query on the file, or "<error>".
 QString scalar(const QString& file, const char* sql)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    QString out = QStringLiteral("<error>");
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    sqlite3_close_v2(db);
-    return out;
+    sqlite3* rawDb = nullptr;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &rawDb, SQLITE_OPEN_READONLY, nullptr);
+    const SqliteDb db(rawDb);
+    if (rc != SQLITE_OK)
+        return QStringLiteral("<error>");
+    sqlite3_stmt* rawStatement = nullptr;
+    const int prepared = sqlite3_prepare_v2(db.get(), sql, -1, &rawStatement, nullptr);
+    const SqliteStatement s(rawStatement);
+    if (prepared != SQLITE_OK || sqlite3_step(s.get()) != SQLITE_ROW)
+        return QStringLiteral("<error>");
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
 }
 
 struct ToolCase {

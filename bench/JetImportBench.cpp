@@ -1,0 +1,186 @@
+// The import of an older Jet file against mdb-export reading the same table, in
+// the same run: wall time and peak memory (the largest resident set of the process
+// and of the children it waited for), each measured cold (the file dropped from
+// the page cache before every run) and warm (the file read once before).
+// Run: build/kampelo-jet-bench. The generated file (50,000 records with memos of
+// 1 to 5 KB and every 500th of 250 KB) is made on first use in bench-data/ beside
+// the executable.
+
+#include "RatioReporter.h"
+
+#include "tests/jet/JetFileWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 50000;
+std::filesystem::path g_dataFolder;
+std::map<std::string, double> g_peakMiB;
+
+std::string repeatedTo(const std::string& unit, size_t chars)
+{
+    std::string s;
+    while (s.size() < chars)
+        s += unit;
+    s.resize(chars);
+    return s;
+}
+
+const std::string& jetFile()
+{
+    static const std::string path = [] {
+        const auto p = g_dataFolder / ("jet-" + std::to_string(kRecords) + ".mdb");
+        std::filesystem::create_directories(g_dataFolder);
+        if (!std::filesystem::exists(p)) {
+            const auto partial = p.string() + ".partial";
+            JetFileWriter w(partial);
+            w.beginTable("Kampelorivandra_tab1", true);
+            unsigned long long state = 0x9E3779B97F4A7C15ull;
+            auto rnd = [&state] {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                return state;
+            };
+            std::int32_t id = 0;
+            for (int i = 0; i < kRecords; ++i) {
+                id += 1 + int(rnd() % 3 == 0);
+                JetTestRecord r;
+                r.id = id;
+                r.keywords = "offerte factuur " + std::to_string(rnd() % 100000) + (i % 100 == 0 ? " 😀" : "");
+                const size_t memo = i % 500 == 0 ? 250000 : 1000 + rnd() % 4000;
+                r.notes = repeatedTo(i % 7 == 0 ? "Prijs 5€, regel met tekst\r\n" : "G:\\Archief\\stuk_" + std::to_string(i)
+                                                                                          + ".pdf\r\n",
+                                     memo);
+                r.stamp = "20240305_101512";
+                w.add(r);
+            }
+            w.endTable(id);
+            w.beginTable("Kampelorivandra_tab1_1", false);
+            for (int i = 0; i < 1000; ++i)
+                w.add({i, "samenvoegen", "regel", "20240101_000000"});
+            w.endTable(0);
+            w.finish();
+            std::filesystem::rename(partial, p);
+        }
+        return p.string();
+    }();
+    return path;
+}
+
+void dropFromCache(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+void readIntoCache(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return;
+    std::vector<char> buf(1 << 20);
+    while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
+    }
+    std::fclose(f);
+}
+
+// Runs argv with stdout to /dev/null; returns the wall time in seconds and the peak
+// resident set in KiB, or a negative time when it failed.
+std::pair<double, long> runMeasured(const std::vector<std::string>& argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1, 0};
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {seconds, usage.ru_maxrss};
+}
+
+void measure(benchmark::State& state, const std::string& name, const std::vector<std::string>& argv,
+             const std::string& cleanup)
+{
+    const std::string& source = jetFile();
+    const bool cold = state.range(0) == 0;
+    long peak = 0;
+    for (auto _ : state) {
+        if (!cleanup.empty())
+            std::filesystem::remove(cleanup);
+        if (cold)
+            dropFromCache(source);
+        else
+            readIntoCache(source);
+        const auto [seconds, kib] = runMeasured(argv);
+        if (seconds < 0) {
+            state.SkipWithError(("failed: " + argv[0]).c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        peak = std::max(peak, kib);
+    }
+    if (!cleanup.empty())
+        std::filesystem::remove(cleanup);
+    state.counters["peak_MiB"] = double(peak) / 1024.0;
+    state.counters["file_MiB"] = double(std::filesystem::file_size(source)) / (1024.0 * 1024.0);
+    g_peakMiB[name + (cold ? " cold" : " warm")] = double(peak) / 1024.0;
+}
+
+void BM_Import(benchmark::State& state)
+{
+    const std::string target = (g_dataFolder / "jet-import-target.mdb").string();
+    measure(state, "import", {KAMPELO_MAKEDB, "--copy", jetFile(), target}, target);
+}
+
+void BM_MdbExport(benchmark::State& state)
+{
+    measure(state, "mdb-export", {"mdb-export", jetFile(), "Kampelorivandra_tab1"}, "");
+}
+
+BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MdbExport)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_dataFolder = std::filesystem::path(argv[0]).parent_path() / "bench-data";
+    benchmark::Initialize(&argc, argv);
+    std::printf("Jet file: %s\n", jetFile().c_str());
+    RatioReporter reporter;
+    reporter.addPair("Jet import vs mdb-export (arg 0 cold, 1 warm)", "BM_Import", "BM_MdbExport", 1.0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\npeak resident memory (MiB):\n");
+    for (const auto& [name, mib] : g_peakMiB)
+        std::printf("  %-18s %8.1f\n", name.c_str(), mib);
+    std::printf("file: %.1f MiB\n", double(std::filesystem::file_size(jetFile())) / (1024.0 * 1024.0));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The child process that reads a possibly damaged file: a crash, a hang and a
+// flood of messages each end in a CopyError, never in the caller.
+
+#include "tools/CopyError.h"
+#include "tools/ReaderProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+ReaderProcess::Limits shortLimits()
+{
+    ReaderProcess::Limits l;
+    l.silenceMs = 500;
+    l.printCap = 4096;
+    return l;
+}
+
+TEST(ReaderProcess, DeliversWhatTheChildWrites)
+{
+    ReaderProcess p([](int fd) { return ::write(fd, "hello", 5) == 5 ? 0 : 1; }, shortLimits());
+    char buf[5];
+    ASSERT_TRUE(p.read(buf, 5));
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    EXPECT_FALSE(p.read(buf, 1));
+    EXPECT_EQ(p.finish(), "");
+}
+
+TEST(ReaderProcess, ACrashIsReportedWithItsSignal)
+{
+    ReaderProcess p([](int) { return std::raise(SIGSEGV); }, shortLimits());
+    char buf[1];
+    EXPECT_FALSE(p.read(buf, 1));
+    EXPECT_NE(p.finish().find("signal 11"), std::string::npos);
+}
+
+TEST(ReaderProcess, ACrashPartWayThroughAPieceIsDamage)
+{
+    ReaderProcess p(
+        [](int fd) {
+            if (::write(fd, "abc", 3) != 3)
+                return 1;
+            return std::raise(SIGABRT);
+        },
+        shortLimits());
+    char buf[8];
+    try {
+        p.read(buf, 8);
+        FAIL() << "no error";
+    } catch (const CopyError& e) {
+        EXPECT_EQ(e.kind(), CopyError::Kind::Damaged);
+        EXPECT_NE(std::string(e.what()).find("signal 6"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ReaderProcess, ASilentChildIsStoppedAfterTheLimit)
+{
+    ReaderProcess p([](int) {
+        for (;;)
+            ::pause();
+        return 0;
+    }, shortLimits());
+    char buf[1];
+    try {
+        p.read(buf, 1);
+        FAIL() << "no error";
+    } catch (const CopyError& e) {
+        EXPECT_EQ(e.kind(), CopyError::Kind::Limit);
+    }
+}
+
+TEST(ReaderProcess, AChildThatPrintsTooMuchIsStopped)
+{
+    ReaderProcess p([](int) {
+        for (;;)
+            std::fputs("warning: something in the file looks odd\n", stderr);
+        return 0;
+    }, shortLimits());
+    char buf[1];
+    try {
+        p.read(buf, 1);
+        FAIL() << "no error";
+    } catch (const CopyError& e) {
+        EXPECT_EQ(e.kind(), CopyError::Kind::Limit);
+        EXPECT_NE(std::string(e.what()).find("printed more than"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
