@@ -72,8 +72,9 @@ CREATE INDEX kampelorivandra_tab1_stamp_trgm ON public.Kampelorivandra_tab1
     USING gin (kampelo.fold(Stamp) gin_trgm_ops);
 )sql";
 
-// Sets the identity of the main table past its largest Id, after records were
-// copied in with their Ids.
-inline constexpr const char* kKampelorivandraServerNextId =
-    "SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence('public.kampelorivandra_tab1', 'id'),"
-    " COALESCE((SELECT pg_catalog.max(Id) FROM public.Kampelorivandra_tab1), 0) + 1, false)";
+// Sets the identity of the main table to its largest Id, marked as given out,
+// after records were copied in with their Ids; the next Id follows it.
+inline constexpr const char* kKampelorivandraServerNextId
+    = "SELECT CASE WHEN m > 0 THEN pg_catalog.setval(s, m, true) ELSE pg_catalog.setval(s, 1, false) END FROM ("
+      "SELECT pg_catalog.pg_get_serial_sequence('public.kampelorivandra_tab1', 'id') AS s,"
+      " COALESCE((SELECT pg_catalog.max(Id) FROM public.Kampelorivandra_tab1), 0) AS m) AS x";
