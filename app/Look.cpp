@@ -4,6 +4,9 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The windows are laid out in pixels for Courier New and Consolas. Where those
@@ -36,14 +39,50 @@ QColor Look::buttonFace()
     return QApplication::palette().color(QPalette::Button);
 }
 
-void Look::setBackground(QWidget* widget, const QColor& colour)
+void Look::setWindowColour(QWidget* window, const QColor& colour)
 {
-    QPalette p = widget->palette();
+    QPalette p = window->palette();
     p.setColor(QPalette::Window, colour);
-    p.setColor(QPalette::Base, colour);
-    p.setColor(QPalette::Button, colour);
-    widget->setPalette(p);
-    widget->setAutoFillBackground(true);
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
+}
+
+void Look::setFieldColour(QWidget* field, const QColor& colour)
+{
+    QPalette p = field->palette();
+    const QColor text = readableOn(colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, colour);
+        p.setColor(group, QPalette::Window, colour);
+        p.setColor(group, QPalette::Button, colour);
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::ButtonText, text);
+    }
+    field->setPalette(p);
+    field->setAutoFillBackground(true);
+}
+
+namespace {
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+double Look::contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Look::readableOn(const QColor& background)
+{
+    return contrast(background, Qt::black) >= contrast(background, Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QString Look::displayText(const QString& text)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <utility>
 
@@ -15,6 +16,9 @@ MessageBoxes::Presenter& presenter()
     return p;
 }
 
+// What a title bar takes beside its caption: the window's icon and its buttons.
+constexpr int kTitleBarRoom = 140;
+
 bool showReal(const MessageBoxes::Box& box)
 {
     const bool question = box.kind == MessageBoxes::Kind::Question;
@@ -24,6 +28,13 @@ bool showReal(const MessageBoxes::Box& box)
     QMessageBox mb(icon, Look::displayText(box.caption), Look::displayText(box.text),
                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
     mb.setTextFormat(Qt::PlainText);
+    // A box is at least as wide as its caption, with room beside it for the
+    // title bar's icon and buttons, so that the caption is never cut short.
+    if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
+        const int captionWidth = mb.fontMetrics().horizontalAdvance(mb.windowTitle()) + kTitleBarRoom;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     if (question) {
         mb.setDefaultButton(QMessageBox::No);
         mb.setEscapeButton(QMessageBox::No);

@@ -1,5 +1,6 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 
+#include "app/CaptionFitter.h"
 #include "app/DBGrid.h"
 #include "app/Handlers.h"
 #include "app/Look.h"
@@ -47,17 +48,18 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     setWindowTitle(QStringLiteral("Kampelorivandra_tab1TableF1"));
     resize(1486, 707);
     setFont(Look::font(QStringLiteral("Courier New"), 13, false));
-    Look::setBackground(this, Look::buttonFace());
+    Look::setWindowColour(this, Look::buttonFace());
+    CaptionFitter::install(this);
 
     EdtZoek->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
-    Look::setBackground(EdtZoek, QColor(255, 128, 255));
-    Look::setBackground(EdtAantFilt, QColor(0, 255, 255));
+    Look::setFieldColour(EdtZoek, QColor(255, 128, 255));
+    Look::setFieldColour(EdtAantFilt, QColor(0, 255, 255));
 
     if (KampelorivandraDatF1)
         DBGrid1->setDataSource(KampelorivandraDatF1->Src1);
     DBGrid1->setFont(Look::font(QStringLiteral("Consolas"), 12, true));
     DBGrid1->horizontalHeader()->setFont(Look::font(QStringLiteral("Courier New"), 13, false));
-    Look::setBackground(DBGrid1, Look::buttonFace());
+    Look::setFieldColour(DBGrid1, Look::buttonFace());
     if (DBGrid1->dataSource()) {
         DBGrid1->setColumnWidthByName(QStringLiteral("Id"), 64);
         DBGrid1->setColumnWidthByName(QStringLiteral("Steekweoorden"), 864);

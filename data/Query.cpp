@@ -159,10 +159,10 @@ QString Query::fieldByName(const QString& name) const
 StoredValue Query::storedByName(const QString& name) const
 {
     if (!snapshot_)
-        raise(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+        raise(QStringLiteral("No records are loaded: the last statement did not run. A search loads them again."));
     const int column = snapshot_->columnIndex(name);
     if (column < 0)
-        raise(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+        raise(QStringLiteral("The records loaded have no field %1.").arg(name));
     if (recNo_ < 0)
         return {};
     const std::string_view bytes = snapshot_->utf8(recNo_, column);

@@ -5,6 +5,8 @@
 #include "data/Snapshot.h"
 #include "data/UnicodeLike.h"
 
+#include <QFileInfo>
+
 #include <cctype>
 #include <cstring>
 
@@ -153,8 +155,14 @@ SqliteEngine::SqliteEngine(const QString& path)
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     SqliteDb db(raw);
-    if (rc != SQLITE_OK)
-        throw openError(path, db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc)));
+    if (rc != SQLITE_OK) {
+        QString message = db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (!QFileInfo::exists(path))
+            message += QStringLiteral(".\rThere is no database file there. kampelo-makedb makes one, with demo "
+                                      "records (kampelo-makedb --demo \"%1\") or empty (kampelo-makedb \"%1\").")
+                           .arg(path);
+        throw openError(path, message);
+    }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     if (UnicodeLike::install(db.get()) != SQLITE_OK)

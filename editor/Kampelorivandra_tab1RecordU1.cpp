@@ -1,5 +1,6 @@
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 
+#include "app/CaptionFitter.h"
 #include "app/Clock.h"
 #include "app/Handlers.h"
 #include "app/Look.h"
@@ -137,7 +138,8 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     setWindowTitle(QStringLiteral("Kampelorivandra_tab1RecordF1"));
     resize(1456, 674);
     setFont(Look::font(QStringLiteral("Consolas"), 12, true));
-    Look::setBackground(this, Look::buttonFace());
+    Look::setWindowColour(this, Look::buttonFace());
+    CaptionFitter::install(this);
 
     // The page control fills the client area, also when the window is maximised.
     auto* layout = new QVBoxLayout(this);
@@ -229,7 +231,7 @@ void TKampelorivandra_tab1RecordF1::FormActivate(QObject*)
         if (t.cell(i, FieldTable::kType) != QLatin1String("Autoincrement") && !name.contains(QLatin1String("Stamp")))
             continue;
         if (auto* control = findChild<QWidget*>(QStringLiteral("Edt") + name)) {
-            Look::setBackground(control, QColor(255, 255, 0));
+            Look::setFieldColour(control, QColor(255, 255, 0));
             control->setProperty("readOnly", true);
         }
     }

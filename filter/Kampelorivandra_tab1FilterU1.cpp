@@ -1,5 +1,6 @@
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 
+#include "app/CaptionFitter.h"
 #include "app/Handlers.h"
 #include "app/Look.h"
 #include "app/SpeedButton.h"
@@ -100,7 +101,7 @@ QLabel* bracket(QWidget* parent, const QString& name, int left, int top, const c
 {
     auto* label = Look::place(new QLabel(QString::fromLatin1(caption), parent), name, left, top, 10, 18);
     label->setFont(Look::font(kFontFamily, 16, true));
-    Look::setBackground(label, QColor(0, 255, 255));
+    Look::setWindowColour(label, QColor(0, 255, 255));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, Qt::red);
     label->setPalette(p);
@@ -139,7 +140,8 @@ TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(const FieldTable& f
     setWindowTitle(QStringLiteral("Kampelorivandra_tab1FilterF1"));
     resize(1125, 669);
     setFont(Look::font(kFontFamily, 12, false));
-    Look::setBackground(this, Look::buttonFace());
+    Look::setWindowColour(this, Look::buttonFace());
+    CaptionFitter::install(this);
 
     addHeadings();
     for (int i = 1; i <= 12; ++i)

@@ -196,6 +196,9 @@ private slots:
         program.start();
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
         QCOMPARE(program.boxes.boxes().front().caption, MessageBoxes::applicationTitle());
+        // The first box names the file it looked for and how to make one.
+        QVERIFY(program.boxes.boxes().front().text.contains(db.filePath()));
+        QVERIFY(program.boxes.boxes().front().text.contains(QStringLiteral("kampelo-makedb --demo")));
         QCOMPARE(browser()->DBGrid1->model()->rowCount(), 0);
         QCOMPARE(browser()->SpdBtnZoek->caption(), QStringLiteral("Search in  \rtext fields"));
         QCOMPARE(browser()->Mw, QStringLiteral("%"));
@@ -204,6 +207,12 @@ private slots:
         // Every later statement tries again and is reported the same way.
         program.boxes.expectErrorContaining(QStringLiteral("unable to open database file"));
         QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+
+        // Mutate on the empty grid says so in one plain sentence.
+        program.boxes.expect(MessageBoxes::Kind::Error, QStringLiteral("No records are loaded: the last statement did "
+                                                                       "not run. A search loads them again."));
+        QTest::mouseClick(browser()->SpdBtnMuteren, Qt::LeftButton);
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
 
         browser()->show();

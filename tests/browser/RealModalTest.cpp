@@ -78,6 +78,21 @@ private slots:
         QCOMPARE(seen.buttons, 1);
     }
 
+    // However short its text, a box is wider than its caption.
+    void aBoxIsWiderThanItsCaption()
+    {
+        int width = 0;
+        int captionWidth = 0;
+        ModalWaiter waiter([&](QWidget* w) {
+            width = w->width();
+            captionWidth = w->fontMetrics().horizontalAdvance(w->windowTitle());
+            qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+        });
+        MessageBoxes::showMessage(QStringLiteral("x"));
+        QVERIFY2(waiter.acted(), qPrintable(waiter.problem()));
+        QVERIFY2(width >= captionWidth + 100, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(captionWidth)));
+    }
+
     // A question has Yes and No; No is what Enter and Escape answer.
     void aQuestionIsAnsweredNoUnlessYesIsPressed_data()
     {

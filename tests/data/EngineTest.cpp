@@ -264,17 +264,20 @@ TEST_F(Engine, CellsReadAsTextNullAsEmptyNumbersAsDigits)
 
 TEST_F(Engine, FieldByNameRaisesForAMissingFieldOrAClosedQueryAndIsEmptyWithoutRows)
 {
-    query.setObjectName(QStringLiteral("Qry1"));
-    EXPECT_THROW(query.fieldByName(QStringLiteral("Id")), EngineError);
+    const auto messageOf = [&](const QString& field) {
+        try {
+            query.fieldByName(field);
+        } catch (const EngineError& e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    };
+    EXPECT_EQ(messageOf(QStringLiteral("Id")),
+              QStringLiteral("No records are loaded: the last statement did not run. A search loads them again."));
     Statements::reload(query, {Statements::kFullTable});
     EXPECT_EQ(query.recNo(), -1);
     EXPECT_EQ(query.fieldByName(QStringLiteral("Id")), QString());
-    try {
-        query.fieldByName(QStringLiteral("Nope"));
-        FAIL();
-    } catch (const EngineError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Qry1: Field 'Nope' not found"));
-    }
+    EXPECT_EQ(messageOf(QStringLiteral("Nope")), QStringLiteral("The records loaded have no field Nope."));
 }
 
 TEST_F(Engine, ARefusedReloadLeavesTheQueryClosedWithItsStatement)
