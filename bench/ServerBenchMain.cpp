@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -220,8 +221,11 @@ std::string programFolder(long records, bool server)
 {
     const auto folder = g_dataFolder / ((server ? "link-" : "file-") + std::to_string(records));
     const auto mdb = folder / "Kampelorivandra.mdb";
-    if (std::filesystem::exists(mdb))
+    static std::set<std::string> written; // the server's socket folder is new each run: links are written anew
+    if (std::filesystem::exists(mdb) && (!server || written.count(mdb.string()) > 0))
         return folder.string();
+    std::filesystem::remove(mdb);
+    written.insert(mdb.string());
     std::filesystem::create_directories(folder);
     if (!server) {
         std::filesystem::create_symlink(fileWith(records), mdb);

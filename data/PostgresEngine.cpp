@@ -200,7 +200,7 @@ void PostgresEngine::connect()
             = connection ? trimmedMessage(PQerrorMessage(connection.get())) : QStringLiteral("out of memory");
         throw EngineError(QStringLiteral("Could not connect to the database server that the link file \"%1\" "
                                          "names: %2")
-                              .arg(linkFile_, why));
+                              .arg(linkFile_, why.simplified()));
     }
     // Notices ("there is no transaction in progress", ...) are no errors and
     // must not reach standard error.
@@ -454,5 +454,5 @@ void PostgresEngine::raiseLost(const QString& why)
     preparedSerial_ = 0;
     throw EngineError(QStringLiteral("The connection to the database server was lost (%1); the next action "
                                      "connects again.")
-                          .arg(why));
+                          .arg(why.simplified()));
 }
