@@ -64,7 +64,7 @@ start)
     echo "test server unavailable: $(cat "$state/unavailable")"
     exit 0
   fi
-  folder=$(mktemp -d "${TMPDIR:-/tmp}/kampelo-server.XXXXXX")
+  folder=$(mktemp -d -t kampelo-server.XXXXXX)
   echo "$folder" >"$state/folder"
   [ "$(id -u)" -eq 0 ] && chown postgres "$folder"
   chmod 755 "$folder"
