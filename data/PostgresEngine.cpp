@@ -13,7 +13,13 @@ namespace {
 // environment sent at sign-in (libpq passes PGDATESTYLE, PGTZ and PGGEQO on).
 // The search path puts the schema kampelo before pg_catalog, so that LIKE and
 // NOT LIKE on text resolve to its operators, which fold every letter and take a
-// backslash literally. The last column tells whether that schema is there.
+// backslash literally. Reads run in READ COMMITTED, which the guard needs: a
+// writer that waited for another's row lock checks the old values again on
+// the row as the other left it. The planner is told that rows cost little to
+// pass between its workers, as they do when one client takes a whole result:
+// a search over many records then scans the table in parallel. Statements are
+// not compiled (jit): that costs more than it saves on the program's. The last
+// column tells whether the schema kampelo is there.
 const char* const kSettings
     = "SELECT pg_catalog.set_config('search_path', 'kampelo, pg_catalog, \"$user\", public', false),"
       " pg_catalog.set_config('standard_conforming_strings', 'on', false),"
@@ -25,8 +31,9 @@ const char* const kSettings
       " pg_catalog.set_config('TimeZone', pg_catalog.current_setting('log_timezone'), false),"
       " pg_catalog.set_config('geqo', 'on', false),"
       " pg_catalog.set_config('jit', 'off', false),"
+      " pg_catalog.set_config('parallel_tuple_cost', '0.01', false),"
       " pg_catalog.to_regnamespace('kampelo') IS NOT NULL";
-constexpr int kSchemaColumn = 10;
+constexpr int kSchemaColumn = 11;
 static_assert(PostgresEngine::kLockTimeoutMs == 5000, "kSettings spells the lock timeout out");
 
 // Type numbers of the server's built-in types (pg_type.oid).
