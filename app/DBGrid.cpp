@@ -1,5 +1,7 @@
 #include "app/DBGrid.h"
 
+#include "app/MessageBoxes.h"
+
 #include "data/DataSource.h"
 #include "data/Query.h"
 
@@ -58,6 +60,9 @@ void DBGrid::setDataSource(DataSource* source)
     setModel(source);
     Query& query = source->dataSet();
     connect(&query, &Query::currentRowChanged, this, &DBGrid::followQuery);
+    // A read that goes on after the grid showed its first rows has no handler
+    // of its own to report a failure: the grid shows it.
+    connect(&query, &Query::loadFailed, this, [](const QString& message) { MessageBoxes::showError(message); });
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {

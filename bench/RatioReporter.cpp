@@ -1,5 +1,6 @@
 #include "RatioReporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -10,45 +11,79 @@ void RatioReporter::addPair(std::string label, std::string ours, std::string bas
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
+    for (const Run& r : runs)
+        if (r.run_type == Run::RT_Aggregate)
+            shown.push_back(r);
+    ConsoleReporter::ReportRuns(shown.empty() ? runs : shown);
     for (const Run& r : runs) {
         if (r.error_occurred || r.run_type != Run::RT_Iteration)
             continue;
         std::string name = r.benchmark_name();
-        const std::string suffix = "/real_time";
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            name.erase(name.size() - suffix.size());
-        timeNs_[name] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6
-                                                   : r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+        for (const std::string suffix : {"/min_time:1.000/real_time", "/real_time"})
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                name.erase(name.size() - suffix.size());
+        const double toNs = r.time_unit == benchmark::kMillisecond ? 1e6
+            : r.time_unit == benchmark::kMicrosecond                ? 1e3
+                                                                    : 1.0;
+        timeNs_[name].push_back(r.GetAdjustedRealTime() * toNs);
+        cpuNs_[name].push_back(r.GetAdjustedCPUTime() * toNs);
         for (const auto& [key, counter] : r.counters)
             counters_[name][key] = counter.value;
     }
 }
 
+RatioReporter::Times RatioReporter::summary(std::vector<double> t)
+{
+    std::sort(t.begin(), t.end());
+    const size_t n = t.size();
+    Times times;
+    times.median = n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    times.spread = (t.back() - t.front()) / times.median;
+    return times;
+}
+
 void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::printf("\n%-44s %10s %12s %12s %7s %7s\n", "comparison", "records", "ours ms", "baseline ms", "ratio",
-                "target");
+    std::printf("\nMedians of the repetitions; spread = (slowest - fastest) / median; cpu ratio = the same in CPU time.\n");
+    std::printf("%-44s %-18s %10s %7s %12s %7s %7s %9s %7s\n", "comparison", "records", "ours ms", "spread",
+                "baseline ms", "spread", "ratio", "cpu ratio", "target");
     for (const Pair& p : pairs_) {
         std::set<std::string> args;
         for (const auto& [name, t] : timeNs_)
             if (name.rfind(p.ours + "/", 0) == 0)
                 args.insert(name.substr(p.ours.size() + 1));
         for (const std::string& arg : args) {
-            const auto o = timeNs_.find(p.ours + "/" + arg);
-            const auto b = timeNs_.find(p.baseline + "/" + arg);
-            if (o == timeNs_.end() || b == timeNs_.end())
+            if (timeNs_.count(p.ours + "/" + arg) == 0 || timeNs_.count(p.baseline + "/" + arg) == 0)
                 continue;
-            const double ratio = o->second / b->second;
-            std::printf("%-44s %10s %12.2f %12.2f %7.2f %7.2f %s\n", p.label.c_str(), arg.c_str(), o->second / 1e6,
-                        b->second / 1e6, ratio, p.target, ratio <= p.target ? "ok" : "OVER");
+            const Times o = summary(timeNs_.at(p.ours + "/" + arg));
+            const Times b = summary(timeNs_.at(p.baseline + "/" + arg));
+            const double cpuRatio
+                = summary(cpuNs_.at(p.ours + "/" + arg)).median / summary(cpuNs_.at(p.baseline + "/" + arg)).median;
+            const double ratio = o.median / b.median;
+            std::printf("%-44s %-18s %10.2f %6.1f%% %12.2f %6.1f%% %7.2f %9.2f %7.2f %s\n", p.label.c_str(),
+                        arg.c_str(), o.median / 1e6, o.spread * 100, b.median / 1e6, b.spread * 100, ratio, cpuRatio,
+                        p.target, ratio <= p.target ? "ok" : "OVER");
         }
     }
     for (const auto& [name, counters] : counters_) {
+        const auto f = counters.find("faults");
+        if (f != counters.end())
+            std::printf("%-44s page faults per load = %.0f\n", name.c_str(), f->second);
+    }
+    for (const auto& [name, counters] : counters_) {
         const auto m = counters.find("mem_per_text");
-        if (m != counters.end())
-            std::printf("%-44s snapshot bytes / cell text bytes = %.3f (target 1.50)\n", name.c_str(), m->second);
+        if (m == counters.end())
+            continue;
+        const auto rss = counters.find("rss_mib");
+        std::printf("%-44s snapshot bytes / cell text bytes = %.3f (target 1.50)", name.c_str(), m->second);
+        const auto huge = counters.find("huge_mib");
+        if (rss != counters.end())
+            std::printf(", process resident %.0f MiB", rss->second);
+        if (huge != counters.end())
+            std::printf(" (%.0f MiB in huge pages)", huge->second);
+        std::printf("\n");
     }
     std::fflush(stdout);
 }

@@ -2,6 +2,7 @@
 
 #include "data/PostgresEngine.h"
 #include "data/ServerLink.h"
+#include "data/Query.h"
 #include "data/SqliteEngine.h"
 
 static_assert(Connection::busyTimeoutMs() == SqliteEngine::kBusyTimeoutMs);
@@ -67,8 +68,21 @@ void Connection::ensureConnected()
         setConnected(true);
 }
 
+void Connection::setLoadingQuery(Query* query)
+{
+    loadingQuery_ = query;
+}
+
+void Connection::loadingEnded(const Query* query)
+{
+    if (loadingQuery_ == query)
+        loadingQuery_ = nullptr;
+}
+
 Engine& Connection::engine()
 {
+    if (loadingQuery_)
+        loadingQuery_->finishLoading();
     ensureConnected();
     return *engine_;
 }

@@ -3,6 +3,7 @@
 #include "data/Engine.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -14,6 +15,8 @@
 // Other copies of the program may have the same database open: a writer that
 // finds it locked waits up to busyTimeoutMs() for the lock instead of failing
 // at once.
+class Query;
+
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +49,13 @@ public:
     void ensureConnected();
 
     // The open database's engine; opens the connection first when it is
-    // closed, raising as setConnected(true).
+    // closed, raising as setConnected(true). A query still reading its result
+    // in steps reads the rest first, so that every statement finds the
+    // connection free and the result whole.
     Engine& engine();
+    // The query whose result is still being read in steps, and its end.
+    void setLoadingQuery(Query* query);
+    void loadingEnded(const Query* query);
 
     static constexpr int busyTimeoutMs() { return 5000; }
 
@@ -62,5 +70,6 @@ private:
 
     QString connectionString_;
     std::unique_ptr<Engine> engine_;
+    QPointer<Query> loadingQuery_;
     bool keepConnection_ = false;
 };

@@ -12,21 +12,29 @@ DataSource::DataSource(Query& dataSet, QStringList fieldNames, QObject* parent)
         mapColumns();
         endResetModel();
     });
+    connect(&dataSet_, &Query::rowsAppended, this, [this](int rows) {
+        if (rows <= rowCount_)
+            return;
+        beginInsertRows(QModelIndex(), rowCount_, rows - 1);
+        rowCount_ = rows;
+        endInsertRows();
+    });
     mapColumns();
 }
 
 void DataSource::mapColumns()
 {
     resultColumn_.fill(-1, fieldNames_.size());
-    if (const Snapshot* s = dataSet_.shownRows())
+    const Snapshot* shown = dataSet_.shownRows();
+    rowCount_ = shown ? shown->rowCount() : 0;
+    if (const Snapshot* s = shown)
         for (int i = 0; i < fieldNames_.size(); ++i)
             resultColumn_[i] = s->columnIndex(fieldNames_[i]);
 }
 
 int DataSource::rowCount(const QModelIndex& parent) const
 {
-    const Snapshot* rows = dataSet_.shownRows();
-    return parent.isValid() || rows == nullptr ? 0 : rows->rowCount();
+    return parent.isValid() ? 0 : rowCount_;
 }
 
 int DataSource::columnCount(const QModelIndex& parent) const
@@ -37,7 +45,7 @@ int DataSource::columnCount(const QModelIndex& parent) const
 QVariant DataSource::data(const QModelIndex& index, int role) const
 {
     const Snapshot* rows = dataSet_.shownRows();
-    if (role != Qt::DisplayRole || !index.isValid() || rows == nullptr || index.row() >= rows->rowCount())
+    if (role != Qt::DisplayRole || !index.isValid() || rows == nullptr || index.row() >= rowCount_)
         return {};
     const int column = resultColumn_.value(index.column(), -1);
     if (column < 0)

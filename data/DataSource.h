@@ -29,4 +29,5 @@ private:
     Query& dataSet_;
     QStringList fieldNames_;
     QVector<int> resultColumn_; // per model column: the result's column, or -1
+    int rowCount_ = 0;          // the rows announced to views, which a read in steps adds to
 };

@@ -7,6 +7,10 @@
 #include <unistd.h>
 #endif
 
+// Large blocks stay on small pages on purpose: asked for huge pages, a fresh
+// process on a virtual machine whose host takes back freed memory pays far
+// more for faulting them in than it saves (measured with kampelo-startup).
+
 namespace {
 
 #ifdef __linux__
@@ -26,11 +30,24 @@ bool isMapped(size_t bytes)
 
 } // namespace
 
-void* GrowMemory::resize(void* block, size_t oldBytes, size_t newBytes)
+size_t GrowMemory::usableBytes(size_t bytes)
 {
 #ifdef __linux__
+    if (isMapped(bytes))
+        return pageRounded(bytes);
+#endif
+    return bytes;
+}
+
+void* GrowMemory::resize(void* block, size_t oldBytes, size_t newBytes)
+{
+    if (newBytes == 0) {
+        release(block, oldBytes);
+        return nullptr;
+    }
+#ifdef __linux__
     if (isMapped(oldBytes) && isMapped(newBytes)) {
-        void* moved = mremap(block, pageRounded(oldBytes), pageRounded(newBytes), MREMAP_MAYMOVE);
+        void* moved = mremap(block, oldBytes, newBytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED)
             throw std::bad_alloc();
         return moved;
@@ -38,7 +55,7 @@ void* GrowMemory::resize(void* block, size_t oldBytes, size_t newBytes)
     if (isMapped(oldBytes) || isMapped(newBytes)) {
         // Crossing the threshold: a small copy at most, since one side is small.
         void* fresh = isMapped(newBytes)
-            ? mmap(nullptr, pageRounded(newBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+            ? mmap(nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
             : std::malloc(newBytes);
         if (fresh == MAP_FAILED || fresh == nullptr)
             throw std::bad_alloc();
@@ -49,7 +66,7 @@ void* GrowMemory::resize(void* block, size_t oldBytes, size_t newBytes)
     }
 #endif
     void* grown = std::realloc(block, newBytes);
-    if (grown == nullptr && newBytes > 0)
+    if (grown == nullptr)
         throw std::bad_alloc();
     return grown;
 }
@@ -60,9 +77,29 @@ void GrowMemory::release(void* block, size_t bytes)
         return;
 #ifdef __linux__
     if (isMapped(bytes)) {
-        munmap(block, pageRounded(bytes));
+        // Unmapping a whole mapping that this class made cannot fail.
+        munmap(block, bytes);
         return;
     }
 #endif
     std::free(block);
+}
+
+void GrowMemory::lendSpare(void* block, size_t usedBytes, size_t bytes)
+{
+#ifdef __linux__
+    if (block == nullptr || !isMapped(bytes))
+        return;
+    const size_t from = pageRounded(usedBytes);
+    if (from >= bytes)
+        return;
+    // Without MADV_FREE (older kernels) the pages simply stay, as they would
+    // without this call: nothing else to do.
+    if (madvise(static_cast<char*>(block) + from, bytes - from, MADV_FREE) != 0) {
+    }
+#else
+    (void)block;
+    (void)usedBytes;
+    (void)bytes;
+#endif
 }

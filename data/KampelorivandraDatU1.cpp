@@ -26,6 +26,8 @@ TKampelorivandraDatF1::TKampelorivandraDatF1(const QString& exePath, QObject* pa
     // The grid shows what the grid query holds; after a failure it goes on
     // showing the last records rather than none.
     Qry1->setKeepsRowsOnFailure(true);
+    // The grid shows the first rows of a large table while the rest still come.
+    Qry1->setLoadsInSteps(true);
 }
 
 QString TKampelorivandraDatF1::connectionStringFor(const QString& exePath)

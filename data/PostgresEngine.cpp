@@ -55,6 +55,7 @@ Snapshot::Kind kindOf(Oid type)
     case kBytea:
         return Snapshot::Kind::Blob;
     case kBool:
+        return Snapshot::Kind::Integer;
     default:
         return Snapshot::Kind::Text;
     }
@@ -141,6 +142,10 @@ void appendRows(const PGresult* result, const PostgresEngine::Statement& stateme
             }
             const char* value = PQgetvalue(result, r, c);
             const int size = PQgetlength(result, r, c);
+            if (statement.columnBooleans[size_t(c)]) {
+                snapshot.append(Snapshot::Kind::Integer, *value == 't' ? "1" : "0", 1);
+                continue;
+            }
             const Snapshot::Kind kind = statement.columnKinds[size_t(c)];
             if (kind == Snapshot::Kind::Blob) {
                 const QByteArray bytes = blobBytes(value, size);
@@ -175,11 +180,22 @@ public:
         , statement_(std::move(statement))
     {
     }
+    ~PostgresPrepared() override { engine_.abandon(statement_); }
+
+    PostgresPrepared(const PostgresPrepared&) = delete;
+    PostgresPrepared& operator=(const PostgresPrepared&) = delete;
 
     bool returnsRows() const override { return !statement_.columnNames.isEmpty(); }
     bool readOnly() const override { return statement_.readOnly; }
     qint64 run() override { return engine_.run(statement_); }
-    void readInto(Snapshot& snapshot) override { engine_.readInto(statement_, snapshot); }
+    void readInto(Snapshot& snapshot) override
+    {
+        while (!engine_.readSome(statement_, snapshot, SIZE_MAX)) { }
+    }
+    bool readSome(Snapshot& snapshot, size_t maxRows) override
+    {
+        return engine_.readSome(statement_, snapshot, maxRows);
+    }
 
 private:
     PostgresEngine& engine_;
@@ -235,6 +251,9 @@ void PostgresEngine::connect()
 
 PGconn* PostgresEngine::live()
 {
+    if (progress_) {
+        throw EngineError(QStringLiteral("The rows of another statement are still being read; nothing was sent."));
+    }
     if (!connection_ || PQstatus(connection_.get()) != CONNECTION_OK)
         connect();
     return connection_.get();
@@ -274,8 +293,10 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
     statement.serial = ++lastSerial_;
     preparedSerial_ = statement.serial;
     statement.columnNames = columnNames(description.get(), text);
-    for (int c = 0; c < PQnfields(description.get()); ++c)
+    for (int c = 0; c < PQnfields(description.get()); ++c) {
         statement.columnKinds.push_back(kindOf(PQftype(description.get(), c)));
+        statement.columnBooleans.push_back(PQftype(description.get(), c) == kBool);
+    }
     const bool returnsRows = !statement.columnNames.isEmpty();
     if (access == Access::ReadOnly && !returnsRows)
         throw EngineError(readOnlyRefusal());
@@ -314,9 +335,11 @@ bool PostgresEngine::couldChange(const QString& command)
     explain.access = Access::ReadOnly;
     explain.columnNames = {QStringLiteral("QUERY PLAN")};
     explain.columnKinds = {Snapshot::Kind::Text};
+    explain.columnBooleans = {false};
+    explain.serial = ++lastSerial_;
     Snapshot plan({});
     try {
-        execute(explain, &plan);
+        while (!readSome(explain, plan, SIZE_MAX)) { }
     } catch (const EngineError&) {
         if (PQstatus(connection_.get()) != CONNECTION_OK)
             throw;
@@ -333,15 +356,44 @@ bool PostgresEngine::couldChange(const QString& command)
 
 qint64 PostgresEngine::run(const Statement& statement)
 {
-    return execute(statement, nullptr);
+    start(statement, false);
+    return collect(statement, nullptr, SIZE_MAX).value_or(0);
 }
 
-void PostgresEngine::readInto(const Statement& statement, Snapshot& snapshot)
+bool PostgresEngine::readSome(const Statement& statement, Snapshot& snapshot, size_t maxRows)
 {
-    execute(statement, &snapshot);
+    if (!progress_ || progress_->serial != statement.serial)
+        start(statement, true);
+    return collect(statement, &snapshot, maxRows).has_value();
 }
 
-qint64 PostgresEngine::execute(const Statement& statement, Snapshot* rowsInto)
+void PostgresEngine::abandon(const Statement& statement) noexcept
+{
+    if (!progress_ || progress_->serial != statement.serial)
+        return;
+    progress_.reset();
+    PGconn* connection = connection_.get();
+    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK)
+        return;
+    // Asked to stop, the server ends the statement with an error, which is
+    // dropped with the rows still on their way.
+    const PgCancel cancel(PQgetCancel(connection));
+    char error[256];
+    if (cancel && PQcancel(cancel.get(), error, sizeof error) != 1) {
+        // Not stopped: the rest of its rows are dropped as they come.
+    }
+    while (PgResult result{PQgetResult(connection)}) { }
+    const PGTransactionStatusType state = PQtransactionStatus(connection);
+    if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR) {
+        preparedSerial_ = 0;
+        const PgResult rolledBack(PQexec(connection, "ROLLBACK"));
+        if (PQresultStatus(rolledBack.get()) != PGRES_COMMAND_OK) {
+            // Only a broken connection refuses it; the next statement connects again.
+        }
+    }
+}
+
+void PostgresEngine::start(const Statement& statement, bool rowByRow)
 {
     PGconn* connection = live();
     if (statement.access == Access::ReadOnly) {
@@ -360,60 +412,78 @@ qint64 PostgresEngine::execute(const Statement& statement, Snapshot* rowsInto)
     preparedSerial_ = statement.serial;
     // One row at a time: the rows go straight into the snapshot, never all
     // into a result of libpq's first. Refused only when the server answered at once.
-    if (rowsInto != nullptr && PQsetSingleRowMode(connection) != 1) {
+    if (rowByRow && PQsetSingleRowMode(connection) != 1) {
         // Not possible right after sending; the rows would then come as one
-        // result, which the loop below takes as well.
+        // result, which collect() takes as well.
     }
+    progress_.emplace();
+    progress_->serial = statement.serial;
+}
 
-    PgResult failure;
-    QString refusal;
-    qint64 changed = 0;
-    bool started = false;
-    while (PgResult result{PQgetResult(connection)}) {
+std::optional<qint64> PostgresEngine::collect(const Statement& statement, Snapshot* rowsInto, size_t maxRows)
+{
+    PGconn* connection = connection_.get();
+    Progress& progress = *progress_;
+    size_t rows = 0;
+    while (rows < maxRows) {
+        PgResult result(PQgetResult(connection));
+        if (!result)
+            break;
         switch (PQresultStatus(result.get())) {
         case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
-            if (rowsInto != nullptr && !failure) {
+            if (rowsInto != nullptr && !progress.failure) {
                 // The snapshot changes only once the statement has started
                 // to give rows: one that cannot start leaves it as it was.
-                if (!started)
+                if (!progress.started)
                     rowsInto->reset(statement.columnNames);
-                started = true;
+                progress.started = true;
                 appendRows(result.get(), statement, *rowsInto);
             }
-            changed = changedRows(result.get());
+            rows += size_t(PQntuples(result.get()));
+            progress.changed = changedRows(result.get());
             break;
         case PGRES_COMMAND_OK:
-            changed = changedRows(result.get());
+            progress.changed = changedRows(result.get());
             break;
         case PGRES_EMPTY_QUERY:
             break;
         case PGRES_COPY_IN:
-            refusal = QStringLiteral("COPY cannot run here.");
-            if (PQputCopyEnd(connection, "COPY cannot run here") < 0)
+            progress.refusal = QStringLiteral("COPY cannot run here.");
+            if (PQputCopyEnd(connection, "COPY cannot run here") < 0) {
+                progress_.reset();
                 raiseFrom(nullptr);
+            }
             break;
         case PGRES_COPY_OUT: {
-            refusal = QStringLiteral("COPY cannot run here.");
+            progress.refusal = QStringLiteral("COPY cannot run here.");
             char* buffer = nullptr;
             int size = 0;
             while ((size = PQgetCopyData(connection, &buffer, 0)) > 0) {
                 const PgMemory row(buffer); // not wanted: only freed
             }
-            if (size == -2)
+            if (size == -2) {
+                progress_.reset();
                 raiseFrom(nullptr);
+            }
             break;
         }
         default:
-            if (!failure)
-                failure = std::move(result);
+            if (!progress.failure)
+                progress.failure = std::move(result);
             break;
         }
     }
-    if (PQstatus(connection) != CONNECTION_OK)
-        raiseLost(trimmedMessage(failure ? PQresultErrorMessage(failure.get()) : PQerrorMessage(connection)));
-    finish(statement, failure.get(), refusal);
-    return changed;
+    if (rows >= maxRows && maxRows != SIZE_MAX)
+        return std::nullopt; // more may come: the statement stays in progress
+    // The end: no result left.
+    const Progress done = std::move(*progress_);
+    progress_.reset();
+    if (PQstatus(connection) != CONNECTION_OK) {
+        raiseLost(trimmedMessage(done.failure ? PQresultErrorMessage(done.failure.get()) : PQerrorMessage(connection)));
+    }
+    finish(statement, done.failure.get(), done.refusal);
+    return done.changed;
 }
 
 void PostgresEngine::finish(const Statement& statement, const PGresult* failure, const QString& refusal)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The server engine: a PostgreSQL database reached through libpq, that several
@@ -56,6 +57,7 @@ public:
         quint64 serial = 0;      // tells whether the server still holds it prepared
         QStringList columnNames; // empty when it yields no rows
         std::vector<Snapshot::Kind> columnKinds;
+        std::vector<bool> columnBooleans; // read as 1 and 0, as a file gives them
         bool readOnly = false;
     };
 
@@ -63,20 +65,42 @@ public:
     // deleted. Raises EngineError with the server's message.
     qint64 run(const Statement& statement);
 
-    // Runs statement and appends its rows to snapshot, one row at a time as
-    // they arrive, after resetting it to the statement's columns when the
-    // first row (or the end) has come. Raises EngineError; snapshot then holds
-    // the rows read so far, or what it held when the statement could not start.
-    void readInto(const Statement& statement, Snapshot& snapshot);
+    // Reads up to maxRows more rows of statement's result into snapshot, one
+    // row at a time as they arrive; the first call sends the statement and
+    // resets snapshot to its columns once the first row (or the end) has come.
+    // Returns true once the last row is in and the statement is over. Between
+    // calls the statement stays in progress on the connection, and nothing
+    // else may be sent. Raises EngineError (the statement is then over);
+    // snapshot then holds the rows read so far, or what it held when the
+    // statement could not start.
+    bool readSome(const Statement& statement, Snapshot& snapshot, size_t maxRows);
+
+    // Stops statement when its rows are still being read: the server is asked
+    // to cancel it and what it still sends is dropped. Never throws.
+    void abandon(const Statement& statement) noexcept;
 
 private:
+    // What came of the statement in progress so far.
+    struct Progress {
+        quint64 serial = 0;
+        PgResult failure;
+        QString refusal;
+        qint64 changed = 0;
+        bool started = false; // rows (or the end) have come: the snapshot was reset
+    };
+
     // Opens a new connection and applies the program's settings.
     void connect();
     // The open connection; connects again first when the last one was lost.
+    // Raises EngineError when another statement's rows are still being read.
     PGconn* live();
-    // Runs statement, appending its rows to rowsInto when given; returns the
-    // rows it changed.
-    qint64 execute(const Statement& statement, Snapshot* rowsInto);
+    // Sends statement (in a read-only transaction for Access::ReadOnly), its
+    // rows one at a time when rowByRow.
+    void start(const Statement& statement, bool rowByRow);
+    // Takes what the server sends for the statement in progress, appending up
+    // to maxRows rows to rowsInto when given. Once it is over, ends it as
+    // finish() does and returns the rows it changed; nullopt while more may come.
+    std::optional<qint64> collect(const Statement& statement, Snapshot* rowsInto, size_t maxRows);
     // Ends the statement's transaction, if one is open, and raises for failure
     // (a result, or null when none came) or for a transaction the statement left open.
     void finish(const Statement& statement, const PGresult* failure, const QString& refusal);
@@ -88,4 +112,5 @@ private:
     PgConnection connection_;
     quint64 preparedSerial_ = 0; // the statement the server holds as its unnamed one, 0 for none
     quint64 lastSerial_ = 0;
+    std::optional<Progress> progress_; // the statement whose rows are being read
 };

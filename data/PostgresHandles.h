@@ -19,6 +19,10 @@ struct PgOptionsFreer {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
 
+struct PgCancelFreer {
+    void operator()(PGcancel* cancel) const { PQfreeCancel(cancel); }
+};
+
 struct PgMemoryFreer {
     void operator()(char* memory) const { PQfreemem(memory); }
 };
@@ -31,6 +35,9 @@ using PgResult = std::unique_ptr<PGresult, PgResultClearer>;
 
 // An array of connection options as PQconninfoParse or PQconndefaults return it.
 using PgOptions = std::unique_ptr<PQconninfoOption, PgOptionsFreer>;
+
+// What cancels the statement in progress on a connection.
+using PgCancel = std::unique_ptr<PGcancel, PgCancelFreer>;
 
 // Text that libpq allocated, such as the message of a failed PQconninfoParse.
 using PgMemory = std::unique_ptr<char, PgMemoryFreer>;

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+
 class Snapshot;
 
 // One statement as the engine prepared and checked it, ready to run. It is run
@@ -25,4 +27,15 @@ public:
     // fails; snapshot is reset only once the first row (or the end) has been
     // read, so a statement that cannot start leaves it as it was.
     virtual void readInto(Snapshot& snapshot) = 0;
+
+    // Reads up to maxRows more rows of its result into snapshot, which the
+    // first call resets as readInto() does; returns true once the last row is
+    // in. A statement that reads in steps keeps its read going in between, so
+    // that the first rows can be shown while the rest still come. An engine
+    // that cannot read in steps reads everything at the first call.
+    virtual bool readSome(Snapshot& snapshot, size_t maxRows)
+    {
+        readInto(snapshot);
+        return true;
+    }
 };

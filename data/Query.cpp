@@ -5,6 +5,10 @@
 #include "data/EngineError.h"
 #include "data/PreparedStatement.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
 Query::Query(Connection& connection, QObject* parent)
     : QObject(parent)
     , connection_(connection)
@@ -12,6 +16,7 @@ Query::Query(Connection& connection, QObject* parent)
     connect(&connection_, &Connection::aboutToDisconnect, this, [this] {
         prepared_.reset();
         preparedCommand_.clear();
+        loading_.reset();
     });
 }
 
@@ -79,22 +84,90 @@ void Query::open()
         // The spare snapshot is about to be refilled: rows kept from before stop showing.
         stopShowingPreviousRows();
         // Read into the spare snapshot, whose memory a failed read keeps for the next.
-        statement->readInto(*spare_);
-        statement.reset();
+        const bool complete = statement->readSome(*spare_, loadsInSteps_ ? firstStepRows_ : SIZE_MAX);
         std::unique_ptr<Snapshot> snapshot = std::move(spare_);
-        snapshot->finish();
+        if (complete)
+            snapshot->finish();
+        else
+            loading_ = std::move(statement);
 
         emit aboutToChangeState();
         snapshot_ = std::move(snapshot);
         recNo_ = snapshot_->rowCount() > 0 ? 0 : -1;
         emit stateChanged();
         emit currentRowChanged(recNo_);
+        if (loading_) {
+            connection_.setLoadingQuery(this);
+            scheduleStep();
+        }
     } catch (const EngineError& e) {
         fail(e.message());
     }
 }
 
+void Query::setLoadSteps(int firstRows, int rowsPerStep)
+{
+    firstStepRows_ = size_t(std::max(1, firstRows));
+    stepRows_ = size_t(std::max(1, rowsPerStep));
+}
+
+void Query::scheduleStep()
+{
+    QTimer::singleShot(0, this, &Query::loadStep);
+}
+
+void Query::readMore(size_t rows)
+{
+    const int before = snapshot_->rowCount();
+    const bool complete = loading_->readSome(*snapshot_, rows);
+    if (complete) {
+        loading_.reset();
+        connection_.loadingEnded(this);
+        snapshot_->finish();
+    }
+    if (snapshot_->rowCount() > before)
+        emit rowsAppended(snapshot_->rowCount());
+}
+
+void Query::loadStep()
+{
+    if (!loading_)
+        return;
+    try {
+        readMore(stepRows_);
+    } catch (const EngineError& e) {
+        // No handler runs here to show the error: whoever shows the rows does.
+        emit loadFailed(abandon(e.message()));
+        return;
+    }
+    if (loading_)
+        scheduleStep();
+}
+
+void Query::finishLoading()
+{
+    if (!loading_)
+        return;
+    const BusyIndicator::Scope busy;
+    try {
+        readMore(SIZE_MAX);
+    } catch (const EngineError& e) {
+        throw EngineError(abandon(e.message()));
+    }
+}
+
+QString Query::abandon(const QString& message)
+{
+    close();
+    return keepRowsAfterFailure(message);
+}
+
 void Query::fail(const QString& message)
+{
+    throw EngineError(keepRowsAfterFailure(message));
+}
+
+QString Query::keepRowsAfterFailure(const QString& message)
 {
     static const QString kKept = QStringLiteral("\r\rThe list still shows the records from before; they may be out "
                                                 "of date until the next search.");
@@ -106,7 +179,7 @@ void Query::fail(const QString& message)
         showsPrevious_ = true;
         emit stateChanged();
     }
-    throw EngineError(showsPrevious_ ? message + kKept : message);
+    return showsPrevious_ ? message + kKept : message;
 }
 
 void Query::stopShowingPreviousRows()
@@ -127,6 +200,11 @@ const Snapshot* Query::shownRows() const
 
 void Query::close()
 {
+    if (loading_) {
+        // The rest of the result is not wanted any more.
+        loading_.reset();
+        connection_.loadingEnded(this);
+    }
     if (!active())
         return;
     emit aboutToChangeState();
@@ -140,7 +218,14 @@ void Query::close()
 
 int Query::recordCount() const
 {
+    completeRead();
     return snapshot_ ? snapshot_->rowCount() : 0;
+}
+
+const Snapshot* Query::snapshot() const
+{
+    completeRead();
+    return snapshot_.get();
 }
 
 void Query::setRecNo(int row)
@@ -158,6 +243,7 @@ QString Query::fieldByName(const QString& name) const
 
 StoredValue Query::storedByName(const QString& name) const
 {
+    completeRead();
     if (!snapshot_)
         raise(QStringLiteral("No records are loaded: the last statement did not run. A search loads them again."));
     const int column = snapshot_->columnIndex(name);

@@ -46,12 +46,28 @@ public:
 
     // Runs the command and holds all its rows as a snapshot, positioned on the
     // first row; nothing happens when the query is active already. The statement
-    // is finished before this returns, so no read lock stays on the file.
+    // is finished once its last row is in, so no read lock stays on the file.
     // Raises EngineError when the command is refused or returns no result set;
     // the query then stays closed.
     void open();
-    // Drops the snapshot; nothing happens when the query is closed already.
+    // Drops the snapshot, and stops a read in steps; nothing happens when the
+    // query is closed already.
     void close();
+
+    // While set, open() reads the first rows at once and the rest in steps
+    // from the event loop, so that a view can show the first rows while the
+    // rest still come (rowsAppended()); the statement runs once. Whatever
+    // needs the whole result (recordCount(), snapshot(), fieldByName(),
+    // execute(), any statement on the same connection) reads the rest first,
+    // so it behaves as after the read.
+    void setLoadsInSteps(bool inSteps) { loadsInSteps_ = inSteps; }
+    // Rows per step of such a read: the first step's, and each later one's.
+    void setLoadSteps(int firstRows, int rowsPerStep);
+    // Whether rows are still to come.
+    bool loading() const { return loading_ != nullptr; }
+    // Reads what is still to come, at once. Raises EngineError when the read
+    // fails; the query is then closed.
+    void finishLoading();
     bool active() const { return snapshot_ != nullptr; }
 
     // While set, a statement that fails keeps the rows of the last result on
@@ -62,9 +78,9 @@ public:
     // query that keeps its rows, the rows of its last result; else none.
     const Snapshot* shownRows() const;
 
-    // The open result. recordCount() is 0 while closed.
+    // The open result, whole. recordCount() is 0 while closed.
     int recordCount() const;
-    const Snapshot* snapshot() const { return snapshot_.get(); }
+    const Snapshot* snapshot() const;
     // The current row, 0-based; -1 when the result is empty or the query closed.
     int recNo() const { return recNo_; }
     void setRecNo(int row);
@@ -81,13 +97,30 @@ signals:
     void aboutToChangeState();   // before the snapshot is replaced or dropped
     void stateChanged();         // after it was replaced or dropped
     void currentRowChanged(int row);
+    // A read in steps appended rows: the open result now holds rowCount rows.
+    void rowsAppended(int rowCount);
+    // A read in steps failed after its first rows; the query is closed.
+    void loadFailed(const QString& message);
 
 private:
     [[noreturn]] void raise(const QString& message) const;
     // Raises EngineError with message after a statement failed, keeping the
     // last rows on show where the query keeps them.
     [[noreturn]] void fail(const QString& message);
+    // Keeps the last rows on show after a failure where the query keeps them;
+    // returns message with what the user then sees.
+    QString keepRowsAfterFailure(const QString& message);
     void stopShowingPreviousRows();
+    // Closes the query after a failed read, keeping its rows on show where it
+    // keeps them; returns message with what the user then sees.
+    QString abandon(const QString& message);
+    // One step of a read in steps, from the event loop.
+    void loadStep();
+    // Reads up to rows more rows; finishes the read once the last is in.
+    void readMore(size_t rows);
+    void scheduleStep();
+    // The rest of a read in steps, for a const reader that needs the whole result.
+    void completeRead() const { const_cast<Query*>(this)->finishLoading(); }
     Engine::Access access() const { return readOnly_ ? Engine::Access::ReadOnly : Engine::Access::ReadWrite; }
 
     Connection& connection_;
@@ -102,4 +135,8 @@ private:
     bool keepsRowsOnFailure_ = false;
     bool showsPrevious_ = false;    // shownRows() is the spare snapshot
     uint64_t closedGeneration_ = 0; // the spare snapshot's generation when it was closed
+    bool loadsInSteps_ = false;
+    size_t firstStepRows_ = 4096;
+    size_t stepRows_ = 32768;
+    std::unique_ptr<PreparedStatement> loading_; // a read in steps still going on
 };

@@ -15,8 +15,8 @@ void Snapshot::reset(QStringList columnNames)
 
 void Snapshot::finish()
 {
-    buffer_.shrinkToFit();
-    ends_.shrinkToFit();
+    buffer_.trim();
+    ends_.trim();
 }
 
 int Snapshot::columnIndex(const QString& name) const

@@ -10,14 +10,23 @@
 #include <type_traits>
 
 // Memory for GrowArray: small blocks from malloc, large ones mapped straight
-// from the system so that growing and shrinking them remaps pages in place
+// from the system, so that growing and shrinking them remaps pages in place
 // instead of copying their contents.
 class GrowMemory {
 public:
-    // Resizes block (null for none) from oldBytes to newBytes, keeping the first
-    // min(oldBytes, newBytes) bytes; raises std::bad_alloc when out of memory.
+    // The bytes that a block asked for with the given size really holds (a
+    // large block is rounded up to whole pages); at least bytes.
+    static size_t usableBytes(size_t bytes);
+    // Resizes block (null for none) from oldBytes to newBytes, both as returned
+    // by usableBytes(), keeping the first min(oldBytes, newBytes) bytes. Returns
+    // the block, which may have moved; raises std::bad_alloc when out of memory.
     static void* resize(void* block, size_t oldBytes, size_t newBytes);
+    // Frees block of the given usable size (nothing for null).
     static void release(void* block, size_t bytes);
+    // Tells the system that the bytes of block from usedBytes up to its usable
+    // size are not needed for now: it may take their pages back when memory runs
+    // short, and until it does, writing them again costs no page fault.
+    static void lendSpare(void* block, size_t usedBytes, size_t bytes);
 };
 
 // A growable array of trivially copyable elements: filling a snapshot of
@@ -41,11 +50,21 @@ public:
     }
     void push_back(T item) { append(&item, 1); }
     // Empties the array and keeps its memory for what is appended next.
-    void clear() { size_ = 0; }
-    void shrinkToFit()
+    void clear()
     {
-        if (size_ < capacity_ && size_ > 0)
-            reallocate(size_);
+        written_ = std::max(written_, size_);
+        size_ = 0;
+    }
+    // Gives back the room that was never written, and lends the system the room
+    // that earlier, larger contents wrote: a later fill as large as those finds
+    // its pages in place instead of faulting them in again.
+    void trim()
+    {
+        written_ = std::max(written_, size_);
+        if (written_ < capacity_)
+            reallocate(written_);
+        if (size_ < capacity_)
+            GrowMemory::lendSpare(data_, size_ * sizeof(T), capacity_ * sizeof(T));
     }
     const T* data() const { return data_; }
     size_t size() const { return size_; }
@@ -55,13 +74,15 @@ public:
 private:
     void reallocate(size_t capacity)
     {
-        data_ = static_cast<T*>(GrowMemory::resize(data_, capacity_ * sizeof(T), capacity * sizeof(T)));
-        capacity_ = capacity;
+        const size_t bytes = capacity == 0 ? 0 : GrowMemory::usableBytes(capacity * sizeof(T));
+        data_ = static_cast<T*>(GrowMemory::resize(data_, capacity_ * sizeof(T), bytes));
+        capacity_ = bytes / sizeof(T);
     }
 
     T* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    size_t written_ = 0; // the most elements ever held since the memory was taken
 };
 
 // The rows of one result, held after the statement that produced them is gone.
@@ -92,7 +113,10 @@ public:
     }
     void appendText(const char* data, size_t size) { append(Kind::Text, data, size); }
     void appendNull() { ends_.push_back(uint64_t(buffer_.size()) | (uint64_t(Kind::Null) << kKindShift)); }
-    // Gives back the spare capacity once all cells are in.
+    // Once all cells are in: gives back the growth room that was never written,
+    // and keeps the room that an earlier, larger result wrote (lent to the system,
+    // which may take it back when memory runs short), so that reloading all rows
+    // after a narrow search does not fault in every page again.
     void finish();
 
     Snapshot(const Snapshot&) = delete;

@@ -117,6 +117,38 @@ public:
 
     void readInto(Snapshot& snapshot) override
     {
+        while (!readSome(snapshot, SIZE_MAX)) {
+        }
+    }
+
+    bool readSome(Snapshot& snapshot, size_t maxRows) override
+    {
+        sqlite3_stmt* s = statement_.get();
+        const int columns = sqlite3_column_count(s);
+        if (!started_) {
+            // The first step takes the read lock: when it fails (another copy
+            // holds the file), the snapshot still holds what it held.
+            step_ = sqlite3_step(s);
+            if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
+                throw EngineError(messageOf(db_));
+            snapshot.reset(columnNames());
+            started_ = true;
+        }
+        for (size_t n = 0; step_ == SQLITE_ROW && n < maxRows; ++n) {
+            for (int c = 0; c < columns; ++c)
+                appendCell(snapshot, s, c);
+            step_ = sqlite3_step(s);
+        }
+        if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
+            throw EngineError(messageOf(db_));
+        return step_ == SQLITE_DONE;
+    }
+
+private:
+    // The result's column names, an unnamed expression column named Expr1000,
+    // Expr1001, ... in order.
+    QStringList columnNames() const
+    {
         sqlite3_stmt* s = statement_.get();
         const int columns = sqlite3_column_count(s);
         QStringList names;
@@ -128,23 +160,13 @@ public:
             else
                 names.append(QString::fromUtf8(sqlite3_column_name(s, c)));
         }
-        // The first step takes the read lock: when it fails (another copy
-        // holds the file), the snapshot still holds what it held.
-        int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw EngineError(messageOf(db_));
-        snapshot.reset(std::move(names));
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
-            for (int c = 0; c < columns; ++c)
-                appendCell(snapshot, s, c);
-        }
-        if (rc != SQLITE_DONE)
-            throw EngineError(messageOf(db_));
+        return names;
     }
 
-private:
     sqlite3* db_;
     SqliteStatement statement_;
+    bool started_ = false;
+    int step_ = SQLITE_OK; // what the last step gave: SQLITE_ROW for a row not yet appended
 };
 
 } // namespace
@@ -153,7 +175,9 @@ SqliteEngine::SqliteEngine(const QString& path)
 {
     sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // NOMUTEX: one thread uses the connection, so the engine takes no lock on each call.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) {
         QString message = db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc));

@@ -1,21 +1,26 @@
 #include "data/UnicodeLike.h"
 
 #include <QChar>
+#include <algorithm>
 #include <array>
-#include <cstring>
-#include <string>
+#include <cstdint>
+#include <utility>
+#include <vector>
 #include <sqlite3.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// The matcher compiles a pattern once into folded code points and wildcards,
+// then walks each text once, decoding and folding it as it goes. After a '%',
+// the next literal is looked for with a scan for the bytes that can start a
+// character folding to it (both letter cases, the Kelvin sign for 'k', the long
+// s for 's', malformed bytes that stand for themselves), sixteen bytes at a time.
 
 namespace {
 
-constexpr std::array<unsigned char, 128> makeAsciiFold()
-{
-    std::array<unsigned char, 128> t{};
-    for (int i = 0; i < 128; ++i)
-        t[i] = static_cast<unsigned char>((i >= 'A' && i <= 'Z') ? i + 32 : i);
-    return t;
-}
-constexpr auto kAsciiFold = makeAsciiFold();
+constexpr size_t kNone = size_t(-1);
 
 // Decodes the code point at s[i] and advances i past it. Malformed sequences
 // yield their first byte as a code point of their own, so every byte is consumed.
@@ -47,95 +52,259 @@ inline char32_t next(std::string_view s, size_t& i)
     return cp;
 }
 
-inline char32_t fold(char32_t c)
+inline bool isContinuation(unsigned char b)
 {
-    return c < 0x80 ? kAsciiFold[c] : QChar::toCaseFolded(c);
+    return (b & 0xC0) == 0x80;
 }
 
-// A pattern of the form "%literal%" whose literal is ASCII without wildcards:
-// the common search, answered by a case-insensitive substring search.
-struct PlainContains {
-    bool applies = false;
-    std::string folded;       // the literal in lower case
-    std::string caseMask;     // per character: 0x20 for a letter, so that (c | mask) folds it
-    bool foldTargetOfNonAscii = false; // holds 'k' or 's', which the Kelvin sign and long s fold to
-};
-
-PlainContains analyse(std::string_view pattern, char32_t escape)
+// Whether decoding the text from its start reaches a code point at byte i.
+// Only a continuation byte can lie inside another code point: the one whose
+// lead byte is at most three bytes before it and whose sequence is complete.
+bool startsCodePoint(std::string_view s, size_t i)
 {
-    PlainContains pc;
-    if (pattern.size() < 2 || pattern.front() != '%' || pattern.back() != '%')
-        return pc;
-    const std::string_view literal = pattern.substr(1, pattern.size() - 2);
-    for (unsigned char c : literal)
-        if (c >= 0x80 || c == '%' || c == '_' || (escape != 0 && c == escape))
-            return pc;
-    pc.applies = true;
-    for (unsigned char c : literal) {
-        const unsigned char lower = kAsciiFold[c];
-        pc.folded += char(lower);
-        pc.caseMask += char(lower >= 'a' && lower <= 'z' ? 0x20 : 0);
-        if (lower == 'k' || lower == 's')
-            pc.foldTargetOfNonAscii = true;
-    }
-    return pc;
-}
-
-// Case-insensitive search of the pattern's ASCII literal in text. sawNonAscii
-// tells whether the text holds any byte outside ASCII.
-bool containsFolded(std::string_view text, const PlainContains& pc, bool& sawNonAscii)
-{
-    const size_t n = pc.folded.size();
-    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* lit = reinterpret_cast<const unsigned char*>(pc.folded.data());
-    const auto* mask = reinterpret_cast<const unsigned char*>(pc.caseMask.data());
-    unsigned char high = 0;
-    if (n == 0)
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    if (!isContinuation(b[i]))
         return true;
-    if (n > text.size()) {
-        for (size_t i = 0; i < text.size(); ++i)
-            high |= t[i];
-        sawNonAscii = (high & 0x80) != 0;
-        return false;
-    }
-    const unsigned char c0 = lit[0], m0 = mask[0];
-    const size_t last = text.size() - n;
-    for (size_t i = 0; i <= last; ++i) {
-        const unsigned char b = t[i];
-        high |= b;
-        if ((b | m0) != c0)
-            continue;
-        size_t k = 1;
-        while (k < n && (t[i + k] | mask[k]) == lit[k])
-            ++k;
-        if (k == n)
+    size_t lead = i;
+    while (lead > 0 && i - lead < 3 && isContinuation(b[lead - 1]))
+        --lead;
+    if (lead == 0 || i - lead >= 3)
+        return true;
+    --lead; // the byte before the run of continuation bytes
+    const unsigned char b0 = b[lead];
+    const size_t len = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || lead + len <= i || lead + len > s.size())
+        return true;
+    for (size_t k = i + 1; k < lead + len; ++k)
+        if (!isContinuation(b[k]))
             return true;
-    }
-    for (size_t i = last + 1; i < text.size(); ++i)
-        high |= t[i];
-    sawNonAscii = (high & 0x80) != 0;
     return false;
 }
 
-bool matchGeneral(std::string_view pattern, std::string_view text, char32_t escape);
+// Simple case folding per code point, as QChar::toCaseFolded; a table for the
+// code points below U+0800, which covers Latin, Greek, Cyrillic and the rest of
+// the two-byte range.
+constexpr char32_t kTableEnd = 0x800;
+const std::array<char32_t, kTableEnd> kFolds = [] {
+    std::array<char32_t, kTableEnd> t{};
+    for (char32_t c = 0; c < kTableEnd; ++c)
+        t[c] = QChar::toCaseFolded(c);
+    return t;
+}();
 
-bool matchWith(const PlainContains& pc, std::string_view pattern, std::string_view text, char32_t escape)
+inline char32_t fold(char32_t c)
 {
-    if (pc.applies) {
-        bool sawNonAscii = false;
-        if (containsFolded(text, pc, sawNonAscii))
-            return true;
-        // Only the Kelvin sign and the long s fold from outside ASCII into it.
-        if (!sawNonAscii || !pc.foldTargetOfNonAscii)
-            return false;
-    }
-    return matchGeneral(pattern, text, escape);
+    return c < kTableEnd ? kFolds[c] : QChar::toCaseFolded(c);
 }
 
-struct CachedPattern {
-    PlainContains plain;
-    char32_t escape;
+// Every code point whose folding differs from it, as (folded, code point),
+// ordered by folded: the letters that fold onto a given one.
+const std::vector<std::pair<char32_t, char32_t>>& foldedFrom()
+{
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+        std::vector<std::pair<char32_t, char32_t>> v;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c)
+            if (const char32_t f = fold(c); f != c)
+                v.emplace_back(f, c);
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return pairs;
+}
+
+// The bytes that can start a code point of the text folding to one literal.
+struct Candidates {
+    std::array<bool, 256> starts{};
+    bool continuationStarts = false; // a byte 0x80..0xBF is among them: check it starts a code point
+#ifdef __SSE2__
+    static constexpr int kMaxNeedles = 8;
+    __m128i needles[kMaxNeedles]; // each candidate byte in all sixteen lanes
+    int needleCount = 0;          // 0 when there are more than fit: scan byte by byte
+#endif
 };
+
+// Marks the first bytes of every way the decoder reads c: the byte itself (an
+// ASCII character, or a malformed byte 0x80..0xFF standing for itself) and the
+// lead bytes of c in two, three and four bytes, overlong forms included.
+void addStarts(Candidates& k, char32_t c)
+{
+    if (c < 0x100)
+        k.starts[c] = true;
+    if (c < 0x800)
+        k.starts[0xC0 | (c >> 6)] = true;
+    if (c < 0x10000)
+        k.starts[0xE0 | (c >> 12)] = true;
+    if (c < 0x200000)
+        k.starts[0xF0 | (c >> 18)] = true;
+}
+
+Candidates candidatesFor(char32_t folded)
+{
+    Candidates k;
+    if (fold(folded) == folded)
+        addStarts(k, folded);
+    const auto& pairs = foldedFrom();
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(folded, char32_t(0)));
+    for (; it != pairs.end() && it->first == folded; ++it)
+        addStarts(k, it->second);
+    for (int b = 0x80; b < 0xC0; ++b)
+        k.continuationStarts = k.continuationStarts || k.starts[b];
+#ifdef __SSE2__
+    int count = 0;
+    for (int b = 0; b < 256; ++b)
+        if (k.starts[b] && count++ < Candidates::kMaxNeedles)
+            k.needles[count - 1] = _mm_set1_epi8(char(b));
+    k.needleCount = count <= Candidates::kMaxNeedles ? count : 0;
+#endif
+    return k;
+}
+
+// The first byte at or after from that is one of the candidates (may lie
+// inside a code point), or s.size().
+size_t findCandidateByte(const Candidates& k, std::string_view s, size_t from)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = from;
+#ifdef __SSE2__
+    if (k.needleCount > 0 && n - i >= 16) {
+        auto hits = [&k](const unsigned char* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            __m128i m = _mm_cmpeq_epi8(v, k.needles[0]);
+            for (int j = 1; j < k.needleCount; ++j)
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, k.needles[j]));
+            return unsigned(_mm_movemask_epi8(m));
+        };
+        for (; i + 16 <= n; i += 16)
+            if (const unsigned mask = hits(b + i))
+                return i + size_t(__builtin_ctz(mask));
+        if (i == n)
+            return n;
+        // The last bytes: the sixteen that end the text, less those seen already.
+        const size_t shift = i - (n - 16);
+        const unsigned mask = hits(b + n - 16) >> shift;
+        return mask ? i + size_t(__builtin_ctz(mask)) : n;
+    }
+#endif
+    while (i < n && !k.starts[b[i]])
+        ++i;
+    return i;
+}
+
+// The first position at or after from (where a code point starts) at which a
+// code point folding to the literal with these candidates can start; s.size()
+// when there is none.
+size_t findCandidate(const Candidates& k, std::string_view s, size_t from)
+{
+    for (size_t i = findCandidateByte(k, s, from); i < s.size(); i = findCandidateByte(k, s, i + 1))
+        if (!k.continuationStarts || startsCodePoint(s, i))
+            return i;
+    return s.size();
+}
+
+enum class Kind : uint8_t { Literal, One, Any };
+
+struct Token {
+    Kind kind;
+    char32_t folded;         // for Literal
+    size_t rawOffset;        // where the token starts in the pattern's bytes
+    size_t candidates = kNone; // for a Literal right after an Any: index into Pattern::candidates
+};
+
+// A pattern compiled for one escape character.
+struct Pattern {
+    char32_t escape = 0;
+    std::vector<Token> tokens;
+    // Per token index (and one past the last): whether the pattern's bytes from
+    // there on are all '%', and whether the tokens from there on are all Any.
+    std::vector<bool> onlyPercentBytesFrom, onlyAnyFrom;
+    std::vector<Candidates> candidates;
+};
+
+Pattern compile(std::string_view pattern, char32_t escape)
+{
+    Pattern c;
+    c.escape = escape;
+    size_t p = 0;
+    while (p < pattern.size()) {
+        const size_t start = p;
+        char32_t pc = next(pattern, p);
+        bool literal = false;
+        // An escape character at the very end stands for itself.
+        if (escape != 0 && pc == escape && p < pattern.size()) {
+            pc = next(pattern, p);
+            literal = true;
+        }
+        if (!literal && pc == '%')
+            c.tokens.push_back({Kind::Any, 0, start});
+        else if (!literal && pc == '_')
+            c.tokens.push_back({Kind::One, 0, start});
+        else
+            c.tokens.push_back({Kind::Literal, fold(pc), start});
+    }
+    const size_t n = c.tokens.size();
+    c.onlyPercentBytesFrom.assign(n + 1, true);
+    c.onlyAnyFrom.assign(n + 1, true);
+    for (size_t i = n; i-- > 0;) {
+        const size_t end = i + 1 < n ? c.tokens[i + 1].rawOffset : pattern.size();
+        bool percents = c.onlyPercentBytesFrom[i + 1];
+        for (size_t b = c.tokens[i].rawOffset; b < end && percents; ++b)
+            percents = pattern[b] == '%';
+        c.onlyPercentBytesFrom[i] = percents;
+        c.onlyAnyFrom[i] = c.onlyAnyFrom[i + 1] && c.tokens[i].kind == Kind::Any;
+    }
+    for (size_t i = 1; i < n; ++i)
+        if (c.tokens[i].kind == Kind::Literal && c.tokens[i - 1].kind == Kind::Any) {
+            c.tokens[i].candidates = c.candidates.size();
+            c.candidates.push_back(candidatesFor(c.tokens[i].folded));
+        }
+    return c;
+}
+
+// Where token p can first match at or after t: the next candidate position for
+// a literal right after a '%', t itself for any other token.
+inline size_t skipTo(const Pattern& c, size_t p, std::string_view text, size_t t)
+{
+    if (p < c.tokens.size() && c.tokens[p].candidates != kNone)
+        return findCandidate(c.candidates[c.tokens[p].candidates], text, t);
+    return t;
+}
+
+// Matches with one remembered '%': on a mismatch the text position after the
+// last '%' moves on by one code point (or straight to the next candidate) and
+// the tokens after it are tried again.
+bool matchCompiled(const Pattern& c, std::string_view text)
+{
+    const size_t n = c.tokens.size();
+    size_t p = 0, t = 0;
+    size_t starP = kNone, starT = 0;
+    while (t < text.size()) {
+        if (p < n) {
+            const Token& token = c.tokens[p];
+            if (token.kind == Kind::Any) {
+                if (c.onlyAnyFrom[p])
+                    return true; // nothing but '%' left: the rest of the text matches
+                starP = ++p;
+                starT = t = skipTo(c, p, text, t);
+                continue;
+            }
+            size_t tNext = t;
+            const char32_t tc = next(text, tNext);
+            if (token.kind == Kind::One || fold(tc) == token.folded) {
+                ++p;
+                t = tNext;
+                continue;
+            }
+        }
+        if (starP == kNone)
+            return false;
+        next(text, starT);
+        starT = skipTo(c, starP, text, starT);
+        p = starP;
+        t = starT;
+    }
+    return c.onlyPercentBytesFrom[p];
+}
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -144,7 +313,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const auto* e = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
         if (e == nullptr)
             return; // NULL escape: NULL result
-        const std::string_view es(e, sqlite3_value_bytes(argv[2]));
+        const std::string_view es(e, size_t(sqlite3_value_bytes(argv[2])));
         size_t i = 0;
         if (es.empty() || (escape = next(es, i), i != es.size())) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
@@ -157,68 +326,26 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const int tn = sqlite3_value_bytes(argv[1]);
     if (p == nullptr || t == nullptr)
         return; // NULL operand: NULL result, as the built-in LIKE
-    const std::string_view pattern(p, size_t(pn));
-    // The analysis of a constant pattern is kept with it for the following rows.
-    auto* cached = static_cast<CachedPattern*>(sqlite3_get_auxdata(ctx, 0));
-    if (cached == nullptr || cached->escape != escape) {
-        CachedPattern fresh{analyse(pattern, escape), escape};
-        const bool result = matchWith(fresh.plain, pattern, {t, size_t(tn)}, escape);
-        sqlite3_set_auxdata(ctx, 0, new CachedPattern(std::move(fresh)),
-                            [](void* d) { delete static_cast<CachedPattern*>(d); });
-        sqlite3_result_int(ctx, result ? 1 : 0);
+    const std::string_view text(t, size_t(tn));
+    // A constant pattern is compiled once and kept with it for the following rows.
+    auto* cached = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (cached != nullptr && cached->escape == escape) {
+        sqlite3_result_int(ctx, matchCompiled(*cached, text) ? 1 : 0);
         return;
     }
-    sqlite3_result_int(ctx, matchWith(cached->plain, pattern, {t, size_t(tn)}, escape) ? 1 : 0);
+    auto* fresh = new Pattern(compile({p, size_t(pn)}, escape));
+    const bool result = matchCompiled(*fresh, text);
+    // SQLite takes the pattern over (and frees it at once when it cannot keep it).
+    sqlite3_set_auxdata(ctx, 0, fresh, [](void* d) { delete static_cast<Pattern*>(d); });
+    sqlite3_result_int(ctx, result ? 1 : 0);
 }
 
 } // namespace
 
 bool UnicodeLike::match(std::string_view pattern, std::string_view text, char32_t escape)
 {
-    return matchWith(analyse(pattern, escape), pattern, text, escape);
+    return matchCompiled(compile(pattern, escape), text);
 }
-
-namespace {
-
-bool matchGeneral(std::string_view pattern, std::string_view text, char32_t escape)
-{
-    size_t p = 0, t = 0;
-    size_t starP = std::string_view::npos, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size()) {
-            size_t pNext = p;
-            char32_t pc = next(pattern, pNext);
-            bool literalChar = false;
-            if (escape != 0 && pc == escape && pNext < pattern.size()) {
-                pc = next(pattern, pNext);
-                literalChar = true;
-            }
-            if (!literalChar && pc == '%') {
-                starP = pNext;
-                starT = t;
-                p = pNext;
-                continue;
-            }
-            size_t tNext = t;
-            const char32_t tc = next(text, tNext);
-            if ((!literalChar && pc == '_') || fold(pc) == fold(tc)) {
-                p = pNext;
-                t = tNext;
-                continue;
-            }
-        }
-        if (starP == std::string_view::npos)
-            return false;
-        next(text, starT);
-        p = starP;
-        t = starT;
-    }
-    while (p < pattern.size() && pattern[p] == '%')
-        ++p;
-    return p == pattern.size();
-}
-
-} // namespace
 
 int UnicodeLike::install(sqlite3* db)
 {

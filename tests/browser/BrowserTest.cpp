@@ -7,6 +7,9 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/BusyIndicator.h"
 #include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "data/Statements.h"
 #include "statements/SearchStatement.h"
 #include "tests/support/ProgramFixture.h"
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <vector>
@@ -263,6 +267,81 @@ private slots:
         QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
         QCOMPARE(gridRows(), QStringList{"2|beta"});
         QVERIFY(!browser()->DBGrid1->showsStaleRows());
+    }
+
+    // A large result shows its first rows at once; an action taken while the
+    // rest still come behaves as it would after the read.
+    void actionsWhileRowsStillArrive_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("rows");       // grid rows afterwards
+        QTest::addColumn<QString>("count");  // the count box afterwards
+        QTest::newRow("let the rows come") << "wait" << 300 << "";
+        QTest::newRow("search") << "search" << 138 << ""; // numbers up to 300 with a 1 in them
+        QTest::newRow("filter") << "filter" << 300 << "300";
+        QTest::newRow("mutate then cancel") << "mutate" << 300 << "";
+        QTest::newRow("new then insert") << "new" << 301 << "";
+        QTest::newRow("close the program") << "close" << 300 << "";
+    }
+    void actionsWhileRowsStillArrive()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, rows);
+        QFETCH(QString, count);
+        TempDatabase db;
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                               "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek) SELECT 'k' || i, 'n' || i "
+                               "FROM n"));
+        ProgramFixture program(db);
+        program.start();
+        QAbstractItemModelTester tester(browser()->DBGrid1->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Query& grid = *KampelorivandraDatF1->Qry1;
+        grid.setLoadSteps(10, 20);
+        QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton); // every record, in steps
+        QVERIFY(grid.loading());
+        QCOMPARE(gridRows().size(), 10);
+
+        QString shownKeywords;
+        if (action == QLatin1String("wait")) {
+            QTRY_VERIFY(!grid.loading());
+        } else if (action == QLatin1String("search")) {
+            browser()->EdtZoek->setText(QStringLiteral("1"));
+            QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+            QTRY_VERIFY(!grid.loading());
+        } else if (action == QLatin1String("filter")) {
+            program.modal.push([](QDialog*) {
+                QTest::mouseClick(Kampelorivandra_tab1FilterF1->SpdBtnSqlTonen, Qt::LeftButton);
+                QTest::mouseClick(Kampelorivandra_tab1FilterF1->SpdBtnSqlUitvoeren, Qt::LeftButton);
+            });
+            QTest::mouseClick(browser()->SpdBtnFilter, Qt::LeftButton);
+            QTRY_VERIFY(!grid.loading());
+        } else if (action == QLatin1String("mutate")) {
+            browser()->DBGrid1->selectRow(5);
+            program.modal.push([&](QDialog*) {
+                shownKeywords = Kampelorivandra_tab1RecordF1->EdtSteekweoorden->text();
+                Kampelorivandra_tab1RecordF1->BitBtnCancel->click();
+            });
+            QTest::mouseClick(browser()->SpdBtnMuteren, Qt::LeftButton);
+            QCOMPARE(shownKeywords, QStringLiteral("k6"));
+            QCOMPARE(browser()->Veldgegevens.cell(3, FieldTable::kOldValue), QStringLiteral("n6"));
+        } else if (action == QLatin1String("new")) {
+            program.modal.push([](QDialog*) {
+                Kampelorivandra_tab1RecordF1->EdtSteekweoorden->setText(QStringLiteral("added"));
+                QTest::mouseClick(Kampelorivandra_tab1RecordF1->SpdBtnNieuwRec, Qt::LeftButton);
+            });
+            QTest::mouseClick(browser()->SpeedBtnNieuwRec, Qt::LeftButton);
+            QTRY_VERIFY(!grid.loading());
+        } else if (action == QLatin1String("close")) {
+            browser()->show();
+            QTest::mouseClick(browser()->SpdBtnHoofdmenu, Qt::LeftButton);
+            QVERIFY(!browser()->isVisible());
+            QTRY_VERIFY(!grid.loading());
+        }
+        QCOMPARE(gridRows().size(), rows);
+        QCOMPARE(browser()->EdtAantFilt->text(), count);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")),
+                 QString::number(action == QLatin1String("new") ? 301 : 300));
     }
 
     void closeButtonEndsTheEventLoop()

@@ -176,7 +176,7 @@ private slots:
                                           {"EdtStamp", QColor(255, 255, 0)},
                                           {"DBGrid1", desktop.color(QPalette::Button)}};
         QStringList problems;
-        for (const QString& name : {"browser", "editor", "filter"}) {
+        for (const QString name : {"browser", "editor", "filter"}) {
             QWidget* w = windowNamed(name);
             const auto fields = w->findChildren<QWidget*>();
             for (QWidget* f : fields) {
@@ -223,7 +223,7 @@ private slots:
         ProgramFixture program(db);
         program.start();
         QStringList problems;
-        for (const QString& name : {"browser", "editor", "filter"}) {
+        for (const QString name : {"browser", "editor", "filter"}) {
             QWidget* w = windowNamed(name);
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));

@@ -220,7 +220,8 @@ TEST_F(Server, CellsKeepTheirKindAndExactBytes)
     EXPECT_EQ(s.text(0, 5), QStringLiteral("1.25"));
     EXPECT_EQ(s.kind(0, 6), Snapshot::Kind::Blob);
     EXPECT_EQ(s.utf8(0, 6), std::string_view("\x41\xff", 2));
-    EXPECT_EQ(s.text(0, 7), QStringLiteral("t"));
+    EXPECT_EQ(s.kind(0, 7), Snapshot::Kind::Integer) << "a truth value reads as 1 or 0, as in a file";
+    EXPECT_EQ(s.text(0, 7), QStringLiteral("1"));
 }
 
 TEST_F(Server, TheSearchIsServedByTheTrigramIndexesAndFindsAsAScanDoes)

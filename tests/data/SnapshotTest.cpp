@@ -51,6 +51,7 @@ TEST_P(SnapshotSizes, EveryCellReadsBackAfterGrowthAndReuse)
     fillAndCheck(s, GetParam().rows / 3 + 1, GetParam().cellSize / 2);
     s.reset({QStringLiteral("a"), QStringLiteral("b")});
     fillAndCheck(s, GetParam().rows * 2, GetParam().cellSize);
+    // The largest fill came last, so no room of an earlier one is kept.
     EXPECT_LE(s.memoryBytes(), s.textBytes() + size_t(s.rowCount()) * 2 * sizeof(uint64_t) + 4096 * 4);
 }
 
@@ -59,6 +60,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotSizes,
                                            SizeCase{"ManySmallCells", 200000, 8},
                                            SizeCase{"FewHugeCells", 3, 3000000}),
                          [](const ::testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
+
+// A narrow result after a large one keeps the large one's memory, so that the
+// next large fill writes into pages that are there already; the large fill
+// after it reads back whole, also after the room was lent to the system.
+TEST(Snapshot, ANarrowResultKeepsTheRoomOfTheLargeOneBefore)
+{
+    Snapshot s({QStringLiteral("a"), QStringLiteral("b")});
+    fillAndCheck(s, 300000, 40);
+    const size_t large = s.memoryBytes();
+    s.reset({QStringLiteral("a"), QStringLiteral("b")});
+    fillAndCheck(s, 10, 40);
+    EXPECT_EQ(s.memoryBytes(), large);
+    s.reset({QStringLiteral("a"), QStringLiteral("b")});
+    fillAndCheck(s, 300000, 40);
+    EXPECT_EQ(s.memoryBytes(), large);
+}
 
 TEST(Snapshot, EmptyResultHasColumnsButNoRows)
 {

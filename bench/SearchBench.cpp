@@ -1,0 +1,110 @@
+// The browser's search and a filter's runs against bare loops over the same
+// statements, and the search with the case-folding LIKE against SQLite's own.
+
+#include "BareDb.h"
+#include "BenchData.h"
+
+#include "statements/SearchStatement.h"
+#include "data/Connection.h"
+#include "data/FieldTable.h"
+#include "data/Query.h"
+#include "data/Statements.h"
+#include "statements/FilterStatements.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString& searchSql()
+{
+    static const QString sql = SearchStatement::forText(QStringLiteral("offerte 1"));
+    return sql;
+}
+
+// A filter as the user composes it: keywords like "offerte" or a recent stamp,
+// newest first; the grid and count statements as SQL SHOW and SQL EXECUTE make them.
+const QStringList& filterLines()
+{
+    static const QStringList lines = [] {
+        FilterStatements::Rows in;
+        in.conditions[0] = {QString(), QStringLiteral("Steekweoorden"),
+                            QStringLiteral("Like").leftJustified(45, u' ') + QStringLiteral("like"),
+                            QStringLiteral("offerte")};
+        in.conditions[1] = {QStringLiteral("Or"), QStringLiteral("Stamp"),
+                            QStringLiteral("Greater than or equal").leftJustified(45, u' ') + QStringLiteral(">="),
+                            QStringLiteral("20240101")};
+        in.sorts[0] = {QStringLiteral("Stamp"), QStringLiteral("Desc")};
+        FieldTable fields;
+        fields.fill();
+        return FilterStatements::compose(in, QStringLiteral("%"), fields);
+    }();
+    return lines;
+}
+
+const QStringList& countLines()
+{
+    static const QStringList lines = FilterStatements::countStatement(filterLines());
+    return lines;
+}
+
+void Search_Ours(benchmark::State& state)
+{
+    auto con = BenchData::connect(BenchData::generated(state.range(0)));
+    Query q(*con);
+    for (auto _ : state) {
+        Statements::reload(q, {searchSql()});
+        benchmark::DoNotOptimize(q.recordCount());
+    }
+}
+
+void Search_Bare(benchmark::State& state)
+{
+    BareDb db(BenchData::generated(state.range(0)), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.readAll(searchSql()));
+}
+
+void Search_NativeLike(benchmark::State& state)
+{
+    BareDb db(BenchData::generated(state.range(0)), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.readAll(searchSql()));
+}
+
+// The filter's three runs: the count on the side query, the grid reload, and
+// the browser's re-execution of the grid statement after the window closed.
+void Filter_Ours(benchmark::State& state)
+{
+    auto con = BenchData::connect(BenchData::generated(state.range(0)));
+    Query grid(*con), side(*con);
+    for (auto _ : state) {
+        Statements::reload(side, countLines());
+        benchmark::DoNotOptimize(side.fieldByName(QStringLiteral("Expr1000")));
+        Statements::reload(grid, filterLines());
+        grid.execute();
+        grid.open();
+        benchmark::DoNotOptimize(grid.recordCount());
+    }
+}
+
+void Filter_Bare(benchmark::State& state)
+{
+    BareDb db(BenchData::generated(state.range(0)), true);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.readAll(countLines().join(QStringLiteral("\r\n"))));
+        benchmark::DoNotOptimize(db.readAll(filterLines().join(QStringLiteral("\r\n"))));
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(Search_Ours)->Apply(sizes);
+BENCHMARK(Search_Bare)->Apply(sizes);
+BENCHMARK(Search_NativeLike)->Apply(sizes);
+BENCHMARK(Filter_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Filter_Bare)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Times DB Browser for SQLite (Debian package sqlitebrowser, installed here and
+# only here) opening the same generated databases as scripts/startup-bench.sh,
+# with -t Kampelorivandra_tab1, in a virtual X display; and, by the same method,
+# the program itself started beside the same file.
+#
+# The method: the screen is read (xwd) over and over from just before the start;
+# "shown" is the last time it changed before it stayed unchanged for 3 seconds
+# (for DB Browser the rows appear with its row count, and its "Busy" label goes
+# a moment later). Peak RSS is the process's VmHWM when the screen has settled.
+# Every size is run once per round, REPETITIONS rounds; the table gives medians.
+#
+#   scripts/dbbrowser-bench.sh [REPETITIONS] [RECORDS...]   (default: 5 10000 100000 1000000 5000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+reps=${1:-5}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000 5000000)
+
+scripts/deps.sh
+missing=()
+for p in sqlitebrowser x11-apps; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+[ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target Kampelorivandra kampelo-makedb -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p build/bench-data "$work/home"
+for n in "${sizes[@]}"; do
+  db=build/bench-data/bench-$n.mdb
+  [ -e "$db" ] || build/kampelo-makedb --records "$n" "$db"
+  mkdir -p "$work/ours-$n"
+  cp build/Kampelorivandra "$work/ours-$n/"
+  ln -s "$PWD/$db" "$work/ours-$n/Kampelorivandra.mdb"
+done
+
+display=:$((90 + RANDOM % 9))
+Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY=$display XDG_RUNTIME_DIR=$work/home
+
+# measure NAME COMMAND...: starts the command, watches the screen, prints "NAME ms kib".
+measure() {
+  local name=$1
+  shift
+  local start last now hash empty previous settled=3000000000
+  empty=$(xwd -root -silent 2>/dev/null | md5sum)
+  previous=$empty
+  start=$(date +%s%N)
+  HOME=$work/home "$@" >/dev/null 2>&1 &
+  app=$!
+  last=$start
+  while :; do
+    now=$(date +%s%N)
+    hash=$(xwd -root -silent 2>/dev/null | md5sum)
+    if [ "$hash" != "$previous" ]; then
+      previous=$hash
+      last=$now
+    elif [ "$hash" != "$empty" ] && [ $((now - last)) -gt $settled ]; then
+      break # something was shown, and nothing has changed since for 3 s
+    fi
+    [ $((now - start)) -lt 120000000000 ] || break
+  done
+  local kib
+  kib=$(awk '/^VmHWM:/ {print $2}' "/proc/$app/status" 2>/dev/null) || kib=0
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+  echo "$name $(((last - start) / 1000000)) $kib"
+}
+
+# One run of each, unrecorded, so that settings and caches exist as for a user.
+measure warmup sqlitebrowser -t Kampelorivandra_tab1 "build/bench-data/bench-${sizes[0]}.mdb" >/dev/null
+measure warmup "$work/ours-${sizes[0]}/Kampelorivandra" >/dev/null
+for ((r = 1; r <= reps; r++)); do
+  for n in "${sizes[@]}"; do
+    line=$(measure "dbb-$n" sqlitebrowser -t Kampelorivandra_tab1 "build/bench-data/bench-$n.mdb")
+    echo "round $r: $line" >&2
+    echo "$line" >>"$work/results"
+    line=$(measure "ours-$n" "$work/ours-$n/Kampelorivandra")
+    echo "round $r: $line" >&2
+    echo "$line" >>"$work/results"
+  done
+done
+
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+column() { awk -v k="$1" -v c="$2" '$1 == k {print $c}' "$work/results" | median; }
+echo
+echo "| records | DB Browser: start → table shown, ms | its peak RSS, MiB | ours, same method, ms | our peak RSS, MiB |"
+echo "|---|---:|---:|---:|---:|"
+for n in "${sizes[@]}"; do
+  printf "| %s | %.0f | %.0f | %.0f | %.0f |\n" "$n" "$(column "dbb-$n" 2)" "$(column "dbb-$n" 3 | awk '{print $1 / 1024}')" \
+    "$(column "ours-$n" 2)" "$(column "ours-$n" 3 | awk '{print $1 / 1024}')"
+done
