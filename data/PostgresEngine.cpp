@@ -136,12 +136,12 @@ void appendRows(const PGresult* result, const PostgresEngine::Statement& stateme
     const int columns = int(statement.columnKinds.size());
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(result, r, c)) {
+            const int size = PQgetlength(result, r, c);
+            if (size == 0 && PQgetisnull(result, r, c)) { // NULL has no bytes: only then ask
                 snapshot.appendNull();
                 continue;
             }
             const char* value = PQgetvalue(result, r, c);
-            const int size = PQgetlength(result, r, c);
             if (statement.columnBooleans[size_t(c)]) {
                 snapshot.append(Snapshot::Kind::Integer, *value == 't' ? "1" : "0", 1);
                 continue;
@@ -441,7 +441,9 @@ std::optional<qint64> PostgresEngine::collect(const Statement& statement, Snapsh
                 appendRows(result.get(), statement, *rowsInto);
             }
             rows += size_t(PQntuples(result.get()));
-            progress.changed = changedRows(result.get());
+            // A row of single-row mode carries no command status; the end does.
+            if (PQresultStatus(result.get()) == PGRES_TUPLES_OK)
+                progress.changed = changedRows(result.get());
             break;
         case PGRES_COMMAND_OK:
             progress.changed = changedRows(result.get());

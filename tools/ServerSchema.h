@@ -7,13 +7,19 @@
 //
 // The schema kampelo holds LIKE and NOT LIKE for text: the program's search path
 // puts it before pg_catalog, so the plain words LIKE and NOT LIKE of every
-// statement resolve to them. Both compare the texts after kampelo.fold, which
-// folds every letter (an ASCII text by the fast C rule, any other by lower of
-// upper, so that final sigma, long s and the micro sign meet their letters), and
-// read a backslash in the pattern as itself. Being plain SQL, they are inlined
-// into the statement: with a constant pattern, the search becomes
-// kampelo.fold(column) ~~ 'folded pattern', which the trigram indexes on
-// kampelo.fold of each text column serve. '=' stays exact.
+// statement resolve to them. Both read a backslash in the pattern as itself and
+// compare the letters without regard to case, in two parts:
+//   kampelo.fold_ascii(text) ~~ kampelo.ascii_pattern(pattern): the letters of
+//     ASCII in small letters by the fast C rule, every other character left as
+//     it is in the text and standing for any one character in the pattern;
+//   and only where the pattern holds more than ASCII, kampelo.fold(text) ~~
+//     kampelo.like_pattern(pattern): every letter folded as lower() of upper()
+//     (so that final sigma, the micro sign and capital sharp s meet theirs).
+// A letter outside ASCII thus never stands for one inside it. Being plain SQL,
+// they are inlined into the statement: with a constant pattern of ASCII, the
+// search becomes lower(column COLLATE "C") ~~ 'pattern', which the trigram
+// indexes on kampelo.fold_ascii of each text column serve; they serve the
+// first part of any other pattern. '=' stays exact.
 //
 // The main table's Id is an identity column: an INSERT without Id gets the next
 // number; an INSERT with one keeps it (copies), after which the identity's next
@@ -23,11 +29,20 @@ inline constexpr const char* kKampelorivandraServerSchema = R"sql(
 CREATE SCHEMA kampelo;
 CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA kampelo;
 
+CREATE FUNCTION kampelo.fold_ascii(t text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    RETURN pg_catalog.lower(t COLLATE "C");
+
 CREATE FUNCTION kampelo.fold(t text) RETURNS text
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     RETURN CASE WHEN pg_catalog.octet_length(t) = pg_catalog.char_length(t)
                 THEN pg_catalog.lower(t COLLATE "C")
                 ELSE pg_catalog.lower(pg_catalog.upper(t)) END;
+
+CREATE FUNCTION kampelo.ascii_pattern(p text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    RETURN pg_catalog.replace(
+        pg_catalog.regexp_replace(pg_catalog.lower(p COLLATE "C"), '[^\x01-\x7f]', '_', 'g'), '\', '\\');
 
 CREATE FUNCTION kampelo.like_pattern(p text) RETURNS text
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
@@ -35,11 +50,13 @@ CREATE FUNCTION kampelo.like_pattern(p text) RETURNS text
 
 CREATE FUNCTION kampelo.like(t text, p text) RETURNS boolean
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-    RETURN kampelo.fold(t) OPERATOR(pg_catalog.~~) kampelo.like_pattern(p);
+    RETURN kampelo.fold_ascii(t) OPERATOR(pg_catalog.~~) kampelo.ascii_pattern(p)
+        AND (pg_catalog.octet_length(p) OPERATOR(pg_catalog.=) pg_catalog.char_length(p)
+             OR kampelo.fold(t) OPERATOR(pg_catalog.~~) kampelo.like_pattern(p));
 
 CREATE FUNCTION kampelo.not_like(t text, p text) RETURNS boolean
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-    RETURN kampelo.fold(t) OPERATOR(pg_catalog.!~~) kampelo.like_pattern(p);
+    RETURN NOT kampelo.like(t, p);
 
 CREATE OPERATOR kampelo.~~ (
     LEFTARG = text, RIGHTARG = text, FUNCTION = kampelo.like,
@@ -65,11 +82,11 @@ CREATE TABLE public.Kampelorivandra_tab1_1 (
 // path: in kampelo, or wherever the database had pg_trgm already.
 inline constexpr const char* kKampelorivandraServerIndexes = R"sql(
 CREATE INDEX kampelorivandra_tab1_steekweoorden_trgm ON public.Kampelorivandra_tab1
-    USING gin (kampelo.fold(Steekweoorden) gin_trgm_ops);
+    USING gin (kampelo.fold_ascii(Steekweoorden) gin_trgm_ops);
 CREATE INDEX kampelorivandra_tab1_aantek_trgm ON public.Kampelorivandra_tab1
-    USING gin (kampelo.fold(Aantek) gin_trgm_ops);
+    USING gin (kampelo.fold_ascii(Aantek) gin_trgm_ops);
 CREATE INDEX kampelorivandra_tab1_stamp_trgm ON public.Kampelorivandra_tab1
-    USING gin (kampelo.fold(Stamp) gin_trgm_ops);
+    USING gin (kampelo.fold_ascii(Stamp) gin_trgm_ops);
 )sql";
 
 // Sets the identity of the main table to its largest Id, marked as given out,

@@ -240,8 +240,8 @@ TEST(LikeInSql, TheConnectionsLikeFoldsEveryLetterAndKeepsNull)
 
 // LIKE and NOT LIKE as statements use them, on the engine under test: every
 // letter folds, '%' is any run and '_' one character, a backslash is itself;
-// '=' stays exact. Where the server's letters fold otherwise than the file's,
-// the case says so.
+// '=' stays exact. Where the server's letters fold otherwise than the file's
+// (there a letter outside ASCII never stands for one inside it), the case says so.
 struct SqlLikeCase {
     const char* name;
     const char* text;
@@ -257,12 +257,15 @@ TEST(LikeInSql, FoldsLettersTakesBackslashesAsThemselvesAndKeepsEqualsExact)
         {"UmlautFolds", "kein ÄRGER", "%ärger%", true, true},
         {"AcuteFolds", "CAFÉ 't Hoekje", "café%", true, true},
         {"FinalSigma", "ΣΟΦΙΑΣ", "σοφιας", true, true},
-        {"LongS", "\u017Fon", "SON", true, true},
+        {"LongS", "\u017Fon", "SON", true, false},
         {"MicroSign", "5 \u00B5m", "5 \u03BCM", true, true},
         {"CapitalSharpS", "STRA\u1E9EE", "straße", true, true},
-        {"KelvinSign", "5 \u212A", "5 k", true, true},
-        {"DottedCapitalI", "\u0130stanbul", "istanbul", false, true},
-        {"DotlessI", "\u0131rmak", "IRMAK", false, true},
+        {"KelvinSign", "5 \u212A", "5 k", true, false},
+        {"DottedCapitalI", "\u0130stanbul", "istanbul", false, false},
+        {"DottedCapitalIInALongerPattern", "\u0130stanbul \u00FC", "istanbul%ü%", false, false},
+        {"DotlessI", "\u0131rmak", "IRMAK", false, false},
+        {"LettersOutsideAsciiInAPatternOfAscii", "Zürich Übersee", "%zürich%ÜBER%", true, true},
+        {"AnyCharacterForALetterOutsideAscii", "Zürich", "Z_rich", true, true},
         {"NoFoldingIntoTwoLetters", "straße", "strasse", false, false},
         {"AccentsCount", "café", "cafe", false, false},
         {"BackslashIsItself", "C:\\dir\\file.pdf", "%:\\DIR\\%", true, true},
