@@ -1,9 +1,12 @@
 #include "data/Connection.h"
 
+#include "data/PostgresEngine.h"
+#include "data/ServerLink.h"
 #include "data/Query.h"
 #include "data/SqliteEngine.h"
 
 static_assert(Connection::busyTimeoutMs() == SqliteEngine::kBusyTimeoutMs);
+static_assert(Connection::busyTimeoutMs() == PostgresEngine::kLockTimeoutMs);
 
 Connection::Connection(QObject* parent)
     : QObject(parent)
@@ -48,7 +51,15 @@ void Connection::setConnected(bool connect)
         closeEngine();
         return;
     }
-    engine_ = std::make_unique<SqliteEngine>(dataSource());
+    const QString path = dataSource();
+    auto file = std::make_unique<SqliteEngine>(path);
+    if (const std::optional<QString> link = ServerLink::connectionStringIn(*file, path)) {
+        // A link file: the server it names is the database; nothing else in the file is used.
+        file.reset();
+        engine_ = std::make_unique<PostgresEngine>(*link, path);
+        return;
+    }
+    engine_ = std::move(file);
 }
 
 void Connection::ensureConnected()

@@ -10,9 +10,11 @@
 
 // The one connection to the database. Its connection string names the file
 // after "Data Source="; connecting opens that file, which must exist already
-// (nothing is ever created here). Other copies of the program may have the same
-// database open: a writer that finds it locked waits up to busyTimeoutMs() for
-// the lock instead of failing at once.
+// (nothing is ever created here). The file is either the database itself or a
+// link file naming a database server (ServerLink), which is then used instead.
+// Other copies of the program may have the same database open: a writer that
+// finds it locked waits up to busyTimeoutMs() for the lock instead of failing
+// at once.
 class Query;
 
 class Connection : public QObject {
@@ -33,8 +35,9 @@ public:
     QString dataSource() const { return dataSourceOf(connectionString_); }
 
     // Opens (true) or closes (false) the database. Opening a missing or
-    // unreadable file raises EngineError with the engine's message and the path;
-    // the connection then stays closed.
+    // unreadable file raises EngineError with the engine's message and the path,
+    // as does a link file that is unfit or whose server cannot be reached or
+    // refuses the sign-in; the connection then stays closed.
     void setConnected(bool connected);
     bool connected() const { return engine_ != nullptr; }
 

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsqlite3-dev sqlite3
   mdbtools-dev mdbtools
+  postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core
   xdg-utils

@@ -1,18 +1,28 @@
-// Creates a database file for the program: the table Kampelorivandra_tab1 and
-// the merge table Kampelorivandra_tab1_1, empty, with demo records, or with a
-// given number of generated records for benchmarks and tests; or copies both
-// tables from an older Jet file (or another of the program's files) into a new one.
+// Creates a database for the program, in a file or on a server: the table
+// Kampelorivandra_tab1 and the merge table Kampelorivandra_tab1_1, empty, with
+// demo records, or with a given number of generated records for benchmarks and
+// tests; copies both tables from an older Jet file, one of the program's files
+// or a server into a new file or an empty server database; or writes the link
+// file that sends the program to a server.
 //
-//   kampelo-makedb [--demo | --records N] FILE
+//   kampelo-makedb [--demo | --records N] FILE | SERVER
 //   kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET
+//   kampelo-makedb --link CONNECTION FILE
 //
-// An existing FILE or TARGET is never overwritten.
+// SERVER is a postgresql:// URI or a libpq connection string. An existing FILE
+// or TARGET is never overwritten, nor a server database that holds the tables.
 
+#include "data/EngineError.h"
+#include "data/PostgresConnectionString.h"
+#include "data/ServerLink.h"
 #include "data/SqliteHandles.h"
 #include "tools/CopyError.h"
 #include "tools/FileKind.h"
 #include "tools/JetSource.h"
+#include "tools/PostgresSink.h"
+#include "tools/PostgresSource.h"
 #include "tools/Schema.h"
+#include "tools/ServerDatabase.h"
 #include "tools/SqliteSink.h"
 #include "tools/SqliteSource.h"
 #include "tools/TableCopier.h"
@@ -23,6 +33,7 @@
 #include <cstdlib>
 #include <exception>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -120,13 +131,14 @@ void insert(sqlite3* db, sqlite3_stmt* stmt, const std::string& keywords, const 
 
 // Deterministic generated records: keywords from a small vocabulary, two or
 // three note lines with a document path or a link, stamps spread over years.
-void insertGenerated(sqlite3* db, long count)
+// Hands each record's keywords, notes and stamp to deliver, in order.
+void forEachGenerated(long count,
+                      const std::function<void(const std::string&, const std::string&, const std::string&)>& deliver)
 {
     static const char* const words[] = {"offerte", "factuur", "handleiding", "contract", "notulen", "polis",
                                         "recept", "reis", "garantie", "afspraak", "brief", "rapport",
                                         "tekening", "overzicht", "aanvraag", "Müller", "café", "Överby"};
     const int nWords = int(sizeof(words) / sizeof(words[0]));
-    SqliteStatement stmt = prepareInsert(db);
     unsigned long long state = 0x9E3779B97F4A7C15ull;
     auto rnd = [&state] {
         state ^= state << 13;
@@ -149,29 +161,112 @@ void insertGenerated(sqlite3* db, long count)
         const unsigned long long r = rnd();
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", int(2015 + r % 10), int(1 + (r >> 8) % 12),
                       int(1 + (r >> 16) % 28), int((r >> 24) % 24), int((r >> 32) % 60), int((r >> 40) % 60));
-        insert(db, stmt.get(), keywords, notes, stamp);
+        deliver(keywords, notes, stamp);
     }
 }
 
+void insertGenerated(sqlite3* db, long count)
+{
+    SqliteStatement stmt = prepareInsert(db);
+    forEachGenerated(count, [&](const std::string& keywords, const std::string& notes, const std::string& stamp) {
+        insert(db, stmt.get(), keywords, notes, stamp);
+    });
+}
+
+// Creates the tables in the server database that connection names, with the
+// demo or generated records numbered from 1, and what the server side needs.
+int createOnServer(const std::string& connection, bool demo, long records)
+{
+    try {
+        PostgresSink sink(connection);
+        sink.beginTable(kCopiedTables[0]);
+        std::int64_t id = 0;
+        const auto write = [&](const std::string& keywords, const std::string& notes, const std::string& stamp) {
+            sink.write({CellValue::ofInteger(++id), CellValue::ofText(keywords), CellValue::ofText(notes),
+                        CellValue::ofText(stamp)});
+        };
+        if (demo) {
+            for (const Record& r : kDemo)
+                write(r.keywords, r.notes, r.stamp);
+        }
+        if (records > 0)
+            forEachGenerated(records, write);
+        if (sink.endTable(id) != id)
+            throw CopyError(CopyError::Kind::Target, "the server holds another number of records than were written");
+        sink.beginTable(kCopiedTables[1]);
+        sink.endTable(0);
+        sink.commit();
+        return 0;
+    } catch (const CopyError& e) {
+        std::fprintf(stderr, "kampelo-makedb: %s\n", e.what());
+    }
+    return 1;
+}
+
+// Writes the new link file file holding connection, once connection has passed
+// the program's own checks of a link.
+int writeLink(const std::string& connection, const std::string& file)
+{
+    if (exists(file.c_str()))
+        fail(file + " exists already; it is left as it is");
+    try {
+        PostgresConnectionString::check(QString::fromStdString(connection), QString::fromStdString(file));
+    } catch (const EngineError& e) {
+        fail(e.message().toStdString());
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK)
+        fail(file + ": " + (db ? sqlite3_errmsg(db.get()) : "cannot create"));
+    exec(db.get(), "BEGIN");
+    exec(db.get(), (std::string("CREATE TABLE ") + ServerLink::kTable + " (ConnectionString TEXT)").c_str());
+    sqlite3_stmt* rawInsert = nullptr;
+    const std::string insertSql = std::string("INSERT INTO ") + ServerLink::kTable + " VALUES (?)";
+    if (sqlite3_prepare_v2(db.get(), insertSql.c_str(), -1, &rawInsert, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(db.get()));
+    const SqliteStatement insertRow(rawInsert);
+    if (sqlite3_bind_text(rawInsert, 1, connection.data(), int(connection.size()), SQLITE_TRANSIENT) != SQLITE_OK
+        || sqlite3_step(rawInsert) != SQLITE_DONE)
+        fail(sqlite3_errmsg(db.get()));
+    exec(db.get(), "COMMIT");
+    return 0;
+}
+
 const char kUsage[] =
-    "usage: kampelo-makedb [--demo | --records N] FILE\n"
+    "usage: kampelo-makedb [--demo | --records N] FILE | SERVER\n"
     "       kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET\n"
+    "       kampelo-makedb --link CONNECTION FILE\n"
     "       kampelo-makedb --help | --version\n"
     "\n"
     "  FILE                a new database file with the tables Kampelorivandra_tab1 and\n"
     "                      Kampelorivandra_tab1_1, empty unless:\n"
+    "  SERVER              instead of FILE: a database on a PostgreSQL server, as a\n"
+    "                      postgresql:// URI or a libpq connection string\n"
+    "                      (\"host=db dbname=kampelo user=admin\"), made with the encoding UTF8,\n"
+    "                      LC_COLLATE C and LC_CTYPE C.UTF-8 (see the manual page); gets the\n"
+    "                      same tables, the program's LIKE operators (schema kampelo) and\n"
+    "                      the search's trigram indexes\n"
     "  --demo              with a few dozen demo records\n"
     "  --records N         with N generated records\n"
     "  --copy SOURCE TARGET\n"
-    "                      copies both tables from SOURCE, a Jet file (.mdb, .accdb) or one\n"
-    "                      of the program's database files, into the new file TARGET: every\n"
-    "                      record with its Id; the next Id continues after SOURCE's own.\n"
-    "                      All or nothing: on any failure no TARGET is left behind.\n"
+    "                      copies both tables from SOURCE, a Jet file (.mdb, .accdb), one\n"
+    "                      of the program's database files or a SERVER, into the new file\n"
+    "                      or the SERVER database without the tables TARGET: every record\n"
+    "                      with its Id; the next Id continues after SOURCE's own. All or\n"
+    "                      nothing: on any failure no TARGET is left behind (a SERVER keeps\n"
+    "                      nothing of the copy).\n"
+    "  --link CONNECTION FILE\n"
+    "                      writes the new link file FILE: put it beside the program as\n"
+    "                      Kampelorivandra.mdb and the program uses the server database\n"
+    "                      that CONNECTION names. CONNECTION holds no password: each user's\n"
+    "                      ~/.pgpass does, or the server signs users in without one.\n"
     "  --time-limit SECONDS\n"
     "                      the longest the reader of a Jet file may go without delivering a\n"
     "                      record before it is taken as hung (default 60)\n"
     "\n"
-    "An existing FILE or TARGET is never overwritten.\n";
+    "An existing FILE or TARGET is never overwritten, nor a SERVER database that holds\n"
+    "the program's tables.\n";
 
 int usageError()
 {
@@ -183,27 +278,41 @@ int usageError()
 int copy(const std::string& source, const std::string& target, int timeLimitSeconds)
 {
     try {
-        const FileKind kind = FileKind::of(source);
-        if (kind.kind() == FileKind::Kind::Missing)
+        std::unique_ptr<RecordSource> from;
+        std::string sourceName = source;
+        if (ServerDatabase::isServer(source)) {
+            auto server = std::make_unique<PostgresSource>(source);
+            sourceName = server->name();
+            from = std::move(server);
+        }
+        const FileKind kind = from ? FileKind() : FileKind::of(source);
+        if (from) {
+            // A server: no file to judge.
+        } else if (kind.kind() == FileKind::Kind::Missing)
             throw CopyError(CopyError::Kind::NotADatabase, source + " cannot be read");
         if (kind.kind() == FileKind::Kind::Unknown)
             throw CopyError(CopyError::Kind::NotADatabase,
                             source + " is neither a Jet database (.mdb, .accdb) nor one of the program's database files");
-        if (kind.isJet() && kind.encrypted())
+        else if (kind.isJet() && kind.encrypted())
             throw CopyError(CopyError::Kind::Encrypted,
                             source + " is encrypted; remove the encryption in the program that made it, then copy again");
-        if (exists(target.c_str()))
+        const bool toServer = ServerDatabase::isServer(target);
+        if (!toServer && exists(target.c_str()))
             throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
-        std::unique_ptr<RecordSource> from;
-        if (kind.isJet()) {
+        if (from) {
+        } else if (kind.isJet()) {
             ReaderProcess::Limits limits;
             limits.silenceMs = timeLimitSeconds * 1000;
             from = std::make_unique<JetSource>(source, limits);
         } else {
             from = std::make_unique<SqliteSource>(source);
         }
-        SqliteSink to(target);
-        TableCopier copier(*from, to, source);
+        std::unique_ptr<RecordSink> to;
+        if (toServer)
+            to = std::make_unique<PostgresSink>(target);
+        else
+            to = std::make_unique<SqliteSink>(target);
+        TableCopier copier(*from, *to, sourceName);
         for (const TableCopier::TableResult& r : copier.copyAll()) {
             std::printf("%s: %lld records copied", r.table.c_str(), static_cast<long long>(r.records));
             if (r.table == kCopiedTables[0])
@@ -214,7 +323,8 @@ int copy(const std::string& source, const std::string& target, int timeLimitSeco
     } catch (const CopyError& e) {
         std::fprintf(stderr, "kampelo-makedb: %s\n", e.what());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kampelo-makedb: %s: %s\n", source.c_str(), e.what());
+        std::fprintf(stderr, "kampelo-makedb: %s: %s\n",
+                     ServerDatabase::isServer(source) ? "the server database" : source.c_str(), e.what());
     }
     return 1;
 }
@@ -225,6 +335,7 @@ int main(int argc, char** argv)
 {
     bool demo = false;
     bool copyMode = false;
+    bool linkMode = false;
     long records = 0;
     long timeLimit = 60;
     std::vector<const char*> paths;
@@ -241,6 +352,8 @@ int main(int argc, char** argv)
             demo = true;
         else if (std::strcmp(argv[i], "--copy") == 0)
             copyMode = true;
+        else if (std::strcmp(argv[i], "--link") == 0)
+            linkMode = true;
         else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc)
             records = std::strtol(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--time-limit") == 0 && i + 1 < argc)
@@ -250,6 +363,11 @@ int main(int argc, char** argv)
         else
             paths.push_back(argv[i]);
     }
+    if (linkMode) {
+        if (paths.size() != 2 || copyMode || demo || records != 0)
+            return usageError();
+        return writeLink(paths[0], paths[1]);
+    }
     if (copyMode) {
         if (paths.size() != 2 || demo || records != 0 || timeLimit < 1 || timeLimit > 86400)
             return usageError();
@@ -258,6 +376,8 @@ int main(int argc, char** argv)
     if (paths.size() != 1 || records < 0)
         return usageError();
     const char* path = paths[0];
+    if (ServerDatabase::isServer(path))
+        return createOnServer(path, demo, records);
     if (exists(path))
         fail(std::string(path) + " exists already; it is left as it is");
 

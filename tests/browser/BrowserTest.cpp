@@ -243,8 +243,10 @@ private slots:
             if (busy)
                 waitCursorWhileBusy = QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
-        db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        program.boxes.expectErrorContaining(QStringLiteral("database is locked"));
+        db.exec(TempDatabase::byKind(QStringLiteral("BEGIN EXCLUSIVE"),
+                                     QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS EXCLUSIVE MODE")));
+        program.boxes.expectErrorContaining(TempDatabase::byKind(QStringLiteral("database is locked"),
+                                                                 QStringLiteral("canceling statement due to lock timeout")));
         browser()->EdtZoek->setText(QStringLiteral("beta"));
         QElapsedTimer waited;
         waited.start();

@@ -10,6 +10,7 @@
 #include "data/Statements.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,62 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace {
 
-// A connection of another copy of the program to db's file; null when it cannot be opened.
-SqliteDb openOther(const TempDatabase& db)
-{
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(db.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    SqliteDb other(raw);
-    return rc == SQLITE_OK ? std::move(other) : SqliteDb();
-}
+// A connection of another copy of the program to db's database, straight to
+// SQLite or libpq.
+class OtherCopy {
+public:
+    explicit OtherCopy(const TempDatabase& db)
+        : server_(db.kind() == TempDatabase::Kind::Server)
+    {
+        if (server_) {
+            connection_ = TestServer::connect(db.serverDatabase());
+            return;
+        }
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(db.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        file_.reset(raw);
+        if (rc != SQLITE_OK)
+            throw std::runtime_error("cannot open the database file");
+        sqlite3_busy_timeout(file_.get(), 0); // no waiting: a lock held elsewhere fails at once
+    }
+
+    // Begins a transaction that holds the whole table at once, without waiting
+    // for anyone. Returns the engine's message, empty on success.
+    QString takeTheTable()
+    {
+        return run(server_ ? "BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS EXCLUSIVE MODE NOWAIT"
+                           : "BEGIN EXCLUSIVE");
+    }
+    // Begins a transaction as a writer.
+    QString begin() { return run(server_ ? "BEGIN" : "BEGIN EXCLUSIVE"); }
+
+    // Runs sql; returns the engine's message, empty on success.
+    QString run(const char* sql)
+    {
+        if (server_) {
+            try {
+                TestServer::exec(connection_.get(), QString::fromUtf8(sql));
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+            return {};
+        }
+        return sqlite3_exec(file_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK
+            ? QString()
+            : QString::fromUtf8(sqlite3_errmsg(file_.get()));
+    }
+
+private:
+    bool server_;
+    SqliteDb file_;
+    PgConnection connection_;
+};
 
 class Engine : public ::testing::Test {
 protected:
@@ -139,17 +184,29 @@ TEST_F(Engine, UnnamedExpressionColumnsAreNumberedFromExpr1000)
     struct Case {
         const char* sql;
         QStringList names;
+        std::optional<QStringList> onServer; // where the server names them otherwise
     } cases[] = {
-        {"SELECT COUNT(*) FROM Kampelorivandra_tab1", {"Expr1000"}},
-        {"SELECT COUNT(*), Id, MAX(Id) FROM Kampelorivandra_tab1", {"Expr1000", "Id", "Expr1001"}},
-        {"SELECT COUNT(*) AS n FROM Kampelorivandra_tab1", {"n"}},
-        {"SELECT Id AS Nummer, Steekweoorden FROM Kampelorivandra_tab1", {"Nummer", "Steekweoorden"}},
-        {"SELECT * FROM Kampelorivandra_tab1", {"Id", "Steekweoorden", "Aantek", "Stamp"}},
-        {"SELECT 1, 'x'", {"Expr1000", "Expr1001"}},
+        {"SELECT COUNT(*) FROM Kampelorivandra_tab1", {"Expr1000"}, {}},
+        {"SELECT COUNT(*), Id, MAX(Id) FROM Kampelorivandra_tab1 GROUP BY Id", {"Expr1000", "Id", "Expr1001"}, {}},
+        {"SELECT COUNT(*) AS n FROM Kampelorivandra_tab1", {"n"}, {}},
+        {"SELECT count(*) AS count, max(Id) AS Count2 FROM Kampelorivandra_tab1", {"count", "Count2"}, {}},
+        {"SELECT Id AS Nummer, Steekweoorden FROM Kampelorivandra_tab1", {"Nummer", "Steekweoorden"}, {}},
+        {"SELECT lower(Steekweoorden), Steekweoorden || Aantek FROM Kampelorivandra_tab1",
+         {"Expr1000", "Expr1001"},
+         {}},
+        {"SELECT CASE WHEN Id > 1 THEN 'b' END FROM Kampelorivandra_tab1", {"Expr1000"}, {}},
+        {"SELECT s.n FROM (SELECT COUNT(*) AS n FROM Kampelorivandra_tab1) AS s", {"n"}, {}},
+        // The server's catalogue spells the columns in small letters; a name
+        // the statement does not spell comes as the catalogue has it.
+        {"SELECT * FROM Kampelorivandra_tab1",
+         {"Id", "Steekweoorden", "Aantek", "Stamp"},
+         QStringList{"id", "steekweoorden", "aantek", "stamp"}},
+        {"SELECT 1, 'x'", {"Expr1000", "Expr1001"}, {}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(reloadError({QString::fromLatin1(c.sql)}), QString()) << c.sql;
-        EXPECT_EQ(query.snapshot()->columnNames(), c.names) << c.sql;
+        const QStringList& expected = db.kind() == TempDatabase::Kind::Server && c.onServer ? *c.onServer : c.names;
+        EXPECT_EQ(query.snapshot()->columnNames(), expected) << c.sql;
     }
     Statements::reload(query, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")});
     EXPECT_EQ(query.fieldByName(QStringLiteral("Expr1000")), QStringLiteral("2"));
@@ -178,17 +235,16 @@ TEST_F(Engine, ExactlyOneStatementIsAccepted)
         EXPECT_EQ(error.isEmpty(), c.accepted) << c.lines.join(u'|').toStdString() << ": " << error.toStdString();
         EXPECT_EQ(query.active(), c.accepted);
     }
-    // The refused second statement did not run.
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE name='Kampelorivandra_tab1'")),
-              QStringLiteral("1"));
+    // The refused second statements did not run.
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")).size(), size_t(1));
     EXPECT_EQ(reloadError({"SELECT * FROM Kampelorivandra_tab1;", "SELECT 2"}),
               QStringLiteral("Characters found after end of SQL statement."));
 }
 
 TEST_F(Engine, LinesAreJoinedByCrLfInsideTextLiterals)
 {
-    Statements::executeStatement(query, {QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"),
-                                         QStringLiteral("two')")});
+    Statements::executeStatement(
+        query, {QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"), QStringLiteral("two')")});
     EXPECT_EQ(query.commandText(), QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one\r\ntwo')"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Aantek FROM Kampelorivandra_tab1")), QStringLiteral("one\r\ntwo"));
 }
@@ -263,34 +319,29 @@ TEST_F(Engine, AnOpenSnapshotHoldsNoLockOnTheFile)
     Statements::reload(query, {Statements::kFullTable});
     ASSERT_EQ(query.recordCount(), 100);
 
-    SqliteDb other = openOther(db);
-    ASSERT_TRUE(other);
-    sqlite3_busy_timeout(other.get(), 0); // no waiting: a held read lock would fail at once
-    EXPECT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE; DELETE FROM Kampelorivandra_tab1; COMMIT;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(other.get());
-    other.reset();
+    OtherCopy other(db);
+    EXPECT_EQ(other.takeTheTable(), QString()) << "a lock or cursor of the snapshot is still held";
+    EXPECT_EQ(other.run("DELETE FROM Kampelorivandra_tab1; COMMIT"), QString());
     EXPECT_EQ(query.recordCount(), 100);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")), QStringLiteral("0"));
 }
 
 TEST_F(Engine, AWriterWaitsForAnotherCopysWriteLockInsteadOfFailing)
 {
     db.insert({QStringLiteral("a"), {}, {}});
-    SqliteDb other = openOther(db);
-    ASSERT_TRUE(other);
-    ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE; UPDATE Kampelorivandra_tab1 SET Stamp='other';", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    OtherCopy other(db);
+    ASSERT_EQ(other.begin(), QString());
+    ASSERT_EQ(other.run("UPDATE Kampelorivandra_tab1 SET Stamp='other'"), QString());
     std::atomic<bool> released{false};
+    QString committed;
     std::thread holder([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         released = true;
-        sqlite3_exec(other.get(), "COMMIT", nullptr, nullptr, nullptr);
+        committed = other.run("COMMIT");
     });
     Statements::executeStatement(query, {QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='mine'")});
     holder.join();
-    other.reset();
+    EXPECT_EQ(committed, QString());
     EXPECT_TRUE(released.load()) << "the update ran while the other copy held its lock";
     EXPECT_EQ(query.rowsAffected(), 1);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Stamp FROM Kampelorivandra_tab1")).front(),
@@ -350,15 +401,19 @@ struct AccessCase {
     const char* name;
     const char* statement;
     bool couldChange;
+    // The engine whose SQL it is; nullopt for both.
+    std::optional<TempDatabase::Kind> only = std::nullopt;
 };
 
-class ReadOnlyAccess : public Engine, public ::testing::WithParamInterface<AccessCase> {};
+class ReadOnlyAccess : public Engine, public ::testing::WithParamInterface<AccessCase> { };
 
 // Only statements that read and show rows may run with reading access; every
 // other is refused before it runs, and nothing in the file changes.
 TEST_P(ReadOnlyAccess, RefusesWhatCouldChangeTheDatabaseBeforeItRuns)
 {
     const AccessCase& c = GetParam();
+    if (c.only && *c.only != db.kind())
+        GTEST_SKIP() << "SQL of the other engine";
     db.insert({QStringLiteral("kept"), {}, {}});
     const QString statement = QString::fromUtf8(c.statement);
     EXPECT_EQ(con.engine().couldChange(statement), c.couldChange);
@@ -374,7 +429,7 @@ TEST_P(ReadOnlyAccess, RefusesWhatCouldChangeTheDatabaseBeforeItRuns)
     EXPECT_TRUE(query.readOnly());
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")),
               (std::vector<QStringList>{{"kept"}}));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema")), QStringLiteral("3"));
+    EXPECT_EQ(db.tableCount(), TempDatabase::byKind(3, 2));
     EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files), QStringList{QStringLiteral("Kampelorivandra.mdb")});
 }
 
@@ -382,19 +437,30 @@ INSTANTIATE_TEST_SUITE_P(
     Statements, ReadOnlyAccess,
     ::testing::Values(
         AccessCase{"Select", "SELECT * FROM Kampelorivandra_tab1", false},
-        AccessCase{"SelectWithSubquery", "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT max(Id) FROM "
-                                         "Kampelorivandra_tab1)", false},
+        AccessCase{"SelectWithSubquery",
+                   "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT max(Id) FROM "
+                   "Kampelorivandra_tab1)",
+                   false},
         AccessCase{"Union", "SELECT Id FROM Kampelorivandra_tab1 UNION SELECT 5", false},
         AccessCase{"With", "WITH x AS (SELECT 1 AS n) SELECT * FROM x", false},
-        AccessCase{"PragmaThatReads", "PRAGMA table_info(Kampelorivandra_tab1)", false},
+        AccessCase{"PragmaThatReads", "PRAGMA table_info(Kampelorivandra_tab1)", false, TempDatabase::Kind::File},
+        AccessCase{"Show", "SHOW search_path", false, TempDatabase::Kind::Server},
+        AccessCase{"SetConfigReturnsARow", "SELECT set_config('search_path', 'public', false)", false,
+                   TempDatabase::Kind::Server},
         AccessCase{"Delete", "DELETE FROM Kampelorivandra_tab1", true},
         AccessCase{"InsertReturning", "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id",
                    true},
+        AccessCase{"DeleteInWith", "WITH d AS (DELETE FROM Kampelorivandra_tab1 RETURNING Id) SELECT * FROM d", true,
+                   TempDatabase::Kind::Server},
+        AccessCase{"SelectForUpdate", "SELECT * FROM Kampelorivandra_tab1 FOR UPDATE", true,
+                   TempDatabase::Kind::Server},
         AccessCase{"DropTable", "DROP TABLE Kampelorivandra_tab1", true},
-        AccessCase{"VacuumInto", "VACUUM INTO 'copy.mdb'", true},
-        AccessCase{"Attach", "ATTACH DATABASE 'other.mdb' AS other", true},
-        AccessCase{"Begin", "BEGIN IMMEDIATE", true},
-        AccessCase{"PragmaThatWrites", "PRAGMA user_version = 5", true}),
+        AccessCase{"VacuumInto", "VACUUM INTO 'copy.mdb'", true, TempDatabase::Kind::File},
+        AccessCase{"Attach", "ATTACH DATABASE 'other.mdb' AS other", true, TempDatabase::Kind::File},
+        AccessCase{"Begin", "BEGIN IMMEDIATE", true, TempDatabase::Kind::File},
+        AccessCase{"BeginOnServer", "BEGIN", true, TempDatabase::Kind::Server},
+        AccessCase{"CopyOut", "COPY Kampelorivandra_tab1 TO STDOUT", true, TempDatabase::Kind::Server},
+        AccessCase{"PragmaThatWrites", "PRAGMA user_version = 5", true, TempDatabase::Kind::File}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Engine, ANulCharacterInAStatementIsRefusedAndNothingIsWritten)
@@ -449,9 +515,8 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
     Statements::reload(query, {Statements::kFullTable});
     ASSERT_EQ(query.recordCount(), 2);
 
-    SqliteDb other = openOther(db);
-    ASSERT_TRUE(other);
-    ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    OtherCopy other(db);
+    ASSERT_EQ(other.takeTheTable(), QString());
     BusyRecorder busy;
     std::atomic<bool> onWhileWaiting{false};
     std::thread watcher([&] {
@@ -460,9 +525,11 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
     });
     const QString error = reloadError({Statements::kFullTable});
     watcher.join();
-    sqlite3_exec(other.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_EQ(other.run("ROLLBACK"), QString());
 
-    EXPECT_TRUE(error.startsWith(QStringLiteral("database is locked"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(TempDatabase::byKind(QStringLiteral("database is locked"),
+                                                      QStringLiteral("canceling statement due to lock timeout"))))
+        << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("still shows the records from before"))) << error.toStdString();
     EXPECT_TRUE(onWhileWaiting.load());
     EXPECT_EQ(busy.shown(), (std::vector<bool>{true, false}));
@@ -480,7 +547,9 @@ TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
 {
     db.insert({QStringLiteral("a"), {}, {}});
     Statements::reload(query, {Statements::kFullTable});
-    EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}), QStringLiteral("no such table: missing"));
+    EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}),
+              TempDatabase::byKind(QStringLiteral("no such table: missing"),
+                                   QStringLiteral("relation \"missing\" does not exist")));
     EXPECT_EQ(query.shownRows(), nullptr);
 }
 

@@ -31,7 +31,7 @@ void PrintTo(const LikeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Like : public ::testing::TestWithParam<LikeCase> {};
+class Like : public ::testing::TestWithParam<LikeCase> { };
 
 TEST_P(Like, Matches)
 {
@@ -45,21 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         LikeCase{"AsciiCaseFolds", "%OAK%", "old oak tree", true},
         LikeCase{"PlainContainsMiss", "%pine%", "old oak tree", false},
         LikeCase{"UmlautFolds", "%ÄRGER%", "kein ärger hier", true},
-        LikeCase{"AcuteFolds", "%café%", "CAFÉ 't Hoekje", true},
-        LikeCase{"GreekFolds", "%ΣΟΦΙΑ%", "σοφια", true},
-        LikeCase{"AccentIsNotIgnored", "%cafe%", "café", false},
-        LikeCase{"KelvinSignFoldsToK", "%k%", "\u212A", true},
-        LikeCase{"EmptyPatternMatchesEmptyOnly", "", "", true},
-        LikeCase{"EmptyPatternMissesText", "", "a", false},
-        LikeCase{"PercentsMatchEmpty", "%%", "", true},
-        LikeCase{"UnderscoreIsOneCharacter", "a_c", "abc", true},
+        LikeCase{"AcuteFolds", "%café%", "CAFÉ 't Hoekje", true}, LikeCase{"GreekFolds", "%ΣΟΦΙΑ%", "σοφια", true},
+        LikeCase{"AccentIsNotIgnored", "%cafe%", "café", false}, LikeCase{"KelvinSignFoldsToK", "%k%", "\u212A", true},
+        LikeCase{"EmptyPatternMatchesEmptyOnly", "", "", true}, LikeCase{"EmptyPatternMissesText", "", "a", false},
+        LikeCase{"PercentsMatchEmpty", "%%", "", true}, LikeCase{"UnderscoreIsOneCharacter", "a_c", "abc", true},
         LikeCase{"UnderscoreIsOneCodePoint", "a_c", "aäc", true},
-        LikeCase{"UnderscoreNeedsACharacter", "a_c", "ac", false},
-        LikeCase{"AnchoredStart", "ab%", "abc", true},
-        LikeCase{"AnchoredStartMiss", "ab%", "cab", false},
-        LikeCase{"AnchoredEnd", "%bc", "abc", true},
-        LikeCase{"AnchoredEndMiss", "%bc", "bca", false},
-        LikeCase{"WholeTextOnly", "abc", "abcd", false},
+        LikeCase{"UnderscoreNeedsACharacter", "a_c", "ac", false}, LikeCase{"AnchoredStart", "ab%", "abc", true},
+        LikeCase{"AnchoredStartMiss", "ab%", "cab", false}, LikeCase{"AnchoredEnd", "%bc", "abc", true},
+        LikeCase{"AnchoredEndMiss", "%bc", "bca", false}, LikeCase{"WholeTextOnly", "abc", "abcd", false},
         LikeCase{"BacktracksOverStars", "%a%b%c%", "xxaxxbxxc", true},
         LikeCase{"BacktrackMiss", "%a%b%c%", "xxcxxbxxa", false},
         LikeCase{"BlanksArePartOfThePattern", "% oak %", "oak", false},
@@ -234,18 +227,88 @@ TEST(LikeInSql, TheConnectionsLikeFoldsEveryLetterAndKeepsNull)
         const char* where;
         const char* count;
     } cases[] = {
-        {"Steekweoorden like '%ärger%'", "1"},
-        {"Steekweoorden LIKE '%école%'", "1"},
-        {"Aantek like '%über%'", "1"},
-        {"Steekweoorden not like '%ÄRGER%'", "1"},
-        {"Steekweoorden like '%'", "2"},
-        {"Steekweoorden like '%x%' ESCAPE '!'", "0"},
+        {"Steekweoorden like '%ärger%'", "1"}, {"Steekweoorden LIKE '%école%'", "1"},
+        {"Aantek like '%über%'", "1"},         {"Steekweoorden not like '%ÄRGER%'", "1"},
+        {"Steekweoorden like '%'", "2"},       {"Steekweoorden like '%x%' ESCAPE '!'", "0"},
     };
     for (const Case& c : cases) {
-        Statements::reload(q, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ") +
-                               QString::fromUtf8(c.where)});
+        Statements::reload(
+            q, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ") + QString::fromUtf8(c.where)});
         EXPECT_EQ(q.fieldByName(QStringLiteral("Expr1000")), QString::fromLatin1(c.count)) << c.where;
     }
+}
+
+// LIKE and NOT LIKE as statements use them, on the engine under test: every
+// letter folds, '%' is any run and '_' one character, a backslash is itself;
+// '=' stays exact. Where the server's letters fold otherwise than the file's
+// (there a letter outside ASCII never stands for one inside it), the case says so.
+struct SqlLikeCase {
+    const char* name;
+    const char* text;
+    const char* pattern;
+    bool inFile;   // whether it matches in a database file
+    bool onServer; // whether it matches on a database server
+};
+
+TEST(LikeInSql, FoldsLettersTakesBackslashesAsThemselvesAndKeepsEqualsExact)
+{
+    const SqlLikeCase cases[] = {
+        {"AsciiFolds", "Old OAK tree", "%oak%", true, true},
+        {"UmlautFolds", "kein ÄRGER", "%ärger%", true, true},
+        {"AcuteFolds", "CAFÉ 't Hoekje", "café%", true, true},
+        {"FinalSigma", "ΣΟΦΙΑΣ", "σοφιας", true, true},
+        {"LongS", "\u017Fon", "SON", true, false},
+        {"MicroSign", "5 \u00B5m", "5 \u03BCM", true, true},
+        {"CapitalSharpS", "STRA\u1E9EE", "straße", true, true},
+        {"KelvinSign", "5 \u212A", "5 k", true, false},
+        {"DottedCapitalI", "\u0130stanbul", "istanbul", false, false},
+        {"DottedCapitalIInALongerPattern", "\u0130stanbul \u00FC", "istanbul%ü%", false, false},
+        {"DotlessI", "\u0131rmak", "IRMAK", false, false},
+        {"LettersOutsideAsciiInAPatternOfAscii", "Zürich Übersee", "%zürich%ÜBER%", true, true},
+        {"AnyCharacterForALetterOutsideAscii", "Zürich", "Z_rich", true, true},
+        {"NoFoldingIntoTwoLetters", "straße", "strasse", false, false},
+        {"AccentsCount", "café", "cafe", false, false},
+        {"BackslashIsItself", "C:\\dir\\file.pdf", "%:\\DIR\\%", true, true},
+        {"BackslashBeforePercentIsItself", "a\\xyz", "a\\%", true, true},
+        {"BackslashEscapesNoPercent", "a%", "a\\%", false, false},
+        {"BackslashEscapesNoUnderscore", "a_", "a\\_", false, false},
+        {"TwoBackslashes", "a\\\\b", "a\\\\b", true, true},
+        {"PercentIsAnyRun", "abc", "a%c", true, true},
+        {"PercentMatchesNothing", "", "%", true, true},
+        {"UnderscoreIsOneLetter", "aäc", "a_c", true, true},
+        {"UnderscoreIsOneEmoji", "😀", "_", true, true},
+        {"UnderscoreNeedsALetter", "ac", "a_c", false, false},
+        {"WholeTextOnly", "abcd", "abc", false, false},
+        {"QuoteInPattern", "I can't", "%CAN'T%", true, true},
+        {"LineBreaks", "one\r\nTWO", "%two", true, true},
+    };
+    TempDatabase db;
+    for (const SqlLikeCase& c : cases)
+        db.insert({QString::fromUtf8(c.text), {}, {}});
+    db.insert({{}, {}, {}});
+    Connection con;
+    con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+    Query q(con);
+    auto count = [&](int id, const QString& condition) {
+        Statements::reload(q,
+                           {QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
+                                .arg(id)
+                                .arg(condition)});
+        return q.fieldByName(QStringLiteral("n")).toInt();
+    };
+    const bool onServer = db.kind() == TempDatabase::Kind::Server;
+    int id = 0;
+    for (const SqlLikeCase& c : cases) {
+        ++id;
+        const QString pattern = Statements::quoted(QString::fromUtf8(c.pattern));
+        const int expected = (onServer ? c.onServer : c.inFile) ? 1 : 0;
+        EXPECT_EQ(count(id, QStringLiteral("Steekweoorden LIKE ") + pattern), expected) << c.name;
+        EXPECT_EQ(count(id, QStringLiteral("Steekweoorden not like ") + pattern), 1 - expected) << c.name;
+    }
+    EXPECT_EQ(count(++id, QStringLiteral("(Steekweoorden LIKE '%' OR Steekweoorden NOT LIKE '%')")), 0)
+        << "NULL matches neither";
+    EXPECT_EQ(count(1, QStringLiteral("Steekweoorden = 'old oak tree'")), 0) << "= is exact";
+    EXPECT_EQ(count(1, QStringLiteral("Steekweoorden = 'Old OAK tree'")), 1);
 }
 
 TEST(LikeInSql, NullOperandsGiveNullAndTheEscapeMustBeOneCharacter)
@@ -256,10 +319,20 @@ TEST(LikeInSql, NullOperandsGiveNullAndTheEscapeMustBeOneCharacter)
     Query q(con);
     Statements::reload(q, {QStringLiteral("SELECT (NULL LIKE 'a') IS NULL AS a, ('a' LIKE NULL) IS NULL AS b, "
                                           "('a' LIKE 'a' ESCAPE NULL) IS NULL AS c, 'Ä%' LIKE 'ä!%' ESCAPE '!' AS d")});
-    for (const char* column : {"a", "b", "c", "d"})
-        EXPECT_EQ(q.fieldByName(QString::fromLatin1(column)), QStringLiteral("1")) << column;
+    // On a server, the server itself rewrites the pattern after ESCAPE into
+    // backslash escapes, which the program's LIKE reads as plain backslashes,
+    // and an empty ESCAPE means none.
+    const bool onServer = db.kind() == TempDatabase::Kind::Server;
+    for (const char* column : {"a", "b", "c", "d"}) {
+        const bool escaped = *column == 'd';
+        EXPECT_EQ(q.fieldByName(QString::fromLatin1(column)),
+                  onServer && escaped ? QStringLiteral("0") : QStringLiteral("1"))
+            << column;
+    }
     EXPECT_THROW(Statements::reload(q, {QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE 'ab'")}), EngineError);
-    EXPECT_THROW(Statements::reload(q, {QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE ''")}), EngineError);
+    if (!onServer) {
+        EXPECT_THROW(Statements::reload(q, {QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE ''")}), EngineError);
+    }
 }
 
 // The compiled pattern is kept for a constant pattern only: a pattern read

@@ -10,6 +10,7 @@
 #include "data/Statements.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,16 @@
 #include <vector>
 
 namespace {
+
+// A statement whose row 50 fails, after 49 rows: a file overflows on abs() of
+// the smallest integer, a server divides by zero.
+QString failingAtRow50()
+{
+    return TempDatabase::byKind(QStringLiteral("SELECT *, CASE WHEN Id = 50 THEN abs(-9223372036854775807 - 1) "
+                                               "ELSE 0 END FROM Kampelorivandra_tab1"),
+                                QStringLiteral("SELECT *, CASE WHEN Id = 50 THEN 1 / (Id - 50) ELSE 0 END "
+                                               "FROM Kampelorivandra_tab1"));
+}
 
 class StepRead : public ::testing::Test {
 protected:
@@ -41,9 +52,20 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    // Whether another copy could take the write lock at once.
+    // Whether another copy could take the write lock at once (on a server:
+    // the whole table).
     bool anotherCopyCanWrite()
     {
+        if (db.kind() == TempDatabase::Kind::Server) {
+            const PgConnection other = TestServer::connect(db.serverDatabase());
+            try {
+                TestServer::exec(other.get(), QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS "
+                                                             "EXCLUSIVE MODE NOWAIT; ROLLBACK"));
+            } catch (const std::exception&) {
+                return false;
+            }
+            return true;
+        }
         sqlite3* raw = nullptr;
         sqlite3_open_v2(db.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         const SqliteDb other(raw);
@@ -65,7 +87,11 @@ TEST_F(StepRead, ShowsTheFirstRowsAtOnceAndTheRestFromTheEventLoop)
     ASSERT_NE(query.shownRows(), nullptr);
     EXPECT_EQ(query.shownRows()->rowCount(), 10);
     EXPECT_EQ(query.recNo(), 0);
-    EXPECT_FALSE(anotherCopyCanWrite()); // the read holds its lock while it goes on
+    // A file's read holds its lock while it goes on; a server sends a result
+    // this small whole and holds nothing while the program takes it in.
+    if (db.kind() == TempDatabase::Kind::File) {
+        EXPECT_FALSE(anotherCopyCanWrite());
+    }
 
     letTheReadFinish();
     EXPECT_FALSE(query.loading());
@@ -128,13 +154,14 @@ TEST_F(StepRead, AFailureAfterTheFirstRowsIsReportedAndTheRowsStayOnShow)
 {
     query.setKeepsRowsOnFailure(true);
     // abs() of the smallest integer overflows: the statement fails at row 50.
-    Statements::reload(query, {QStringLiteral("SELECT *, CASE WHEN Id = 50 THEN abs(-9223372036854775807 - 1) "
-                                              "ELSE 0 END FROM Kampelorivandra_tab1")});
+    Statements::reload(query, {failingAtRow50()});
     ASSERT_TRUE(query.loading());
     letTheReadFinish();
     EXPECT_FALSE(query.loading());
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.front().startsWith(QStringLiteral("integer overflow"))) << failures.front().toStdString();
+    EXPECT_TRUE(failures.front().startsWith(
+        TempDatabase::byKind(QStringLiteral("integer overflow"), QStringLiteral("division by zero"))))
+        << failures.front().toStdString();
     EXPECT_TRUE(failures.front().contains(QStringLiteral("still shows the records")));
     EXPECT_FALSE(query.active());
     ASSERT_NE(query.shownRows(), nullptr);
@@ -144,8 +171,7 @@ TEST_F(StepRead, AFailureAfterTheFirstRowsIsReportedAndTheRowsStayOnShow)
 
 TEST_F(StepRead, AFailureWhileTheRestIsReadAtOnceRaises)
 {
-    Statements::reload(query, {QStringLiteral("SELECT *, CASE WHEN Id = 50 THEN abs(-9223372036854775807 - 1) "
-                                              "ELSE 0 END FROM Kampelorivandra_tab1")});
+    Statements::reload(query, {failingAtRow50()});
     ASSERT_TRUE(query.loading());
     EXPECT_THROW(query.finishLoading(), EngineError);
     EXPECT_FALSE(query.loading());

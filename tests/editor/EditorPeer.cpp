@@ -8,8 +8,9 @@
 //   editor_peer EXE delete ID           read record ID, delete it
 //   editor_peer EXE bump ID TIMES       TIMES times: read record ID, write its keywords
 //                                       as a number one higher
-//   editor_peer EXE hold ID KEYWORDS    write KEYWORDS into record ID inside a
-//                                       transaction that stays open for a moment
+//   editor_peer EXE hold ID KEYWORDS [MS]  write KEYWORDS into record ID inside a
+//                                       transaction that stays open for MS
+//                                       milliseconds (500 when not given)
 //
 // Prints the rows that each statement affected ("applied" and "reported" counts
 // for bump, "locked" once the write lock is held for hold); an error goes to
@@ -17,6 +18,10 @@
 
 #include "app/Clock.h"
 #include "data/KampelorivandraDatU1.h"
+#include "data/PostgresConnectionString.h"
+#include "data/PostgresHandles.h"
+#include "data/ServerLink.h"
+#include "data/SqliteEngine.h"
 #include "data/Statements.h"
 #include "editor/RecordSession.h"
 
@@ -26,6 +31,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -65,6 +71,38 @@ int rowsOf(RecordSession::Outcome outcome)
     throw std::runtime_error("the record was not written");
 }
 
+// The server that the link file at path names, or nullopt when path is the database file itself.
+std::optional<QString> serverLinkIn(const QString& path)
+{
+    SqliteEngine file(path);
+    return ServerLink::connectionStringIn(file, path);
+}
+
+// On a server, which lets no statement of the program leave a transaction
+// open, the peer holds its row lock over a connection of its own.
+void holdOnServer(const QString& link, const QString& path, const QString& id, const QString& keywords, int ms)
+{
+    const QByteArray info = PostgresConnectionString::fromLink(link, path);
+    const PgConnection connection(PQconnectdb(info.constData()));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(connection.get()));
+    auto run = [&](const char* sql, int count, const char* const* values) {
+        const PgResult result(PQexecParams(connection.get(), sql, count, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+            throw std::runtime_error(PQresultErrorMessage(result.get()));
+    };
+    const QByteArray keywordsUtf8 = keywords.toUtf8();
+    const QByteArray stamp = stampNow().toUtf8();
+    const QByteArray idUtf8 = id.toUtf8();
+    const char* const values[] = {keywordsUtf8.constData(), stamp.constData(), idUtf8.constData()};
+    run("BEGIN", 0, nullptr);
+    run("UPDATE Kampelorivandra_tab1 SET Steekweoorden=$1, Stamp=$2 WHERE Id=$3", 3, values);
+    std::puts("locked");
+    std::fflush(stdout); // the test waits for this line while the lock is held
+    QThread::msleep(ms);
+    run("COMMIT", 0, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,12 +139,18 @@ int main(int argc, char** argv)
             }
             out << applied << ' ' << reported << Qt::endl;
         } else if (command == QLatin1String("hold")) {
+            const int ms = args.size() > 5 ? args[5].toInt() : 500;
+            const QString path = data.Con1->dataSource();
+            if (const std::optional<QString> link = serverLinkIn(path)) {
+                holdOnServer(*link, path, id, arg, ms);
+                return 0;
+            }
             read(session, grid, id);
             Statements::executeStatement(grid, {QStringLiteral("BEGIN IMMEDIATE")});
             rowsOf(session.update(withKeywords(session, arg), stampNow()));
             out << "locked" << Qt::endl;
             std::fflush(stdout); // the test waits for this line while the lock is held
-            QThread::msleep(500);
+            QThread::msleep(ms);
             Statements::executeStatement(grid, {QStringLiteral("COMMIT")});
         } else {
             std::fputs("unknown command\n", stderr);

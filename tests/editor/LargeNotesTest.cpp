@@ -21,9 +21,9 @@ QString storedNote(TempDatabase& db, int id)
 
 qsizetype storedBytes(TempDatabase& db, int id)
 {
-    return db
-        .scalar(QStringLiteral("SELECT length(CAST(Aantek AS BLOB)) FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id))
-        .toLongLong();
+    const QString bytes = TempDatabase::byKind(QStringLiteral("length(CAST(Aantek AS BLOB))"),
+                                               QStringLiteral("octet_length(Aantek)"));
+    return db.scalar(QStringLiteral("SELECT %1 FROM Kampelorivandra_tab1 WHERE Id=%2").arg(bytes).arg(id)).toLongLong();
 }
 
 // The grid row that shows record id.

@@ -374,9 +374,7 @@ private slots:
         db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
         ProgramFixture program(db);
         program.start();
-        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON Kampelorivandra_tab1 "
-                               "BEGIN SELECT RAISE(ABORT, 'records are write-protected'); END")
-                    .arg(event));
+        db.refuse(event, QStringLiteral("records are write-protected"));
         program.boxes.expectErrorContaining(QStringLiteral("records are write-protected"));
         bool open = false;
         openMutate(program, 0, [&](Editor* e) {
@@ -444,8 +442,8 @@ private slots:
 
         openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
         QCOMPARE(records(db), QStringList());
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table'")),
-                 QStringLiteral("3")); // both tables and the counter table of the numbering
+        // Both tables, and in a file the counter table of the numbering.
+        QCOMPARE(db.tableCount(), TempDatabase::byKind(3, 2));
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -455,24 +453,26 @@ private slots:
     void valuesTheControlsCannotShowAreKept_data()
     {
         QTest::addColumn<QString>("field");   // the field that holds the value; the user edits the other one
-        QTest::addColumn<QString>("literal"); // the value, as an SQL expression
+        QTest::addColumn<QString>("literal"); // the value, as an SQL expression; null where the engine cannot hold it
         QTest::addColumn<QString>("hex");     // its bytes
         const struct {
             const char* name;
             const char* literal;
+            const char* onServer; // the value as the server's SQL; null where a server cannot hold it
             const char* hex;
         } values[] = {
-            {"CR-only line break", "'a' || char(13) || 'b'", "610D62"},
-            {"LF-only line break", "'a' || char(10) || 'b'", "610A62"},
-            {"byte-order mark first", "CAST(X'EFBBBF6B' AS TEXT)", "EFBBBF6B"},
-            {"invalid UTF-8", "CAST(X'61FF62' AS TEXT)", "61FF62"},
-            {"NUL", "CAST(X'610062' AS TEXT)", "610062"},
-            {"BLOB", "X'00FF10'", "00FF10"},
-            {"line separator", "'a' || char(8232) || 'b'", "61E280A862"},
+            {"CR-only line break", "'a' || char(13) || 'b'", "'a' || chr(13) || 'b'", "610D62"},
+            {"LF-only line break", "'a' || char(10) || 'b'", "'a' || chr(10) || 'b'", "610A62"},
+            {"byte-order mark first", "CAST(X'EFBBBF6B' AS TEXT)", "chr(65279) || 'k'", "EFBBBF6B"},
+            {"invalid UTF-8", "CAST(X'61FF62' AS TEXT)", nullptr, "61FF62"},
+            {"NUL", "CAST(X'610062' AS TEXT)", nullptr, "610062"},
+            {"BLOB", "X'00FF10'", nullptr, "00FF10"},
+            {"line separator", "'a' || char(8232) || 'b'", "'a' || chr(8232) || 'b'", "61E280A862"},
         };
         for (const char* field : {"Aantek", "Steekweoorden"}) {
             for (const auto& v : values)
-                QTest::addRow("%s in %s", v.name, field) << field << v.literal << v.hex;
+                QTest::addRow("%s in %s", v.name, field)
+                    << field << QString::fromUtf8(TempDatabase::byKind(v.literal, v.onServer)) << v.hex;
         }
     }
     void valuesTheControlsCannotShowAreKept()
@@ -480,13 +480,15 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, literal);
         QFETCH(QString, hex);
+        if (literal.isNull())
+            QSKIP("a server holds text only as valid UTF-8 without NUL");
         TempDatabase db;
         const bool inNotes = field == QLatin1String("Aantek");
         db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 VALUES (1, %1, %2, 's')")
                     .arg(inNotes ? QStringLiteral("'k'") : literal, inNotes ? literal : QStringLiteral("'n'")));
         ProgramFixture program(db);
         program.start();
-        const QString bytesOf = QStringLiteral("SELECT hex(%1) FROM Kampelorivandra_tab1").arg(field);
+        const QString bytesOf = QStringLiteral("SELECT %1 FROM Kampelorivandra_tab1").arg(db.hexOf(field));
         openMutate(program, 0, [&](Editor* e) {
             if (inNotes)
                 e->EdtSteekweoorden->setText(QStringLiteral("changed"));

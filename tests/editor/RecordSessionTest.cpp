@@ -242,6 +242,7 @@ struct ExactCase {
     const char* literal;   // the stored value, as an SQL expression
     const char* afterHex;  // hex() of the field after an update that left it alone
     const char* afterType; // typeof() of it
+    const char* onServer;  // the value as the server's SQL; null where a server cannot hold it
 };
 
 class Exact : public Session, public ::testing::WithParamInterface<ExactCase> {
@@ -249,9 +250,9 @@ protected:
     // hex() and typeof() of field in record 1, joined by a blank; empty when the record is gone.
     QString bytesOf(const char* field)
     {
-        const auto rows = db.rows(QStringLiteral("SELECT hex(%1) || ' ' || typeof(%1) FROM Kampelorivandra_tab1 "
-                                                 "WHERE Id=1")
-                                      .arg(QString::fromLatin1(field)));
+        const QString type = TempDatabase::byKind(QStringLiteral("typeof(%1)"), QStringLiteral("pg_typeof(%1)::text"));
+        const auto rows = db.rows(QStringLiteral("SELECT %1 || ' ' || %2 FROM Kampelorivandra_tab1 WHERE Id=1")
+                                      .arg(db.hexOf(QString::fromLatin1(field)), type.arg(QString::fromLatin1(field))));
         return rows.empty() ? QString() : rows.front().front();
     }
 };
@@ -259,13 +260,16 @@ protected:
 TEST_P(Exact, KeepsTheBytesOfAFieldLeftAloneAndMatchesThem)
 {
     const ExactCase& c = GetParam();
+    const char* literal = db.kind() == TempDatabase::Kind::Server ? c.onServer : c.literal;
+    if (literal == nullptr)
+        GTEST_SKIP() << "a server holds text only as valid UTF-8 without NUL";
     const QString expected = QString::fromLatin1(c.afterHex) + u' ' + QString::fromLatin1(c.afterType);
     for (const bool notesHoldIt : {true, false}) {
         SCOPED_TRACE(notesHoldIt ? "in the notes" : "in the keywords");
         db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1; INSERT INTO Kampelorivandra_tab1 VALUES "
                                "(1, %1, %2, 's')")
-                    .arg(notesHoldIt ? QStringLiteral("'k'") : QString::fromLatin1(c.literal),
-                         notesHoldIt ? QString::fromLatin1(c.literal) : QStringLiteral("'n'")));
+                    .arg(notesHoldIt ? QStringLiteral("'k'") : QString::fromLatin1(literal),
+                         notesHoldIt ? QString::fromLatin1(literal) : QStringLiteral("'n'")));
         const char* field = notesHoldIt ? "Aantek" : "Steekweoorden";
         gridOn(0);
         session.chooseCurrentRow();
@@ -290,18 +294,22 @@ TEST_P(Exact, KeepsTheBytesOfAFieldLeftAloneAndMatchesThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Exact,
-    ::testing::Values(ExactCase{"ByteOrderMarkFirst", "CAST(X'EFBBBF6B' AS TEXT)", "EFBBBF6B", "text"},
-                      ExactCase{"ByteOrderMarkInside", "CAST(X'6BEFBBBF6B' AS TEXT)", "6BEFBBBF6B", "text"},
-                      ExactCase{"InvalidUtf8", "CAST(X'61FF62C3' AS TEXT)", "61FF62C3", "text"},
-                      ExactCase{"Blob", "X'00FF10'", "00FF10", "blob"},
-                      ExactCase{"NulCharacter", "CAST(X'610062' AS TEXT)", "610062", "text"},
-                      ExactCase{"CarriageReturnOnly", "'a' || char(13) || 'b'", "610D62", "text"},
-                      ExactCase{"LineFeedOnly", "'a' || char(10) || 'b'", "610A62", "text"},
-                      ExactCase{"LineSeparator", "'a' || char(8232) || 'b'", "61E280A862", "text"},
-                      ExactCase{"TrailingBlanks", "'k  '", "6B2020", "text"},
-                      ExactCase{"EmptyText", "''", "", "text"},
+    ::testing::Values(ExactCase{"ByteOrderMarkFirst", "CAST(X'EFBBBF6B' AS TEXT)", "EFBBBF6B", "text",
+                                "chr(65279) || 'k'"},
+                      ExactCase{"ByteOrderMarkInside", "CAST(X'6BEFBBBF6B' AS TEXT)", "6BEFBBBF6B", "text",
+                                "'k' || chr(65279) || 'k'"},
+                      ExactCase{"InvalidUtf8", "CAST(X'61FF62C3' AS TEXT)", "61FF62C3", "text", nullptr},
+                      ExactCase{"Blob", "X'00FF10'", "00FF10", "blob", nullptr},
+                      ExactCase{"NulCharacter", "CAST(X'610062' AS TEXT)", "610062", "text", nullptr},
+                      ExactCase{"CarriageReturnOnly", "'a' || char(13) || 'b'", "610D62", "text",
+                                "'a' || chr(13) || 'b'"},
+                      ExactCase{"LineFeedOnly", "'a' || char(10) || 'b'", "610A62", "text", "'a' || chr(10) || 'b'"},
+                      ExactCase{"LineSeparator", "'a' || char(8232) || 'b'", "61E280A862", "text",
+                                "'a' || chr(8232) || 'b'"},
+                      ExactCase{"TrailingBlanks", "'k  '", "6B2020", "text", "'k  '"},
+                      ExactCase{"EmptyText", "''", "", "text", "''"},
                       // An empty field is written as the empty text, never as NULL.
-                      ExactCase{"Null", "NULL", "", "text"}),
+                      ExactCase{"Null", "NULL", "", "text", "NULL"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Session, NullAndEmptyAreTellApartByTheGuard)
@@ -337,8 +345,7 @@ TEST_F(Session, ARefusedWriteRaisesAndLeavesTheGridClosed)
     db.insert({QStringLiteral("oak"), {}, {}});
     gridOn(0);
     session.chooseCurrentRow();
-    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Kampelorivandra_tab1 "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+    db.refuse(QStringLiteral("UPDATE"), QStringLiteral("refused by the database"));
     EXPECT_THROW(session.update({"1", "mine", "", ""}, kStamp), EngineError);
     EXPECT_FALSE(grid.active());
     EXPECT_EQ(records(db), QStringList{"1|oak|<NULL>|<NULL>"});

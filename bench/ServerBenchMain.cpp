@@ -1,0 +1,395 @@
+// Benchmarks of the server engine: the grid's full reload from a database
+// server against a bare libpq loop reading the same rows as text, the
+// browser's search on the server (with its trigram indexes) against the same
+// search in a database file, and the start of the program (connect and first
+// reload) on both. Run: build/kampelo-server-bench
+//
+// The server is a private PostgreSQL cluster on this machine, reached over a
+// Unix socket (test-server.sh), its files kept in bench-data/server beside the
+// executable. The records are those of the file benchmarks (kampelo-makedb
+// --records N), copied into a server database of the same layout on first use
+// (a few minutes for 1M records, the trigram indexes included).
+
+#include "RatioReporter.h"
+
+#include "data/Connection.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/PostgresConnectionString.h"
+#include "data/PostgresHandles.h"
+#include "data/Query.h"
+#include "data/SqliteHandles.h"
+#include "data/Statements.h"
+#include "statements/SearchStatement.h"
+#include "tools/ServerSchema.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+std::filesystem::path g_dataFolder;
+std::string g_serverAddress; // "host=... port=..."
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "kampelo-server-bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+std::string quotedForShell(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// The private server: started for the run, stopped at its end.
+class PrivateServer {
+public:
+    PrivateServer()
+        : state_(g_dataFolder / "server-state")
+    {
+        const std::string command = quotedForShell(KAMPELO_SERVER_SCRIPT) + " start " + quotedForShell(state_.string())
+            + " " + quotedForShell((g_dataFolder / "server").string()) + " >/dev/null";
+        if (std::system(command.c_str()) != 0)
+            fail("could not start the private server");
+        std::ifstream in(state_ / "connection");
+        if (!std::getline(in, g_serverAddress))
+            fail("the private server is unavailable: " + (state_ / "unavailable").string());
+    }
+    ~PrivateServer()
+    {
+        const std::string command = quotedForShell(KAMPELO_SERVER_SCRIPT) + " stop " + quotedForShell(state_.string());
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "kampelo-server-bench: could not stop the private server\n");
+    }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+private:
+    std::filesystem::path state_;
+};
+
+std::string fileWith(long records)
+{
+    const auto path = g_dataFolder / ("bench-" + std::to_string(records) + ".mdb");
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::create_directories(g_dataFolder);
+        const std::string command = quotedForShell(KAMPELO_MAKEDB) + " --records " + std::to_string(records) + " "
+            + quotedForShell(path.string());
+        if (std::system(command.c_str()) != 0)
+            fail("could not create " + path.string());
+    }
+    return path.string();
+}
+
+std::string serverDatabaseName(long records)
+{
+    return "kampelo_bench_" + std::to_string(records);
+}
+
+std::string connectionTo(const std::string& database, const std::string& user = "kampelo")
+{
+    return g_serverAddress + " dbname=" + database + " user=" + user;
+}
+
+PgConnection connect(const std::string& info)
+{
+    PgConnection connection(PQconnectdb(info.c_str()));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        fail(PQerrorMessage(connection.get()));
+    PQsetNoticeProcessor(
+        connection.get(), [](void*, const char*) {}, nullptr);
+    return connection;
+}
+
+void exec(PGconn* connection, const std::string& sql)
+{
+    const PgResult result(PQexec(connection, sql.c_str()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(PQresultErrorMessage(result.get()));
+}
+
+// value as a field of COPY's text format.
+void appendCopyField(std::string& out, const unsigned char* value, int size)
+{
+    if (value == nullptr) {
+        out += "\\N";
+        return;
+    }
+    for (int i = 0; i < size; ++i) {
+        const char c = char(value[i]);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// The server database with the records of the file benchmark of that size,
+// copied over on first use.
+std::string serverWith(long records)
+{
+    const std::string name = serverDatabaseName(records);
+    {
+        const PgConnection admin = connect(connectionTo("postgres", "postgres"));
+        const PgResult found(PQexec(admin.get(), ("SELECT 1 FROM pg_database WHERE datname = '" + name + "'").c_str()));
+        if (PQntuples(found.get()) == 1)
+            return name;
+        std::fprintf(stderr, "copying %ld records to the server database %s...\n", records, name.c_str());
+        exec(admin.get(), "DROP DATABASE IF EXISTS " + name + "_new"); // left by an interrupted copy
+        exec(admin.get(),
+             "CREATE DATABASE " + name
+                 + "_new OWNER kampelo TEMPLATE template0 ENCODING 'UTF8' "
+                   "LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'");
+    }
+    {
+        const PgConnection server = connect(connectionTo(name + "_new"));
+        exec(server.get(), "SET search_path = kampelo, pg_catalog, public; SET maintenance_work_mem = '512MB'");
+        exec(server.get(), std::string("BEGIN;") + kKampelorivandraServerSchema + "COMMIT;");
+        {
+            const PgResult copy(PQexec(server.get(),
+                                       "COPY Kampelorivandra_tab1 (Id, Steekweoorden, Aantek, Stamp) "
+                                       "FROM STDIN"));
+            if (PQresultStatus(copy.get()) != PGRES_COPY_IN)
+                fail(PQresultErrorMessage(copy.get()));
+        }
+
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(fileWith(records).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            fail("cannot open the file benchmark's database");
+        const SqliteDb file(raw);
+        sqlite3_stmt* rawStatement = nullptr;
+        if (sqlite3_prepare_v2(file.get(), "SELECT Id, Steekweoorden, Aantek, Stamp FROM Kampelorivandra_tab1", -1,
+                               &rawStatement, nullptr)
+            != SQLITE_OK)
+            fail(sqlite3_errmsg(file.get()));
+        const SqliteStatement rows(rawStatement);
+        std::string line;
+        while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+            line.clear();
+            for (int c = 0; c < 4; ++c) {
+                if (c > 0)
+                    line += '\t';
+                appendCopyField(line, sqlite3_column_text(rows.get(), c), sqlite3_column_bytes(rows.get(), c));
+            }
+            line += '\n';
+            if (PQputCopyData(server.get(), line.data(), int(line.size())) != 1)
+                fail(PQerrorMessage(server.get()));
+        }
+        if (PQputCopyEnd(server.get(), nullptr) != 1)
+            fail(PQerrorMessage(server.get()));
+        while (PgResult result{PQgetResult(server.get())}) {
+            if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+                fail(PQresultErrorMessage(result.get()));
+        }
+        exec(server.get(), kKampelorivandraServerIndexes);
+        exec(server.get(), kKampelorivandraServerNextId);
+        exec(server.get(), "VACUUM ANALYZE");
+    }
+    const PgConnection admin = connect(connectionTo("postgres", "postgres"));
+    exec(admin.get(), "ALTER DATABASE " + name + "_new RENAME TO " + name);
+    return name;
+}
+
+// A folder beside the pretended executable "<folder>/Kampelorivandra" holding
+// the program's Kampelorivandra.mdb: the benchmark file itself, or a link file
+// naming the server database.
+std::string programFolder(long records, bool server)
+{
+    const auto folder = g_dataFolder / ((server ? "link-" : "file-") + std::to_string(records));
+    const auto mdb = folder / "Kampelorivandra.mdb";
+    static std::set<std::string> written; // the server's socket folder is new each run: links are written anew
+    if (std::filesystem::exists(mdb) && (!server || written.count(mdb.string()) > 0))
+        return folder.string();
+    std::filesystem::remove(mdb);
+    written.insert(mdb.string());
+    std::filesystem::create_directories(folder);
+    if (!server) {
+        std::filesystem::create_symlink(fileWith(records), mdb);
+        return folder.string();
+    }
+    const std::string link = connectionTo(serverWith(records));
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(mdb.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        fail("cannot write the link file");
+    const SqliteDb file(raw);
+    const std::string sql = "CREATE TABLE Kampelorivandra_link (ConnectionString TEXT);"
+                            "INSERT INTO Kampelorivandra_link VALUES ('"
+        + link + "')";
+    if (sqlite3_exec(file.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(file.get()));
+    return folder.string();
+}
+
+// The program's data module on the file or the link of that size, started.
+std::unique_ptr<TKampelorivandraDatF1> started(long records, bool server)
+{
+    auto module = std::make_unique<TKampelorivandraDatF1>(QString::fromStdString(programFolder(records, server))
+                                                          + QStringLiteral("/Kampelorivandra"));
+    module->DataModuleCreate();
+    return module;
+}
+
+// The program's start as the user meets it: open the database (connect to the
+// server) and load the grid.
+void start(benchmark::State& state, bool server)
+{
+    programFolder(state.range(0), server);
+    for (auto _ : state) {
+        auto module = started(state.range(0), server);
+        Statements::reload(*module->Qry1, {Statements::kFullTable});
+        benchmark::DoNotOptimize(module->Qry1->recordCount());
+    }
+}
+void Start_File(benchmark::State& state)
+{
+    start(state, false);
+}
+void Start_Server(benchmark::State& state)
+{
+    start(state, true);
+}
+
+void Reload_Server(benchmark::State& state)
+{
+    auto module = started(state.range(0), true);
+    for (auto _ : state) {
+        Statements::reload(*module->Qry1, {Statements::kFullTable});
+        benchmark::DoNotOptimize(module->Qry1->recordCount());
+    }
+    state.counters["rows"] = double(module->Qry1->recordCount());
+}
+
+// The baseline: the same statement through libpq, every cell read as text.
+void Reload_ServerBare(benchmark::State& state)
+{
+    const PgConnection connection = connect(connectionTo(serverWith(state.range(0))));
+    const QByteArray sql = Statements::kFullTable.toUtf8();
+    for (auto _ : state) {
+        const PgResult result(PQexec(connection.get(), sql.constData()));
+        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+            fail(PQresultErrorMessage(result.get()));
+        size_t bytes = 0;
+        const int rows = PQntuples(result.get());
+        const int columns = PQnfields(result.get());
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                benchmark::DoNotOptimize(PQgetvalue(result.get(), r, c));
+                bytes += size_t(PQgetlength(result.get(), r, c));
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// A second baseline: the same loop in libpq's single-row mode, as the engine
+// reads, so that no whole result is held by libpq first.
+void Reload_ServerBareRows(benchmark::State& state)
+{
+    const PgConnection connection = connect(connectionTo(serverWith(state.range(0))));
+    const QByteArray sql = Statements::kFullTable.toUtf8();
+    for (auto _ : state) {
+        if (PQsendQuery(connection.get(), sql.constData()) != 1 || PQsetSingleRowMode(connection.get()) != 1)
+            fail(PQerrorMessage(connection.get()));
+        size_t bytes = 0;
+        while (PgResult result{PQgetResult(connection.get())}) {
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+                fail(PQresultErrorMessage(result.get()));
+            for (int r = 0; r < PQntuples(result.get()); ++r) {
+                for (int c = 0; c < PQnfields(result.get()); ++c) {
+                    benchmark::DoNotOptimize(PQgetvalue(result.get(), r, c));
+                    bytes += size_t(PQgetlength(result.get(), r, c));
+                }
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// The browser's search for a term in few records ("offerte 4711": a handful
+// of the generated keyword lines) and for one in every record ("archief": the
+// folder of every note's document).
+void search(benchmark::State& state, bool server, const char* term)
+{
+    auto module = started(state.range(0), server);
+    const QString sql = SearchStatement::forText(QString::fromUtf8(term));
+    for (auto _ : state) {
+        Statements::reload(*module->Qry1, {sql});
+        benchmark::DoNotOptimize(module->Qry1->recordCount());
+    }
+    state.counters["rows"] = double(module->Qry1->recordCount());
+}
+void SearchFew_File(benchmark::State& state)
+{
+    search(state, false, "offerte 4711");
+}
+void SearchFew_Server(benchmark::State& state)
+{
+    search(state, true, "offerte 4711");
+}
+void SearchEvery_File(benchmark::State& state)
+{
+    search(state, false, "archief");
+}
+void SearchEvery_Server(benchmark::State& state)
+{
+    search(state, true, "archief");
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(Start_File)->Apply(sizes);
+BENCHMARK(Start_Server)->Apply(sizes);
+BENCHMARK(Reload_Server)->Apply(sizes);
+BENCHMARK(Reload_ServerBare)->Apply(sizes);
+BENCHMARK(Reload_ServerBareRows)->Apply(sizes);
+BENCHMARK(SearchFew_File)->Apply(sizes);
+BENCHMARK(SearchFew_Server)->Apply(sizes);
+BENCHMARK(SearchEvery_File)->Apply(sizes);
+BENCHMARK(SearchEvery_Server)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_dataFolder = std::filesystem::absolute(argv[0]).parent_path() / "bench-data";
+    benchmark::Initialize(&argc, argv);
+    std::filesystem::create_directories(g_dataFolder);
+    const PrivateServer server;
+    RatioReporter reporter;
+    reporter.addPair("server: grid reload vs bare libpq loop", "Reload_Server", "Reload_ServerBare", 1.3);
+    reporter.addPair("server: grid reload vs bare single-row loop", "Reload_Server", "Reload_ServerBareRows", 1.3);
+    reporter.addPair("search, few found: server vs file", "SearchFew_Server", "SearchFew_File", 0.2);
+    reporter.addPair("search, every one found: server vs file", "SearchEvery_Server", "SearchEvery_File", 2.0);
+    reporter.addPair("start (open + first load): server vs file", "Start_Server", "Start_File", 2.0);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

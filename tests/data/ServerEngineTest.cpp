@@ -1,0 +1,252 @@
+// What only the server engine has to do: read-only access enforced by the
+// server, no transaction left open, a writer's wait for another's lock ending
+// in the server's message, a lost connection reported once and renewed by the
+// next action, NUL refused, the kinds of the cells, and the search served by
+// the trigram indexes.
+
+#include "data/Connection.h"
+#include "data/Engine.h"
+#include "data/EngineError.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
+#include "data/Statements.h"
+#include "statements/SearchStatement.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        con.setConnected(true);
+    }
+
+    // Runs lines on query with access; returns the error message, empty on success.
+    QString error(Query& q, const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite)
+    {
+        try {
+            Statements::reload(q, lines, access);
+        } catch (const EngineError& e) {
+            return e.message();
+        }
+        return {};
+    }
+    QString runError(const QString& line, Engine::Access access = Engine::Access::ReadWrite)
+    {
+        try {
+            Statements::executeStatement(query, {line}, access);
+        } catch (const EngineError& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    // Ends the program's connection from the server's side, as a restart does.
+    void cutTheProgramOff()
+    {
+        const PgConnection admin = TestServer::connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
+        const PgResult cut = TestServer::exec(
+            admin.get(),
+            QStringLiteral("SELECT count(pg_catalog.pg_terminate_backend(pid)) FROM pg_stat_activity "
+                           "WHERE datname = '%1' AND application_name = 'Kampelorivandra'")
+                .arg(db.serverDatabase()));
+        ASSERT_EQ(QByteArray(PQgetvalue(cut.get(), 0, 0)), QByteArray("1"));
+    }
+    void allowConnections(bool allow)
+    {
+        const PgConnection admin = TestServer::connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
+        TestServer::exec(admin.get(),
+                         QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+                             .arg(db.serverDatabase(), allow ? "true" : "false"));
+    }
+
+    TempDatabase db{TempDatabase::Kind::Server, true};
+    Connection con;
+    Query query{con};
+};
+
+TEST_F(Server, ReadOnlyAccessRefusesEveryChangeAndNothingItSetsOutlivesIt)
+{
+    db.insert({QStringLiteral("keep"), {}, {}});
+    const QString refused = Engine::readOnlyRefusal();
+    struct Case {
+        const char* sql;
+        bool runs;
+    } cases[] = {
+        {"SELECT * FROM Kampelorivandra_tab1", true},
+        {"DELETE FROM Kampelorivandra_tab1", false},
+        {"WITH d AS (DELETE FROM Kampelorivandra_tab1 RETURNING *) SELECT * FROM d", false},
+        {"INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id", false},
+        {"SELECT * FROM Kampelorivandra_tab1 FOR UPDATE", false},
+        {"SELECT nextval(pg_get_serial_sequence('kampelorivandra_tab1', 'id'))", false},
+        {"CREATE TABLE t AS SELECT 1 AS x", false},
+        {"BEGIN", false},
+        {"SET standard_conforming_strings = off", false},
+        // Runs, but the transaction around it is rolled back with its settings.
+        {"SELECT set_config('standard_conforming_strings', 'off', false), "
+         "set_config('search_path', 'public', false)",
+         true},
+    };
+    for (const Case& c : cases) {
+        const QString message = error(query, {QString::fromUtf8(c.sql)}, Engine::Access::ReadOnly);
+        EXPECT_EQ(message, c.runs ? QString() : refused) << c.sql;
+    }
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT Id, Steekweoorden FROM Kampelorivandra_tab1")),
+              (std::vector<QStringList>{{"1", "keep"}}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 't'")), QStringLiteral("0"));
+    // The settings are the program's still: a backslash is itself, LIKE folds.
+    Statements::reload(query,
+                       {QStringLiteral("SELECT 'a\\b' AS t, count(*) AS n FROM Kampelorivandra_tab1 "
+                                       "WHERE Steekweoorden LIKE 'KEEP'")});
+    EXPECT_EQ(query.fieldByName(QStringLiteral("t")), QStringLiteral("a\\b"));
+    EXPECT_EQ(query.fieldByName(QStringLiteral("n")), QStringLiteral("1"));
+}
+
+TEST_F(Server, NoTransactionStaysOpenBetweenStatements)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    for (const char* begin : {"BEGIN", "START TRANSACTION", "BEGIN ISOLATION LEVEL SERIALIZABLE"}) {
+        EXPECT_TRUE(runError(QString::fromUtf8(begin)).contains(QStringLiteral("cannot stay open"))) << begin;
+        // Another copy may take the whole table at once: nothing of ours holds it.
+        const PgConnection other = TestServer::connect(db.serverDatabase());
+        EXPECT_NO_THROW(TestServer::exec(other.get(),
+                                         QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS "
+                                                        "EXCLUSIVE MODE NOWAIT; COMMIT")))
+            << begin;
+    }
+    EXPECT_EQ(runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Stamp = 'x'")), QString());
+    EXPECT_EQ(runError(QStringLiteral("COMMIT")), QString()) << "nothing to commit is no error";
+}
+
+TEST_F(Server, AWriterWaitsFiveSecondsForAnotherCopysLockThenGetsTheServersMessage)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    const PgConnection other = TestServer::connect(db.serverDatabase());
+    TestServer::exec(other.get(), QStringLiteral("BEGIN; UPDATE Kampelorivandra_tab1 SET Stamp = 'other'"));
+    const auto start = std::chrono::steady_clock::now();
+    const QString message = runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'mine'"));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    TestServer::exec(other.get(), QStringLiteral("COMMIT"));
+    EXPECT_EQ(message, QStringLiteral("canceling statement due to lock timeout"));
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Stamp FROM Kampelorivandra_tab1")),
+              (std::vector<QStringList>{{"a", "other"}}));
+    EXPECT_EQ(runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'mine'")), QString());
+}
+
+TEST_F(Server, ALostConnectionFailsTheActionInProgressAndTheNextOneConnectsAgain)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    ASSERT_EQ(error(query, {Statements::kFullTable}), QString());
+    cutTheProgramOff();
+    const QString lost = error(query, {Statements::kFullTable});
+    EXPECT_TRUE(lost.startsWith(QStringLiteral("The connection to the database server was lost")))
+        << lost.toStdString();
+    EXPECT_FALSE(query.active());
+    EXPECT_EQ(error(query, {Statements::kFullTable}), QString());
+    EXPECT_EQ(query.recordCount(), 1);
+    EXPECT_EQ(runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'b'")), QString());
+    EXPECT_EQ(query.rowsAffected(), 1);
+}
+
+TEST_F(Server, WhileTheServerIsDownEachActionFailsAndTheFirstAfterItWorks)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    ASSERT_EQ(error(query, {Statements::kFullTable}), QString());
+    allowConnections(false);
+    cutTheProgramOff();
+    EXPECT_TRUE(error(query, {Statements::kFullTable}).contains(QStringLiteral("was lost")));
+    const QString down = runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'b'"));
+    EXPECT_TRUE(down.startsWith(QStringLiteral("Could not connect"))) << down.toStdString();
+    allowConnections(true);
+    EXPECT_EQ(runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'b'")), QString());
+    EXPECT_EQ(query.rowsAffected(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("b"));
+}
+
+TEST_F(Server, ANulCharacterIsRefusedAndNothingIsWritten)
+{
+    const QString nul(QChar(u'\0'));
+    for (const QString& sql :
+         {QStringLiteral("INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, Stamp) values('a") + nul
+              + QStringLiteral("b','','')"),
+          QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) values('a') -- ") + nul}) {
+        const QString message = runError(sql);
+        EXPECT_TRUE(message.contains(QStringLiteral("NUL character"))) << message.toStdString();
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("0"));
+}
+
+TEST_F(Server, APreparedSelectStillReadsItsOwnRowsAfterOthersWerePrepared)
+{
+    db.insert({QStringLiteral("a"), {}, {}});
+    db.insert({QStringLiteral("b"), {}, {}});
+    query.addSql(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1 WHERE Id = 2"));
+    query.execute(); // prepared only, kept for open()
+    Query other(con);
+    Statements::reload(other, {QStringLiteral("SELECT Id FROM Kampelorivandra_tab1 WHERE Id = 1")});
+    query.open();
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("b"));
+    EXPECT_EQ(other.fieldByName(QStringLiteral("Id")), QStringLiteral("1"));
+}
+
+TEST_F(Server, CellsKeepTheirKindAndExactBytes)
+{
+    const QString hostile = QStringLiteral("it's \"q\" \\ %_ \r\n\t ä 😀 \uFEFF end");
+    db.insert({hostile, {}, QStringLiteral("")});
+    Statements::reload(query,
+                       {QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp, 2.5::float8 AS r, "
+                                       "1.25::numeric AS d, '\\x41ff'::bytea AS b, true AS t "
+                                       "FROM Kampelorivandra_tab1")});
+    const Snapshot& s = *query.snapshot();
+    EXPECT_EQ(s.kind(0, 0), Snapshot::Kind::Integer);
+    EXPECT_EQ(s.text(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(s.kind(0, 1), Snapshot::Kind::Text);
+    EXPECT_EQ(s.text(0, 1), hostile);
+    EXPECT_TRUE(s.isNull(0, 2));
+    EXPECT_EQ(s.kind(0, 3), Snapshot::Kind::Text);
+    EXPECT_EQ(s.text(0, 3), QString());
+    EXPECT_EQ(s.kind(0, 4), Snapshot::Kind::Real);
+    EXPECT_EQ(s.text(0, 4), QStringLiteral("2.5"));
+    EXPECT_EQ(s.kind(0, 5), Snapshot::Kind::Real);
+    EXPECT_EQ(s.text(0, 5), QStringLiteral("1.25"));
+    EXPECT_EQ(s.kind(0, 6), Snapshot::Kind::Blob);
+    EXPECT_EQ(s.utf8(0, 6), std::string_view("\x41\xff", 2));
+    EXPECT_EQ(s.kind(0, 7), Snapshot::Kind::Integer) << "a truth value reads as 1 or 0, as in a file";
+    EXPECT_EQ(s.text(0, 7), QStringLiteral("1"));
+}
+
+TEST_F(Server, TheSearchIsServedByTheTrigramIndexesAndFindsAsAScanDoes)
+{
+    db.insert({QStringLiteral("Offerte ÄRGER"), QStringLiteral("x"), QStringLiteral("1")});
+    db.insert({QStringLiteral("nothing"), QStringLiteral("C:\\Offerte\\ärger.pdf"), QStringLiteral("2")});
+    db.insert({QStringLiteral("nothing"), QStringLiteral("else"), QStringLiteral("3")});
+    const QString search = SearchStatement::forText(QStringLiteral("offerte\\ärger"));
+    // The plan, where a scan of the table is the last resort.
+    db.exec(QStringLiteral("SET enable_seqscan = off"));
+    QStringList plan;
+    for (const QStringList& row : db.rows(QStringLiteral("EXPLAIN ") + search))
+        plan << row.front();
+    const QString planText = plan.join(u'\n');
+    for (const char* index : {"kampelorivandra_tab1_steekweoorden_trgm", "kampelorivandra_tab1_aantek_trgm",
+                              "kampelorivandra_tab1_stamp_trgm"})
+        EXPECT_TRUE(planText.contains(QLatin1String(index))) << planText.toStdString();
+    // Through the index, the search finds what it finds by a scan.
+    db.exec(QStringLiteral("SET enable_seqscan = off"));
+    const auto viaIndex = db.rows(search);
+    db.exec(QStringLiteral("RESET enable_seqscan; SET enable_bitmapscan = off; SET enable_indexscan = off"));
+    const auto viaScan = db.rows(search);
+    EXPECT_EQ(viaIndex, viaScan);
+    ASSERT_EQ(viaIndex.size(), size_t(1));
+    EXPECT_EQ(viaIndex.front().at(0), QStringLiteral("2"));
+}
+
+} // namespace
