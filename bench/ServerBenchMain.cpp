@@ -11,6 +11,7 @@
 // (a few minutes for 1M records, the trigram indexes included).
 
 #include "RatioReporter.h"
+#include "tools/CopyText.h"
 
 #include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
@@ -123,29 +124,10 @@ void exec(PGconn* connection, const std::string& sql)
 // value as a field of COPY's text format.
 void appendCopyField(std::string& out, const unsigned char* value, int size)
 {
-    if (value == nullptr) {
+    if (value == nullptr)
         out += "\\N";
-        return;
-    }
-    for (int i = 0; i < size; ++i) {
-        const char c = char(value[i]);
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += c;
-        }
-    }
+    else
+        CopyText::appendEscaped(out, {reinterpret_cast<const char*>(value), size_t(size)});
 }
 
 // The server database with the records of the file benchmark of that size,

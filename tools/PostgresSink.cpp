@@ -1,6 +1,7 @@
 #include "tools/PostgresSink.h"
 
 #include "tools/CopyError.h"
+#include "tools/CopyText.h"
 #include "tools/ServerSchema.h"
 
 #include <charconv>
@@ -29,34 +30,9 @@ void appendField(std::string& out, const CellValue& value)
     }
     case CellValue::Kind::Text:
     case CellValue::Kind::Blob:
-        for (const char c : value.bytes) {
-            switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-            }
-        }
+        CopyText::appendEscaped(out, value.bytes);
         return;
     }
-}
-
-std::string trimmed(const char* text)
-{
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
-    return s;
 }
 
 } // namespace
@@ -88,7 +64,7 @@ void PostgresSink::beginTable(const std::string& table)
     const std::string sql = "COPY public." + table + " (Id, Steekweoorden, Aantek, Stamp) FROM STDIN";
     const PgResult result(PQexec(database_.handle(), sql.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COPY_IN)
-        fail(table + ": " + trimmed(PQresultErrorMessage(result.get())));
+        fail(table + ": " + ServerDatabase::messageOf(PQresultErrorMessage(result.get())));
     copying_ = true;
 }
 
@@ -109,7 +85,7 @@ void PostgresSink::write(const CopyRecord& record)
 void PostgresSink::flush()
 {
     if (!buffer_.empty() && PQputCopyData(database_.handle(), buffer_.data(), int(buffer_.size())) != 1)
-        fail(table_ + ": " + trimmed(PQerrorMessage(database_.handle())));
+        fail(table_ + ": " + ServerDatabase::messageOf(PQerrorMessage(database_.handle())));
     buffer_.clear();
 }
 
@@ -118,11 +94,11 @@ std::int64_t PostgresSink::endTable(std::int64_t lastId)
     flush();
     copying_ = false;
     if (PQputCopyEnd(database_.handle(), nullptr) != 1)
-        fail(table_ + ": " + trimmed(PQerrorMessage(database_.handle())));
+        fail(table_ + ": " + ServerDatabase::messageOf(PQerrorMessage(database_.handle())));
     std::string error;
     while (PgResult result{PQgetResult(database_.handle())}) {
         if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && error.empty())
-            error = trimmed(PQresultErrorMessage(result.get()));
+            error = ServerDatabase::messageOf(PQresultErrorMessage(result.get()));
     }
     if (!error.empty())
         fail(table_ + ": " + error);

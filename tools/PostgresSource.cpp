@@ -7,14 +7,6 @@ namespace {
 // Type numbers of the whole-number types (pg_type.oid): int8, int2, int4.
 constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23;
 
-std::string trimmed(const char* text)
-{
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
-
 } // namespace
 
 PostgresSource::PostgresSource(const std::string& connection)
@@ -44,7 +36,7 @@ RecordSource::TableFacts PostgresSource::openTable(const std::string& table)
     }
     const std::string sql = "SELECT Id, Steekweoorden, Aantek, Stamp FROM public." + table + " ORDER BY Id";
     if (PQsendQuery(database_.handle(), sql.c_str()) != 1 || PQsetSingleRowMode(database_.handle()) != 1)
-        fail(trimmed(PQerrorMessage(database_.handle())), CopyError::Kind::Damaged);
+        fail(ServerDatabase::messageOf(PQerrorMessage(database_.handle())), CopyError::Kind::Damaged);
     reading_ = true;
     integerColumn_.clear();
     return facts;
@@ -63,7 +55,7 @@ bool PostgresSource::next(CopyRecord& out)
         return false;
     }
     if (status != PGRES_SINGLE_TUPLE) {
-        const std::string message = trimmed(PQresultErrorMessage(result.get()));
+        const std::string message = ServerDatabase::messageOf(PQresultErrorMessage(result.get()));
         while (PgResult rest{PQgetResult(database_.handle())}) { }
         reading_ = false;
         const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);

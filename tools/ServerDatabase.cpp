@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string trimmed(const char* text)
-{
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
-
 bool isUtf8Locale(std::string locale)
 {
     for (char& c : locale)
@@ -27,6 +19,14 @@ bool isUtf8Locale(std::string locale)
 }
 
 } // namespace
+
+std::string ServerDatabase::messageOf(const char* message)
+{
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
 
 bool ServerDatabase::isServer(const std::string& text)
 {
@@ -47,7 +47,7 @@ ServerDatabase::ServerDatabase(const std::string& connection)
         throw CopyError(CopyError::Kind::Target, "out of memory");
     if (PQstatus(connection_.get()) != CONNECTION_OK)
         throw CopyError(CopyError::Kind::Target,
-                        "cannot connect to the database server: " + trimmed(PQerrorMessage(connection_.get())));
+                        "cannot connect to the database server: " + messageOf(PQerrorMessage(connection_.get())));
     PQsetNoticeProcessor(
         connection_.get(), [](void*, const char*) {}, nullptr);
     name_ = std::string("database ") + PQdb(connection_.get()) + " on " + PQhost(connection_.get());
@@ -62,14 +62,14 @@ void ServerDatabase::exec(const std::string& sql, const std::string& what)
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw CopyError(CopyError::Kind::Target,
-                        name_ + ": " + what + ": " + trimmed(PQresultErrorMessage(result.get())));
+                        name_ + ": " + what + ": " + messageOf(PQresultErrorMessage(result.get())));
 }
 
 std::string ServerDatabase::scalar(const std::string& sql)
 {
     const PgResult result(PQexec(connection_.get(), sql.c_str()));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) < 1)
-        throw CopyError(CopyError::Kind::Target, name_ + ": " + trimmed(PQresultErrorMessage(result.get())));
+        throw CopyError(CopyError::Kind::Target, name_ + ": " + messageOf(PQresultErrorMessage(result.get())));
     return PQgetvalue(result.get(), 0, 0);
 }
 
@@ -79,7 +79,7 @@ void ServerDatabase::checkSuitable()
                                  "SELECT pg_encoding_to_char(encoding), datcollate, datctype "
                                  "FROM pg_database WHERE datname = current_database()"));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
-        throw CopyError(CopyError::Kind::Target, name_ + ": " + trimmed(PQresultErrorMessage(result.get())));
+        throw CopyError(CopyError::Kind::Target, name_ + ": " + messageOf(PQresultErrorMessage(result.get())));
     const std::string encoding = PQgetvalue(result.get(), 0, 0);
     const std::string collate = PQgetvalue(result.get(), 0, 1);
     const std::string ctype = PQgetvalue(result.get(), 0, 2);

@@ -15,6 +15,9 @@ public:
     // postgres:// URI, or key=value pairs that libpq reads. Raises nothing.
     static bool isServer(const std::string& text);
 
+    // A message of libpq's without its closing line break. Raises nothing.
+    static std::string messageOf(const char* message);
+
     // Connects. Raises CopyError (Target) with libpq's message when the server
     // cannot be reached or refuses the sign-in.
     explicit ServerDatabase(const std::string& connection);
