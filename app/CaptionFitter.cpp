@@ -13,6 +13,8 @@ namespace {
 
 // The font a label was given, before any fitting.
 const char* const kDesignFont = "kampeloDesignFont";
+// The caption and the device pixel ratio it was last fitted for.
+const char* const kFittedFor = "kampeloFittedFor";
 
 } // namespace
 
@@ -58,9 +60,14 @@ void CaptionFitter::fit(QLabel* label)
         design = label->font();
         label->setProperty(kDesignFont, design);
     }
-    QFont font = design.value<QFont>();
     const QString text = label->text();
     const qreal dpr = label->devicePixelRatioF();
+    // A window shown again on the same screen needs no new measuring.
+    const QString fittedFor = text + u'@' + QString::number(dpr) + u'x' + QString::number(label->width());
+    if (label->property(kFittedFor).toString() == fittedFor)
+        return;
+    label->setProperty(kFittedFor, fittedFor);
+    QFont font = design.value<QFont>();
     // The last column of device pixels stays clear: ink there reads as cut.
     const qreal room = label->contentsRect().width() - 1 / dpr;
     const qreal overrun = inkRight(font, text, dpr) - room;

@@ -15,9 +15,9 @@ namespace {
 // disabled text colour: they may be out of date.
 class StaleRowsDelegate : public QStyledItemDelegate {
 public:
-    StaleRowsDelegate(const DBGrid& grid)
-        : QStyledItemDelegate(const_cast<DBGrid*>(&grid))
-        , grid_(grid)
+    explicit StaleRowsDelegate(DBGrid* grid)
+        : QStyledItemDelegate(grid)
+        , grid_(*grid)
     {
     }
 
@@ -41,7 +41,7 @@ private:
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent)
 {
-    setItemDelegate(new StaleRowsDelegate(*this));
+    setItemDelegate(new StaleRowsDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -72,16 +72,13 @@ RecordValues RecordSession::readValues() const
     return {oldStored(kIdRow), oldStored(kKeywordsRow), oldStored(kNotesRow), oldStored(kStampRow)};
 }
 
-RecordValues RecordSession::writtenValues(const Texts& controls) const
+RecordValues RecordSession::writtenValues(const Texts& controls, const RecordValues& read) const
 {
     // An empty field is written as the empty text, never as NULL.
-    const auto kept = [this](int row) {
-        const StoredValue v = oldStored(row);
-        return v.isNull() ? StoredValue::fromText(QString()) : v;
-    };
+    const auto kept = [](const StoredValue& v) { return v.isNull() ? StoredValue::fromText(QString()) : v; };
     const auto captured = [this](int row) { return StoredValue::fromText(fields_.cell(row, FieldTable::kNewValue)); };
-    return {captured(kIdRow), controls.keywordsEdited ? captured(kKeywordsRow) : kept(kKeywordsRow),
-            controls.notesEdited ? captured(kNotesRow) : kept(kNotesRow), captured(kStampRow)};
+    return {captured(kIdRow), controls.keywordsEdited ? captured(kKeywordsRow) : kept(read.keywords),
+            controls.notesEdited ? captured(kNotesRow) : kept(read.notes), captured(kStampRow)};
 }
 
 void RecordSession::capture(const Texts& controls, const QString& stamp)
@@ -127,7 +124,9 @@ RecordSession::Outcome RecordSession::update(const Texts& controls, const QStrin
         return Outcome::InputError;
     if (!recordChosen())
         return Outcome::NoRecordChosen;
-    return writeGuarded(RecordStatements::updateStatement(writtenValues(controls), readValues()));
+    // The old values are read once: a note's bytes may run to megabytes.
+    const RecordValues read = readValues();
+    return writeGuarded(RecordStatements::updateStatement(writtenValues(controls, read), read));
 }
 
 RecordSession::Outcome RecordSession::remove()

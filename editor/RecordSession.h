@@ -108,8 +108,8 @@ private:
     // Rows 1 to 4 as stored when read.
     RecordValues readValues() const;
     // What the update writes: the new values, where a field the user left alone
-    // keeps its stored bytes.
-    RecordValues writtenValues(const Texts& controls) const;
+    // keeps its bytes as read.
+    RecordValues writtenValues(const Texts& controls, const RecordValues& read) const;
 
     Query& grid_;
     Query& side_;
