@@ -1,6 +1,6 @@
 #include "BareDb.h"
 
-#include "data/UnicodeLike.h"
+#include "data/sqlite/UnicodeLike.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/SqliteHandles.h"
+#include "data/sqlite/SqliteHandles.h"
 
 #include <QString>
 

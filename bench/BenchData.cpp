@@ -1,7 +1,7 @@
 #include "BenchData.h"
 
 #include "data/Connection.h"
-#include "data/SqliteHandles.h"
+#include "data/sqlite/SqliteHandles.h"
 
 #include <cstdio>
 #include <cstdlib>

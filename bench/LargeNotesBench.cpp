@@ -7,16 +7,16 @@
 // whole note that Update makes, right after opening and once the note is in.
 // The real windows run offscreen. Run: build/kampelo-largenotes-bench
 
-#include "app/DBGrid.h"
-#include "app/ModalShow.h"
-#include "app/RichEdit.h"
-#include "app/ShellOpen.h"
-#include "app/SpeedButton.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/ModalShow.h"
+#include "toolkit/RichEdit.h"
+#include "toolkit/ShellOpen.h"
+#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
-#include "data/SqliteHandles.h"
+#include "data/sqlite/SqliteHandles.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "program/Program.h"
-#include "tools/Schema.h"
+#include "copy/Schema.h"
 
 #include <QApplication>
 #include <QDialog>

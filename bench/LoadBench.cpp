@@ -8,7 +8,7 @@
 #include "statements/SearchStatement.h"
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "data/Statements.h"
+#include "statements/FullTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,7 +89,7 @@ void Load_Cold(benchmark::State& state)
     const FaultCount faults(state);
     for (auto _ : state) {
         auto q = std::make_unique<Query>(*con);
-        Statements::reload(*q, {Statements::kFullTable});
+        q->reload({Statements::kFullTable});
         state.PauseTiming();
         reportSnapshot(state, *q);
         q.reset();
@@ -102,11 +102,11 @@ void Load_Warm(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
-    Statements::reload(q, {Statements::kFullTable});
+    q.reload({Statements::kFullTable});
     {
         const FaultCount faults(state);
         for (auto _ : state)
-            Statements::reload(q, {Statements::kFullTable});
+            q.reload({Statements::kFullTable});
     }
     reportSnapshot(state, q);
 }
@@ -116,15 +116,15 @@ void Load_AfterSearch(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
-    Statements::reload(q, {Statements::kFullTable});
+    q.reload({Statements::kFullTable});
     const QString narrow = SearchStatement::forText(QStringLiteral("offerte 1234"));
     {
         const FaultCount faults(state);
         for (auto _ : state) {
             state.PauseTiming();
-            Statements::reload(q, {narrow});
+            q.reload({narrow});
             state.ResumeTiming();
-            Statements::reload(q, {Statements::kFullTable});
+            q.reload({Statements::kFullTable});
         }
     }
     reportSnapshot(state, q);

@@ -8,7 +8,7 @@
 #include "data/Connection.h"
 #include "data/FieldTable.h"
 #include "data/Query.h"
-#include "data/Statements.h"
+
 #include "statements/FilterStatements.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +52,7 @@ void Search_Ours(benchmark::State& state)
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
     for (auto _ : state) {
-        Statements::reload(q, {searchSql()});
+        q.reload({searchSql()});
         benchmark::DoNotOptimize(q.recordCount());
     }
 }
@@ -78,9 +78,9 @@ void Filter_Ours(benchmark::State& state)
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query grid(*con), side(*con);
     for (auto _ : state) {
-        Statements::reload(side, countLines());
+        side.reload(countLines());
         benchmark::DoNotOptimize(side.fieldByName(QStringLiteral("Expr1000")));
-        Statements::reload(grid, filterLines());
+        grid.reload(filterLines());
         grid.execute();
         grid.open();
         benchmark::DoNotOptimize(grid.recordCount());

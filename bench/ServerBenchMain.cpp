@@ -11,17 +11,17 @@
 // (a few minutes for 1M records, the trigram indexes included).
 
 #include "RatioReporter.h"
-#include "tools/CopyText.h"
+#include "copy/CopyText.h"
 
 #include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
-#include "data/PostgresConnectionString.h"
-#include "data/PostgresHandles.h"
+#include "data/postgres/PostgresConnectionString.h"
+#include "data/postgres/PostgresHandles.h"
 #include "data/Query.h"
-#include "data/SqliteHandles.h"
-#include "data/Statements.h"
+#include "data/sqlite/SqliteHandles.h"
+#include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
-#include "tools/ServerSchema.h"
+#include "copy/ServerSchema.h"
 
 #include <QByteArray>
 #include <QString>
@@ -242,7 +242,7 @@ void start(benchmark::State& state, bool server)
     programFolder(state.range(0), server);
     for (auto _ : state) {
         auto module = started(state.range(0), server);
-        Statements::reload(*module->Qry1, {Statements::kFullTable});
+        module->Qry1->reload({Statements::kFullTable});
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }
 }
@@ -259,7 +259,7 @@ void Reload_Server(benchmark::State& state)
 {
     auto module = started(state.range(0), true);
     for (auto _ : state) {
-        Statements::reload(*module->Qry1, {Statements::kFullTable});
+        module->Qry1->reload({Statements::kFullTable});
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }
     state.counters["rows"] = double(module->Qry1->recordCount());
@@ -320,7 +320,7 @@ void search(benchmark::State& state, bool server, const char* term)
     auto module = started(state.range(0), server);
     const QString sql = SearchStatement::forText(QString::fromUtf8(term));
     for (auto _ : state) {
-        Statements::reload(*module->Qry1, {sql});
+        module->Qry1->reload({sql});
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }
     state.counters["rows"] = double(module->Qry1->recordCount());

@@ -13,8 +13,8 @@
 
 #include "FirstPaintWatch.h"
 
-#include "app/Application.h"
-#include "app/DBGrid.h"
+#include "toolkit/Application.h"
+#include "toolkit/DBGrid.h"
 #include "program/Program.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"

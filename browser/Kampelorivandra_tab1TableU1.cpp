@@ -1,15 +1,16 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 
-#include "app/CaptionFitter.h"
-#include "app/DBGrid.h"
-#include "app/Handlers.h"
-#include "app/Look.h"
-#include "app/ModalShow.h"
-#include "app/SpeedButton.h"
+#include "toolkit/CaptionFitter.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/Handlers.h"
+#include "toolkit/Look.h"
+#include "toolkit/ModalShow.h"
+#include "toolkit/SpeedButton.h"
 #include "data/KampelorivandraDatU1.h"
-#include "data/Statements.h"
+#include "statements/FullTable.h"
+#include "data/Query.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
-#include "editor/RecordSession.h"
+#include "session/RecordSession.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "statements/SearchStatement.h"
 
@@ -87,13 +88,13 @@ void TKampelorivandra_tab1TableF1::FormCreate(QObject*)
     SpdBtnAantRecs->setCaption(QStringLiteral("Number of recs\rin filter     "));
     Mw = QStringLiteral("%");
     session_.describeFields();
-    Statements::reload(*KampelorivandraDatF1->Qry1, {Statements::kFullTable});
+    KampelorivandraDatF1->Qry1->reload({Statements::kFullTable});
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnZoekClick(QObject*)
 {
     EdtAantFilt->clear();
-    Statements::reload(*KampelorivandraDatF1->Qry1, {SearchStatement::forText(EdtZoek->text())});
+    KampelorivandraDatF1->Qry1->reload({SearchStatement::forText(EdtZoek->text())});
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnHoofdmenuClick(QObject*)

@@ -1,9 +1,9 @@
 #include "data/Connection.h"
 
-#include "data/PostgresEngine.h"
+#include "data/postgres/PostgresEngine.h"
 #include "data/ServerLink.h"
 #include "data/Query.h"
-#include "data/SqliteEngine.h"
+#include "data/sqlite/SqliteEngine.h"
 
 static_assert(Connection::busyTimeoutMs() == SqliteEngine::kBusyTimeoutMs);
 static_assert(Connection::busyTimeoutMs() == PostgresEngine::kLockTimeoutMs);

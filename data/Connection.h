@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Engine.h"
+#include "data/engine/Engine.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "data/Query.h"
 
-#include "data/BusyIndicator.h"
+#include "data/engine/BusyIndicator.h"
 #include "data/Connection.h"
-#include "data/EngineError.h"
-#include "data/PreparedStatement.h"
+#include "data/engine/EngineError.h"
+#include "data/engine/PreparedStatement.h"
 
 #include <QTimer>
 
@@ -61,6 +61,23 @@ void Query::execute()
     } catch (const EngineError& e) {
         fail(e.message());
     }
+}
+
+void Query::executeStatement(const QStringList& lines, Engine::Access access)
+{
+    close();
+    clearSql();
+    for (const QString& line : lines)
+        addSql(line);
+    setReadOnly(access == Engine::Access::ReadOnly);
+    execute();
+}
+
+void Query::reload(const QStringList& lines, Engine::Access access)
+{
+    const BusyIndicator::Scope busy; // one wait for the user, not two
+    executeStatement(lines, access);
+    open();
 }
 
 void Query::open()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/Engine.h"
-#include "data/Snapshot.h"
-#include "data/StoredValue.h"
+#include "data/engine/Engine.h"
+#include "data/engine/Snapshot.h"
+#include "data/engine/StoredValue.h"
 
 #include <QObject>
 #include <QString>
@@ -43,6 +43,13 @@ public:
     // Raises EngineError with the engine's message when the command is refused.
     void execute();
     qint64 rowsAffected() const { return rowsAffected_; }
+
+    // Executes a statement: closes the query, replaces its statement text by
+    // lines, sets whether it may change the database and executes it. Raises
+    // EngineError when the engine refuses it; the query then stays closed.
+    void executeStatement(const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite);
+    // Reloads: executeStatement(), then opens the query on the statement's result.
+    void reload(const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite);
 
     // Runs the command and holds all its rows as a snapshot, positioned on the
     // first row; nothing happens when the query is active already. The statement

@@ -1,9 +1,9 @@
 #include "data/ServerLink.h"
 
-#include "data/EngineError.h"
-#include "data/PreparedStatement.h"
-#include "data/Snapshot.h"
-#include "data/SqliteEngine.h"
+#include "data/engine/EngineError.h"
+#include "data/engine/PreparedStatement.h"
+#include "data/engine/Snapshot.h"
+#include "data/sqlite/SqliteEngine.h"
 
 std::optional<QString> ServerLink::connectionStringIn(SqliteEngine& file, const QString& path)
 {

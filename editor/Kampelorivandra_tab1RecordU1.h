@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/RecordSession.h"
+#include "session/RecordSession.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "editor/LinkCheck.h"
 
-#include "app/ShellOpen.h"
+#include "toolkit/ShellOpen.h"
 
 #include <QFile>
 #include <QFileInfo>

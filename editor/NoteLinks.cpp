@@ -1,8 +1,8 @@
 #include "editor/NoteLinks.h"
 
-#include "app/MessageBoxes.h"
-#include "app/RichEdit.h"
-#include "app/ShellOpen.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/RichEdit.h"
+#include "toolkit/ShellOpen.h"
 #include "editor/LinkCheck.h"
 
 #include <QDir>

@@ -1,14 +1,13 @@
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 
-#include "app/CaptionFitter.h"
-#include "app/Handlers.h"
-#include "app/Look.h"
-#include "app/SpeedButton.h"
-#include "data/EngineError.h"
+#include "toolkit/CaptionFitter.h"
+#include "toolkit/Handlers.h"
+#include "toolkit/Look.h"
+#include "toolkit/SpeedButton.h"
+#include "data/engine/EngineError.h"
 #include "data/FieldTable.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "data/Statements.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -313,9 +312,9 @@ void TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick(QObject*)
                                                       : FilterStatements::countingStatement(lines);
 
     Query& side = *KampelorivandraDatF1->Qry2;
-    Statements::reload(side, count, Engine::Access::ReadOnly);
+    side.reload(count, Engine::Access::ReadOnly);
     host_.showMatchCount(side.fieldByName(QStringLiteral("Expr1000")));
 
-    Statements::reload(*KampelorivandraDatF1->Qry1, lines, Engine::Access::ReadOnly);
+    KampelorivandraDatF1->Qry1->reload(lines, Engine::Access::ReadOnly);
     close();
 }

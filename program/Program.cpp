@@ -1,10 +1,10 @@
 #include "program/Program.h"
 
-#include "app/Handlers.h"
+#include "toolkit/Handlers.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
-#include "editor/RecordSession.h"
+#include "session/RecordSession.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "toolkit/Application.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "program/Program.h"
 

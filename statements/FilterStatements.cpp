@@ -1,7 +1,7 @@
 #include "statements/FilterStatements.h"
 
 #include "data/FieldTable.h"
-#include "data/Statements.h"
+#include "statements/Quoting.h"
 
 namespace FilterStatements {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/StoredValue.h"
+#include "data/engine/StoredValue.h"
 
 // A record by the fields that the update and the delete name, each value as
 // stored (or, for what is written, as it is to be stored).

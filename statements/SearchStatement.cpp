@@ -1,6 +1,6 @@
 #include "statements/SearchStatement.h"
 
-#include "data/Statements.h"
+#include "statements/Quoting.h"
 
 QString SearchStatement::forText(const QString& text)
 {

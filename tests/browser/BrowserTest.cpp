@@ -1,16 +1,16 @@
 // The browser window driven offscreen on a temporary database: start-up, the
 // grid, the search and closing.
 
-#include "app/Application.h"
-#include "app/DBGrid.h"
-#include "app/SpeedButton.h"
+#include "toolkit/Application.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
-#include "data/BusyIndicator.h"
+#include "data/engine/BusyIndicator.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
-#include "data/Statements.h"
+#include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramTestCase.h"

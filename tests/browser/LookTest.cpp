@@ -4,10 +4,10 @@
 // cut at the screen's scale. The scale comes from the environment (the suite
 // runs this test at 1, 1.5 and 2).
 
-#include "app/CaptionFitter.h"
-#include "app/DBGrid.h"
-#include "app/Look.h"
-#include "app/SpeedButton.h"
+#include "toolkit/CaptionFitter.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/Look.h"
+#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"

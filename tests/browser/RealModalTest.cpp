@@ -1,13 +1,13 @@
 // The real modal showings and message boxes, as the user meets them: nothing is
 // scripted in their place; a waiter acts on each window from inside its own loop.
 
-#include "app/DBGrid.h"
-#include "app/Handlers.h"
-#include "app/MessageBoxes.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/Handlers.h"
+#include "toolkit/MessageBoxes.h"
 #include "program/Program.h"
-#include "app/SpeedButton.h"
+#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
-#include "data/EngineError.h"
+#include "data/engine/EngineError.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "tests/support/ModalWaiter.h"
 #include "tests/support/TempDatabase.h"

@@ -1,13 +1,13 @@
 // The engine layer against real database files: connection, statements,
 // snapshots, names of result columns, and errors.
 
-#include "data/BusyIndicator.h"
+#include "data/engine/BusyIndicator.h"
 #include "data/Connection.h"
-#include "data/EngineError.h"
+#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "data/SqliteHandles.h"
-#include "data/Statements.h"
+#include "data/sqlite/SqliteHandles.h"
+#include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TestServer.h"
@@ -89,7 +89,7 @@ protected:
     QString reloadError(const QStringList& lines)
     {
         try {
-            Statements::reload(query, lines);
+            query.reload(lines);
         } catch (const EngineError& e) {
             return e.message();
         }
@@ -150,7 +150,7 @@ TEST(ConnectionOpen, FindsTheFileBesideTheExecutableNotInTheCurrentFolder)
 
     TKampelorivandraDatF1 module(beside.exePath());
     module.DataModuleCreate();
-    Statements::reload(*module.Qry1, {Statements::kFullTable});
+    module.Qry1->reload({Statements::kFullTable});
     QDir::setCurrent(oldCurrent);
     EXPECT_TRUE(module.Con1->keepConnection());
     EXPECT_EQ(module.Qry1->fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("beside"));
@@ -172,7 +172,7 @@ TEST_F(Engine, RowsAffectedCountsChangedRowsAndZeroWhenNoneMatch)
         {"SELECT * FROM Kampelorivandra_tab1", 0},
     };
     for (const Case& c : cases) {
-        Statements::executeStatement(query, {QString::fromLatin1(c.sql)});
+        query.executeStatement({QString::fromLatin1(c.sql)});
         EXPECT_EQ(query.rowsAffected(), c.affected) << c.sql;
     }
 }
@@ -208,7 +208,7 @@ TEST_F(Engine, UnnamedExpressionColumnsAreNumberedFromExpr1000)
         const QStringList& expected = db.kind() == TempDatabase::Kind::Server && c.onServer ? *c.onServer : c.names;
         EXPECT_EQ(query.snapshot()->columnNames(), expected) << c.sql;
     }
-    Statements::reload(query, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")});
+    query.reload({QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1")});
     EXPECT_EQ(query.fieldByName(QStringLiteral("Expr1000")), QStringLiteral("2"));
 }
 
@@ -243,8 +243,7 @@ TEST_F(Engine, ExactlyOneStatementIsAccepted)
 
 TEST_F(Engine, LinesAreJoinedByCrLfInsideTextLiterals)
 {
-    Statements::executeStatement(
-        query, {QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"), QStringLiteral("two')")});
+    query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"), QStringLiteral("two')")});
     EXPECT_EQ(query.commandText(), QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one\r\ntwo')"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Aantek FROM Kampelorivandra_tab1")), QStringLiteral("one\r\ntwo"));
 }
@@ -253,7 +252,7 @@ TEST_F(Engine, CellsReadAsTextNullAsEmptyNumbersAsDigits)
 {
     db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Id, Steekweoorden, Aantek, Stamp) "
                            "VALUES (42, NULL, 'can''t ä', 7.5)"));
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     EXPECT_EQ(query.fieldByName(QStringLiteral("Id")), QStringLiteral("42"));
     EXPECT_EQ(query.fieldByName(QStringLiteral("id")), QStringLiteral("42")) << "field names ignore letter case";
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QString());
@@ -274,7 +273,7 @@ TEST_F(Engine, FieldByNameRaisesForAMissingFieldOrAClosedQueryAndIsEmptyWithoutR
     };
     EXPECT_EQ(messageOf(QStringLiteral("Id")),
               QStringLiteral("No records are loaded: the last statement did not run. A search loads them again."));
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     EXPECT_EQ(query.recNo(), -1);
     EXPECT_EQ(query.fieldByName(QStringLiteral("Id")), QString());
     EXPECT_EQ(messageOf(QStringLiteral("Nope")), QStringLiteral("The records loaded have no field Nope."));
@@ -283,7 +282,7 @@ TEST_F(Engine, FieldByNameRaisesForAMissingFieldOrAClosedQueryAndIsEmptyWithoutR
 TEST_F(Engine, ARefusedReloadLeavesTheQueryClosedWithItsStatement)
 {
     db.insert({QStringLiteral("a"), {}, {}});
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_TRUE(query.active());
     EXPECT_NE(reloadError({QStringLiteral("SELECT * FROM Nowhere")}), QString());
     EXPECT_FALSE(query.active());
@@ -303,7 +302,7 @@ TEST_F(Engine, OpenRefusesAStatementWithoutResultAndDoesNotRunIt)
 TEST_F(Engine, ExecuteOnAnOpenQueryKeepsItsSnapshotAndOpenThenDoesNothing)
 {
     db.insert({QStringLiteral("a"), {}, {}});
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     const Snapshot* before = query.snapshot();
     db.insert({QStringLiteral("b"), {}, {}});
     query.execute();
@@ -316,7 +315,7 @@ TEST_F(Engine, AnOpenSnapshotHoldsNoLockOnTheFile)
 {
     for (int i = 0; i < 100; ++i)
         db.insert({QStringLiteral("row %1").arg(i), {}, {}});
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_EQ(query.recordCount(), 100);
 
     OtherCopy other(db);
@@ -339,7 +338,7 @@ TEST_F(Engine, AWriterWaitsForAnotherCopysWriteLockInsteadOfFailing)
         released = true;
         committed = other.run("COMMIT");
     });
-    Statements::executeStatement(query, {QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='mine'")});
+    query.executeStatement({QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='mine'")});
     holder.join();
     EXPECT_EQ(committed, QString());
     EXPECT_TRUE(released.load()) << "the update ran while the other copy held its lock";
@@ -352,17 +351,17 @@ TEST_F(Engine, EachReloadShowsOnlyItsOwnResult)
 {
     db.insert({QStringLiteral("a long keyword line that fills the buffer"), QStringLiteral("note"), {}});
     db.insert({{}, QStringLiteral("x"), QStringLiteral("s")});
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_EQ(query.recordCount(), 2);
-    Statements::reload(query, {QStringLiteral("SELECT Stamp, Id FROM Kampelorivandra_tab1 WHERE Id=2")});
+    query.reload({QStringLiteral("SELECT Stamp, Id FROM Kampelorivandra_tab1 WHERE Id=2")});
     ASSERT_EQ(query.recordCount(), 1);
     EXPECT_EQ(query.snapshot()->columnNames(), (QStringList{"Stamp", "Id"}));
     EXPECT_EQ(query.fieldByName(QStringLiteral("Stamp")), QStringLiteral("s"));
     EXPECT_EQ(query.fieldByName(QStringLiteral("Id")), QStringLiteral("2"));
     EXPECT_THROW(query.fieldByName(QStringLiteral("Aantek")), EngineError);
-    Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=99")});
+    query.reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=99")});
     EXPECT_EQ(query.recordCount(), 0);
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")),
               QStringLiteral("a long keyword line that fills the buffer"));
     query.setRecNo(1);
@@ -373,7 +372,7 @@ TEST_F(Engine, EachReloadShowsOnlyItsOwnResult)
 TEST_F(Engine, AStatementReconnectsAClosedConnection)
 {
     con.setConnected(false);
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     EXPECT_TRUE(con.connected());
     EXPECT_TRUE(query.active());
 }
@@ -382,7 +381,7 @@ TEST_F(Engine, CurrentRowMovesWithinTheSnapshotOnly)
 {
     for (const char* k : {"a", "b", "c"})
         db.insert({QString::fromLatin1(k), {}, {}});
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     EXPECT_EQ(query.recNo(), 0);
     query.setRecNo(2);
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("c"));
@@ -419,7 +418,7 @@ TEST_P(ReadOnlyAccess, RefusesWhatCouldChangeTheDatabaseBeforeItRuns)
     EXPECT_EQ(con.engine().couldChange(statement), c.couldChange);
     const QString error = [&] {
         try {
-            Statements::reload(query, {statement}, ::Engine::Access::ReadOnly);
+            query.reload({statement}, ::Engine::Access::ReadOnly);
         } catch (const EngineError& e) {
             return e.message();
         }
@@ -470,7 +469,7 @@ TEST_F(Engine, ANulCharacterInAStatementIsRefusedAndNothingIsWritten)
         + QStringLiteral("' WHERE Id=1");
     EXPECT_TRUE(reloadError({statement}).contains(QStringLiteral("NUL")));
     try {
-        Statements::executeStatement(query, {statement});
+        query.executeStatement({statement});
         FAIL() << "the statement ran";
     } catch (const EngineError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("NUL"))) << e.what();
@@ -512,7 +511,7 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
     db.insert({QStringLiteral("a"), {}, {}});
     db.insert({QStringLiteral("b"), {}, {}});
     query.setKeepsRowsOnFailure(true);
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_EQ(query.recordCount(), 2);
 
     OtherCopy other(db);
@@ -538,7 +537,7 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
     EXPECT_EQ(query.shownRows()->rowCount(), 2);
 
     // The next reload that works shows its own result.
-    Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Steekweoorden='b'")});
+    query.reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Steekweoorden='b'")});
     EXPECT_EQ(query.shownRows(), query.snapshot());
     EXPECT_EQ(query.recordCount(), 1);
 }
@@ -546,7 +545,7 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
 TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
 {
     db.insert({QStringLiteral("a"), {}, {}});
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}),
               TempDatabase::byKind(QStringLiteral("no such table: missing"),
                                    QStringLiteral("relation \"missing\" does not exist")));

@@ -1,11 +1,11 @@
 // The case-insensitive LIKE that the connection uses, on its own and in SQL.
 
 #include "data/Connection.h"
-#include "data/EngineError.h"
+#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "data/Statements.h"
-#include "data/UnicodeLike.h"
+#include "statements/Quoting.h"
+#include "data/sqlite/UnicodeLike.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
 
@@ -232,8 +232,7 @@ TEST(LikeInSql, TheConnectionsLikeFoldsEveryLetterAndKeepsNull)
         {"Steekweoorden like '%'", "2"},       {"Steekweoorden like '%x%' ESCAPE '!'", "0"},
     };
     for (const Case& c : cases) {
-        Statements::reload(
-            q, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ") + QString::fromUtf8(c.where)});
+        q.reload({QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ") + QString::fromUtf8(c.where)});
         EXPECT_EQ(q.fieldByName(QStringLiteral("Expr1000")), QString::fromLatin1(c.count)) << c.where;
     }
 }
@@ -290,8 +289,7 @@ TEST(LikeInSql, FoldsLettersTakesBackslashesAsThemselvesAndKeepsEqualsExact)
     con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
     Query q(con);
     auto count = [&](int id, const QString& condition) {
-        Statements::reload(q,
-                           {QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
+        q.reload({QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
                                 .arg(id)
                                 .arg(condition)});
         return q.fieldByName(QStringLiteral("n")).toInt();
@@ -317,7 +315,7 @@ TEST(LikeInSql, NullOperandsGiveNullAndTheEscapeMustBeOneCharacter)
     Connection con;
     con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
     Query q(con);
-    Statements::reload(q, {QStringLiteral("SELECT (NULL LIKE 'a') IS NULL AS a, ('a' LIKE NULL) IS NULL AS b, "
+    q.reload({QStringLiteral("SELECT (NULL LIKE 'a') IS NULL AS a, ('a' LIKE NULL) IS NULL AS b, "
                                           "('a' LIKE 'a' ESCAPE NULL) IS NULL AS c, 'Ä%' LIKE 'ä!%' ESCAPE '!' AS d")});
     // On a server, the server itself rewrites the pattern after ESCAPE into
     // backslash escapes, which the program's LIKE reads as plain backslashes,
@@ -329,9 +327,9 @@ TEST(LikeInSql, NullOperandsGiveNullAndTheEscapeMustBeOneCharacter)
                   onServer && escaped ? QStringLiteral("0") : QStringLiteral("1"))
             << column;
     }
-    EXPECT_THROW(Statements::reload(q, {QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE 'ab'")}), EngineError);
+    EXPECT_THROW(q.reload({QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE 'ab'")}), EngineError);
     if (!onServer) {
-        EXPECT_THROW(Statements::reload(q, {QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE ''")}), EngineError);
+        EXPECT_THROW(q.reload({QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE ''")}), EngineError);
     }
 }
 
@@ -350,7 +348,7 @@ TEST(LikeInSql, APatternThatChangesFromRowToRowIsReadAnew)
         const char* count;
     } cases[] = {{"xäx", "2"}, {"xbx", "2"}, {"KB", "2"}, {"yy", "0"}};
     for (const Case& c : cases) {
-        Statements::reload(q, {QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ")
+        q.reload({QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ")
                                + Statements::quoted(QString::fromUtf8(c.text)) + QStringLiteral(" LIKE Steekweoorden")});
         EXPECT_EQ(q.fieldByName(QStringLiteral("Expr1000")), QString::fromLatin1(c.count)) << c.text;
     }

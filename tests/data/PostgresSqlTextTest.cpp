@@ -2,7 +2,7 @@
 // statement ends (quotes, comments and dollar quotes hide semicolons; a
 // backslash in '...' escapes nothing), its first word, and the names in it.
 
-#include "data/PostgresSqlText.h"
+#include "data/postgres/PostgresSqlText.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 // the trigram indexes.
 
 #include "data/Connection.h"
-#include "data/Engine.h"
-#include "data/EngineError.h"
+#include "data/engine/Engine.h"
+#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "data/Statements.h"
+#include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
@@ -33,7 +33,7 @@ protected:
     QString error(Query& q, const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite)
     {
         try {
-            Statements::reload(q, lines, access);
+            q.reload(lines, access);
         } catch (const EngineError& e) {
             return e.message();
         }
@@ -42,7 +42,7 @@ protected:
     QString runError(const QString& line, Engine::Access access = Engine::Access::ReadWrite)
     {
         try {
-            Statements::executeStatement(query, {line}, access);
+            query.executeStatement({line}, access);
         } catch (const EngineError& e) {
             return e.message();
         }
@@ -103,8 +103,7 @@ TEST_F(Server, ReadOnlyAccessRefusesEveryChangeAndNothingItSetsOutlivesIt)
               (std::vector<QStringList>{{"1", "keep"}}));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 't'")), QStringLiteral("0"));
     // The settings are the program's still: a backslash is itself, LIKE folds.
-    Statements::reload(query,
-                       {QStringLiteral("SELECT 'a\\b' AS t, count(*) AS n FROM Kampelorivandra_tab1 "
+    query.reload({QStringLiteral("SELECT 'a\\b' AS t, count(*) AS n FROM Kampelorivandra_tab1 "
                                        "WHERE Steekweoorden LIKE 'KEEP'")});
     EXPECT_EQ(query.fieldByName(QStringLiteral("t")), QStringLiteral("a\\b"));
     EXPECT_EQ(query.fieldByName(QStringLiteral("n")), QStringLiteral("1"));
@@ -192,7 +191,7 @@ TEST_F(Server, APreparedSelectStillReadsItsOwnRowsAfterOthersWerePrepared)
     query.addSql(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1 WHERE Id = 2"));
     query.execute(); // prepared only, kept for open()
     Query other(con);
-    Statements::reload(other, {QStringLiteral("SELECT Id FROM Kampelorivandra_tab1 WHERE Id = 1")});
+    other.reload({QStringLiteral("SELECT Id FROM Kampelorivandra_tab1 WHERE Id = 1")});
     query.open();
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("b"));
     EXPECT_EQ(other.fieldByName(QStringLiteral("Id")), QStringLiteral("1"));
@@ -202,8 +201,7 @@ TEST_F(Server, CellsKeepTheirKindAndExactBytes)
 {
     const QString hostile = QStringLiteral("it's \"q\" \\ %_ \r\n\t ä 😀 \uFEFF end");
     db.insert({hostile, {}, QStringLiteral("")});
-    Statements::reload(query,
-                       {QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp, 2.5::float8 AS r, "
+    query.reload({QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp, 2.5::float8 AS r, "
                                        "1.25::numeric AS d, '\\x41ff'::bytea AS b, true AS t "
                                        "FROM Kampelorivandra_tab1")});
     const Snapshot& s = *query.snapshot();

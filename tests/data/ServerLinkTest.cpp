@@ -3,11 +3,11 @@
 // error at start-up for each way a link can be unfit, and that nothing in the
 // environment (the PG* variables libpq reads) steers the connection.
 
-#include "data/EngineError.h"
+#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "data/SqliteHandles.h"
-#include "data/Statements.h"
+#include "data/sqlite/SqliteHandles.h"
+#include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
@@ -79,7 +79,7 @@ public:
         TKampelorivandraDatF1 module(exePath());
         try {
             module.DataModuleCreate();
-            Statements::reload(*module.Qry1, {Statements::kFullTable});
+            module.Qry1->reload({Statements::kFullTable});
             return module.Qry1->fieldByName(QStringLiteral("Steekweoorden"));
         } catch (const EngineError& e) {
             EXPECT_FALSE(module.Con1->connected()) << "a failed start-up left the connection open";
@@ -207,12 +207,10 @@ TEST(LinkTo, TheEnvironmentCannotSteerTheConnectionOrItsSettings)
     TKampelorivandraDatF1 module(fixture.exePath());
     ASSERT_NO_THROW(module.DataModuleCreate());
     Query& query = *module.Qry1;
-    Statements::executeStatement(query,
-                                 {QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) "
+    query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) "
                                                  "VALUES ('Ärger C:\\dir\\')")});
     EXPECT_EQ(query.rowsAffected(), 1) << "writes are allowed";
-    Statements::reload(query,
-                       {QStringLiteral("SELECT Steekweoorden, current_setting('DateStyle') AS d, "
+    query.reload({QStringLiteral("SELECT Steekweoorden, current_setting('DateStyle') AS d, "
                                        "current_setting('application_name') AS a, "
                                        "current_setting('lock_timeout') AS l FROM Kampelorivandra_tab1 "
                                        "WHERE Steekweoorden LIKE '%ärger c:\\dir\\%'")});

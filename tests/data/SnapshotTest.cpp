@@ -1,6 +1,6 @@
 // The snapshot's cell storage, across the sizes where its memory changes kind.
 
-#include "data/Snapshot.h"
+#include "data/engine/Snapshot.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>

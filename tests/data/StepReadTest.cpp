@@ -3,11 +3,11 @@
 // closing stops the read, and no lock stays once the read is over.
 
 #include "data/Connection.h"
-#include "data/EngineError.h"
+#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "data/SqliteHandles.h"
-#include "data/Statements.h"
+#include "data/sqlite/SqliteHandles.h"
+#include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TestServer.h"
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(StepRead, ShowsTheFirstRowsAtOnceAndTheRestFromTheEventLoop)
 {
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_TRUE(query.loading());
     ASSERT_NE(query.shownRows(), nullptr);
     EXPECT_EQ(query.shownRows()->rowCount(), 10);
@@ -104,13 +104,13 @@ TEST_F(StepRead, ShowsTheFirstRowsAtOnceAndTheRestFromTheEventLoop)
 
 TEST_F(StepRead, WhatNeedsTheWholeResultReadsTheRestFirst)
 {
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_TRUE(query.loading());
     EXPECT_EQ(query.recordCount(), 100);
     EXPECT_FALSE(query.loading());
     EXPECT_TRUE(anotherCopyCanWrite());
 
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     query.setRecNo(3);
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("row 4"));
     EXPECT_FALSE(query.loading());
@@ -119,10 +119,10 @@ TEST_F(StepRead, WhatNeedsTheWholeResultReadsTheRestFirst)
 
 TEST_F(StepRead, AnotherStatementOnTheConnectionFindsTheResultWhole)
 {
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_TRUE(query.loading());
     Query side(con);
-    Statements::executeStatement(side, {QStringLiteral("UPDATE Kampelorivandra_tab1 SET Stamp='x' WHERE Id=1")});
+    side.executeStatement({QStringLiteral("UPDATE Kampelorivandra_tab1 SET Stamp='x' WHERE Id=1")});
     EXPECT_EQ(side.rowsAffected(), 1);
     EXPECT_FALSE(query.loading());
     EXPECT_EQ(query.shownRows()->rowCount(), 100);
@@ -132,7 +132,7 @@ TEST_F(StepRead, AnotherStatementOnTheConnectionFindsTheResultWhole)
 
 TEST_F(StepRead, ClosingStopsTheReadAndFreesTheFile)
 {
-    Statements::reload(query, {Statements::kFullTable});
+    query.reload({Statements::kFullTable});
     ASSERT_TRUE(query.loading());
     query.close();
     EXPECT_FALSE(query.loading());
@@ -142,8 +142,8 @@ TEST_F(StepRead, ClosingStopsTheReadAndFreesTheFile)
     EXPECT_TRUE(appended.empty());
 
     // A new statement replaces the one being read.
-    Statements::reload(query, {Statements::kFullTable});
-    Statements::reload(query, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id <= 3")});
+    query.reload({Statements::kFullTable});
+    query.reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id <= 3")});
     EXPECT_FALSE(query.loading());
     EXPECT_EQ(query.recordCount(), 3);
     letTheReadFinish();
@@ -154,7 +154,7 @@ TEST_F(StepRead, AFailureAfterTheFirstRowsIsReportedAndTheRowsStayOnShow)
 {
     query.setKeepsRowsOnFailure(true);
     // abs() of the smallest integer overflows: the statement fails at row 50.
-    Statements::reload(query, {failingAtRow50()});
+    query.reload({failingAtRow50()});
     ASSERT_TRUE(query.loading());
     letTheReadFinish();
     EXPECT_FALSE(query.loading());
@@ -171,7 +171,7 @@ TEST_F(StepRead, AFailureAfterTheFirstRowsIsReportedAndTheRowsStayOnShow)
 
 TEST_F(StepRead, AFailureWhileTheRestIsReadAtOnceRaises)
 {
-    Statements::reload(query, {failingAtRow50()});
+    query.reload({failingAtRow50()});
     ASSERT_TRUE(query.loading());
     EXPECT_THROW(query.finishLoading(), EngineError);
     EXPECT_FALSE(query.loading());

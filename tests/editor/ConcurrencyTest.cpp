@@ -7,8 +7,9 @@
 #include "tests/editor/EditorDriving.h"
 
 #include "data/KampelorivandraDatU1.h"
-#include "data/Statements.h"
-#include "editor/RecordSession.h"
+#include "statements/FullTable.h"
+#include "data/Query.h"
+#include "session/RecordSession.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -39,7 +40,7 @@ public:
     // that field and updates, "delete" deletes. Returns the rows it changed.
     qint64 change(int id, const QString& change)
     {
-        Statements::reload(*data_.Qry1, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id)});
+        data_.Qry1->reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id)});
         session_.chooseCurrentRow();
         RecordSession::Outcome outcome;
         if (change == QLatin1String("delete")) {

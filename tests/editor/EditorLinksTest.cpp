@@ -1,7 +1,7 @@
 // The notes field's links and the hidden document list, driven through the real
 // record editor opened from the browser window.
 
-#include "app/ShellOpen.h"
+#include "toolkit/ShellOpen.h"
 #include "editor/DocumentList.h"
 #include "editor/LinkCheck.h"
 #include "tests/editor/EditorDriving.h"

@@ -16,14 +16,15 @@
 // for bump, "locked" once the write lock is held for hold); an error goes to
 // standard error with exit code 2.
 
-#include "app/Clock.h"
+#include "toolkit/Clock.h"
 #include "data/KampelorivandraDatU1.h"
-#include "data/PostgresConnectionString.h"
-#include "data/PostgresHandles.h"
+#include "data/postgres/PostgresConnectionString.h"
+#include "data/postgres/PostgresHandles.h"
 #include "data/ServerLink.h"
-#include "data/SqliteEngine.h"
-#include "data/Statements.h"
-#include "editor/RecordSession.h"
+#include "data/sqlite/SqliteEngine.h"
+#include "statements/Quoting.h"
+#include "data/Query.h"
+#include "session/RecordSession.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -39,7 +40,7 @@ namespace {
 // Loads record id into the grid query and chooses it, as Mutate on its row does.
 void read(RecordSession& session, Query& grid, const QString& id)
 {
-    Statements::reload(grid, {QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=") + Statements::quoted(id)});
+    grid.reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=") + Statements::quoted(id)});
     session.chooseCurrentRow();
 }
 
@@ -146,12 +147,12 @@ int main(int argc, char** argv)
                 return 0;
             }
             read(session, grid, id);
-            Statements::executeStatement(grid, {QStringLiteral("BEGIN IMMEDIATE")});
+            grid.executeStatement({QStringLiteral("BEGIN IMMEDIATE")});
             rowsOf(session.update(withKeywords(session, arg), stampNow()));
             out << "locked" << Qt::endl;
             std::fflush(stdout); // the test waits for this line while the lock is held
             QThread::msleep(ms);
-            Statements::executeStatement(grid, {QStringLiteral("COMMIT")});
+            grid.executeStatement({QStringLiteral("COMMIT")});
         } else {
             std::fputs("unknown command\n", stderr);
             return 1;

@@ -5,7 +5,7 @@
 #include "tests/editor/EditorDriving.h"
 
 #include "data/KampelorivandraDatU1.h"
-#include "data/Statements.h"
+#include "statements/FullTable.h"
 #include "statements/RecordStatements.h"
 
 using namespace EditorDriving;

@@ -5,7 +5,7 @@
 
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "data/Statements.h"
+#include "statements/FullTable.h"
 #include "tests/filter/FilterDriving.h"
 #include "tests/support/ProgramFixture.h"
 

@@ -3,7 +3,7 @@
 // their Ids and the next Id; damaged, encrypted, foreign and incomplete sources get
 // one clear message, no crash, no hang and no target.
 
-#include "data/SqliteHandles.h"
+#include "data/sqlite/SqliteHandles.h"
 #include "tests/jet/JetFileWriter.h"
 
 #include <QDir>

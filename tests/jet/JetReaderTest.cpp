@@ -5,9 +5,9 @@
 // length, moved rows that were deleted, NULL beside empty text).
 
 #include "tests/jet/JetFileWriter.h"
-#include "tools/CopyError.h"
-#include "tools/JetDatabase.h"
-#include "tools/JetText.h"
+#include "copy/CopyError.h"
+#include "copy/jet/JetDatabase.h"
+#include "copy/jet/JetText.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Decoding of stored Jet text: UTF-16 with surrogate pairs, compressed runs, the
 // code page of Jet 3 files.
 
-#include "tools/JetText.h"
+#include "copy/jet/JetText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The child process that reads a possibly damaged file: a crash, a hang and a
 // flood of messages each end in a CopyError, never in the caller.
 
-#include "tools/CopyError.h"
-#include "tools/ReaderProcess.h"
+#include "copy/CopyError.h"
+#include "copy/jet/ReaderProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,49 +1,62 @@
-# Fails when a source includes a header of a layer above its own. Run as
+# Fails when a source includes a header of a layer above its own, or when a
+# library folder has no rule. Run as
 #   cmake -DSOURCE_DIR=<source root> -P CheckLayers.cmake
-# Each rule names the files it covers and the folders (or single headers)
-# those files may include from the source root.
+# Each rule names a library's folder and the folders whose headers its files may
+# include (its own and those of the libraries it links). A header's folder must
+# be one of them exactly: a subfolder is a library of its own.
+
+cmake_minimum_required(VERSION 3.25)
 
 set(rules
-  "data/*|data/"
-  "statements/*|data/,statements/"
-  "editor/RecordSession.*|data/,statements/,editor/RecordSession.h"
-  "app/*|data/,app/"
-  "editor/*|data/,statements/,app/,editor/"
-  "filter/*|data/,statements/,app/,filter/"
-  "browser/*|data/,statements/,app/,editor/,filter/,browser/"
-  "tools/*|data/,tools/"
+  "data/engine|data/engine"
+  "data/sqlite|data/engine,data/sqlite"
+  "data/postgres|data/engine,data/postgres"
+  "data|data/engine,data/sqlite,data/postgres,data"
+  "statements|data/engine,data,statements"
+  "session|data/engine,data,statements,session"
+  "toolkit|data/engine,data,toolkit"
+  "editor|data/engine,data,statements,session,toolkit,editor"
+  "filter|data/engine,data,statements,session,toolkit,filter"
+  "browser|data/engine,data,statements,session,toolkit,editor,filter,browser"
+  "program|data/engine,data,statements,session,toolkit,editor,filter,browser,program"
+  "copy|data/engine,data/sqlite,data/postgres,data,copy"
+  "copy/jet|data/engine,copy,copy/jet"
+  "makedb|data/engine,data/sqlite,data/postgres,data,copy,copy/jet,makedb"
 )
 
+# Folders that hold no library: the tests, benchmarks, packaging and scripts.
+set(notLibraries tests bench packaging scripts docs build .ci .git)
+
 set(violations "")
+set(ruled "")
 foreach(rule IN LISTS rules)
   string(REPLACE "|" ";" parts "${rule}")
-  list(GET parts 0 pattern)
+  list(GET parts 0 folder)
   list(GET parts 1 allowedText)
   string(REPLACE "," ";" allowed "${allowedText}")
-  file(GLOB files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${pattern}")
+  list(APPEND ruled "${folder}")
+  file(GLOB files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
-    if(NOT file MATCHES "\\.(h|cpp)$")
-      continue()
-    endif()
-    # A file that a narrower rule covers is checked by that rule only.
-    if(file MATCHES "^editor/RecordSession\\." AND NOT pattern MATCHES "RecordSession")
-      continue()
-    endif()
     file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-      set(ok FALSE)
-      foreach(prefix IN LISTS allowed)
-        string(FIND "${header}" "${prefix}" at)
-        if(at EQUAL 0)
-          set(ok TRUE)
-        endif()
-      endforeach()
-      if(NOT ok)
+      get_filename_component(headerFolder "${header}" DIRECTORY)
+      if(NOT headerFolder IN_LIST allowed)
         string(APPEND violations "  ${file} includes ${header}\n")
       endif()
     endforeach()
   endforeach()
+endforeach()
+
+# Every folder with sources of its own is a library and needs a rule.
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+foreach(source IN LISTS sources)
+  get_filename_component(folder "${source}" DIRECTORY)
+  string(REGEX REPLACE "/.*" "" top "${folder}")
+  if(top IN_LIST notLibraries OR folder IN_LIST ruled)
+    continue()
+  endif()
+  string(APPEND violations "  ${source} lies in ${folder}, which has no rule\n")
 endforeach()
 
 if(violations)

@@ -2,14 +2,14 @@
 // the record the editor was opened with into the merge table before the
 // chosen document is opened.
 
-#include "app/Handlers.h"
+#include "toolkit/Handlers.h"
 #include "data/Connection.h"
-#include "data/EngineError.h"
+#include "data/engine/EngineError.h"
 #include "data/FieldTable.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "editor/DocumentList.h"
-#include "editor/RecordSession.h"
+#include "session/RecordSession.h"
 #include "statements/RecordStatements.h"
 #include "tests/support/OpenRecorder.h"
 #include "tests/support/BoxRecorder.h"

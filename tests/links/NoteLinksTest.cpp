@@ -3,7 +3,7 @@
 // line under the caret with its folder as the current directory meanwhile;
 // also on notes of megabytes, while they load.
 
-#include "app/RichEdit.h"
+#include "toolkit/RichEdit.h"
 #include "editor/NoteLinks.h"
 #include "tests/links/LargeNote.h"
 #include "tests/support/OpenRecorder.h"

@@ -4,8 +4,8 @@
 // with its value whole throughout; and the two events the record editor binds
 // to it.
 
-#include "app/RichEdit.h"
-#include "app/SpeedButton.h"
+#include "toolkit/RichEdit.h"
+#include "toolkit/SpeedButton.h"
 #include "tests/links/LargeNote.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MessageBoxes.h"
+#include "toolkit/MessageBoxes.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ModalShow.h"
+#include "toolkit/ModalShow.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShellOpen.h"
+#include "toolkit/ShellOpen.h"
 
 #include <QDir>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tests/support/ProgramFixture.h"
 
-#include "app/DBGrid.h"
+#include "toolkit/DBGrid.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "program/Program.h"
 

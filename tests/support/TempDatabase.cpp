@@ -1,7 +1,7 @@
 #include "tests/support/TempDatabase.h"
 
 #include "tests/support/TestServer.h"
-#include "tools/Schema.h"
+#include "copy/Schema.h"
 
 #include <sqlite3.h>
 #include <stdexcept>

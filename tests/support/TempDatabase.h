@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/PostgresHandles.h"
-#include "data/SqliteHandles.h"
+#include "data/postgres/PostgresHandles.h"
+#include "data/sqlite/SqliteHandles.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "tests/support/TestServer.h"
 
-#include "data/PostgresConnectionString.h"
-#include "data/SqliteHandles.h"
-#include "tools/ServerSchema.h"
+#include "data/postgres/PostgresConnectionString.h"
+#include "data/sqlite/SqliteHandles.h"
+#include "copy/ServerSchema.h"
 
 #include <QFile>
 #include <QUuid>

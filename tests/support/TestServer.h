@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/PostgresHandles.h"
+#include "data/postgres/PostgresHandles.h"
 
 #include <QString>
 #include <QStringList>

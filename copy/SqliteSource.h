@@ -1,0 +1,29 @@
+#pragma once
+
+#include "copy/RecordSource.h"
+#include "data/sqlite/SqliteHandles.h"
+
+#include <string>
+
+// Reads the two tables of one of the program's SQLite database files, every value
+// in its own storage class and with its bytes unchanged. The whole copy reads one
+// snapshot: the file is held in a read transaction from the first table to the last.
+class SqliteSource : public RecordSource {
+public:
+    // Opens path read-only. Raises CopyError when it is not a readable SQLite file.
+    explicit SqliteSource(const std::string& path);
+
+    TableFacts openTable(const std::string& table) override;
+    bool next(CopyRecord& out) override;
+    std::int64_t closeTable() override;
+
+private:
+    [[noreturn]] void fail(const std::string& what) const;
+    std::int64_t scalar(const std::string& sql, const std::string& bound) const;
+
+    std::string path_;
+    SqliteDb db_;
+    SqliteStatement rows_;
+    std::string table_;
+    std::int64_t read_ = 0;
+};

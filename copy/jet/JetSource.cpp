@@ -1,0 +1,194 @@
+#include "copy/jet/JetSource.h"
+
+#include "copy/CopyError.h"
+#include "copy/jet/FrameWriter.h"
+#include "copy/jet/JetDatabase.h"
+#include "copy/jet/MdbInclude.h"
+
+#include <cstring>
+
+namespace {
+
+// A frame no larger than this: a long value holds at most 1 GiB, which UTF-8 may
+// make half as long again.
+constexpr std::uint32_t kMaxPayload = 0x7FFFFFFFu;
+
+std::uint64_t get64(const char* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
+std::uint32_t get32(const char* p)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+bool isWholeNumber(int type) { return type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT; }
+bool isText(int type) { return type == MDB_TEXT || type == MDB_MEMO; }
+
+} // namespace
+
+JetSource::JetSource(std::string path, ReaderProcess::Limits limits) : path_(std::move(path)), limits_(limits) {}
+
+JetSource::~JetSource() = default;
+
+int JetSource::readTable(const std::string& path, const std::string& table, int resultFd)
+{
+    FrameWriter out(resultFd);
+    try {
+        const JetDatabase db(path);
+        const auto t = db.openTable(table);
+        if (!t)
+            throw CopyError(CopyError::Kind::MissingTable, path + " has no table " + table);
+        std::vector<int> wanted;
+        for (int c = 0; c < 4; ++c) {
+            const int i = t->columnIndex(kRecordColumns[c]);
+            if (i < 0)
+                throw CopyError(CopyError::Kind::MissingTable,
+                                path + ": table " + table + " has no column " + kRecordColumns[c]);
+            const int type = t->columns()[size_t(i)].type;
+            if (c == 0 ? !isWholeNumber(type) : !isText(type))
+                throw CopyError(CopyError::Kind::MissingTable,
+                                path + ": column " + kRecordColumns[c] + " of table " + table + " is not of type "
+                                    + (c == 0 ? "number" : "text or memo"));
+            wanted.push_back(i);
+        }
+        if (!out.facts(t->headerRowCount(), t->lastAutoNumber()))
+            return 1;
+        std::int64_t count = 0;
+        bool gone = false;
+        t->scan(wanted, [&](std::vector<CellValue>& values) {
+            if (!gone && !out.record(values))
+                gone = true;
+            ++count;
+        });
+        return gone || !out.end(count) ? 1 : 0;
+    } catch (const CopyError& e) {
+        return out.failure(int(e.kind()), e.what()) ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        return out.failure(int(CopyError::Kind::Damaged), path + " is damaged: a value is too large to read") ? 0
+                                                                                                                : 1;
+    }
+}
+
+RecordSource::TableFacts JetSource::openTable(const std::string& table)
+{
+    counted_ = -1;
+    const std::string path = path_;
+    reader_ = std::make_unique<ReaderProcess>([path, table](int fd) { return readTable(path, table, fd); },
+                                              limits_);
+    const char type = readFrame(payload_);
+    if (type == 'X')
+        failed(payload_);
+    if (type != 'F' || payload_.size() != 16)
+        throw CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent no facts of table " + table);
+    TableFacts facts;
+    facts.expectedCount = std::int64_t(get64(payload_.data()));
+    facts.lastId = std::int64_t(get64(payload_.data() + 8));
+    return facts;
+}
+
+char JetSource::readFrame(std::string& payload)
+{
+    char head[5];
+    try {
+        if (!reader_->read(head, sizeof head))
+            stopped();
+        const std::uint32_t size = get32(head + 1);
+        if (size > kMaxPayload)
+            throw CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken frame");
+        payload.resize(size);
+        if (size > 0 && !reader_->read(payload.data(), size))
+            stopped();
+    } catch (const CopyError& e) {
+        if (e.kind() == CopyError::Kind::Limit)
+            throw CopyError(CopyError::Kind::Limit, path_ + " cannot be read: " + e.what()
+                                                        + " (is the file damaged?)");
+        throw CopyError(e.kind(), path_ + " is damaged: " + e.what());
+    }
+    return head[0];
+}
+
+void JetSource::failed(const std::string& payload)
+{
+    const int kind = payload.empty() ? int(CopyError::Kind::Damaged) : static_cast<unsigned char>(payload[0]);
+    reader_.reset();
+    throw CopyError(CopyError::Kind(kind), payload.empty() ? path_ + " is damaged" : payload.substr(1));
+}
+
+void JetSource::stopped()
+{
+    const std::string what = reader_->finish();
+    reader_.reset();
+    throw CopyError(CopyError::Kind::Damaged,
+                    path_ + " is damaged: reading it stopped before the end" + (what.empty() ? "" : " (" + what + ")"));
+}
+
+bool JetSource::next(CopyRecord& out)
+{
+    const char type = readFrame(payload_);
+    if (type == 'X')
+        failed(payload_);
+    if (type == 'E' && payload_.size() == 8) {
+        counted_ = std::int64_t(get64(payload_.data()));
+        return false;
+    }
+    if (type != 'R')
+        throw CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken frame");
+    const char* p = payload_.data();
+    const char* end = p + payload_.size();
+    const auto broken = [this] { return CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken record"); };
+    for (CellValue& v : out) {
+        if (p >= end)
+            throw broken();
+        const auto kind = CellValue::Kind(static_cast<unsigned char>(*p++));
+        switch (kind) {
+        case CellValue::Kind::Null: v = CellValue::null(); break;
+        case CellValue::Kind::Integer:
+        case CellValue::Kind::Real:
+            if (end - p < 8)
+                throw broken();
+            if (kind == CellValue::Kind::Integer) {
+                v = CellValue::ofInteger(std::int64_t(get64(p)));
+            } else {
+                const std::uint64_t bits = get64(p);
+                double d;
+                std::memcpy(&d, &bits, 8);
+                v = CellValue::ofReal(d);
+            }
+            p += 8;
+            break;
+        case CellValue::Kind::Text:
+        case CellValue::Kind::Blob: {
+            if (end - p < 4)
+                throw broken();
+            const std::uint32_t n = get32(p);
+            p += 4;
+            if (std::uint64_t(end - p) < n)
+                throw broken();
+            v.kind = kind;
+            v.bytes.assign(p, n);
+            p += n;
+            break;
+        }
+        default: throw broken();
+        }
+    }
+    if (p != end)
+        throw broken();
+    return true;
+}
+
+std::int64_t JetSource::closeTable()
+{
+    const std::string what = reader_ ? reader_->finish() : std::string();
+    reader_.reset();
+    if (!what.empty())
+        throw CopyError(CopyError::Kind::Damaged, path_ + " is damaged: the reader failed at the end (" + what + ")");
+    return counted_;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/engine/Engine.h"
+#include "data/postgres/PostgresHandles.h"
+#include "data/engine/Snapshot.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The server engine: a PostgreSQL database reached through libpq, that several
+// copies of the program on several machines share.
+//
+// Each statement runs on its own, in autocommit; none leaves a transaction
+// open. A statement with Access::ReadOnly runs inside a read-only transaction
+// that is rolled back afterwards, so the server refuses any change and nothing
+// it set outlives it. A writer waits up to kLockTimeoutMs for another copy's
+// row lock, then fails with the server's message. When the connection is lost
+// (the server restarted), the statement in progress raises EngineError and the
+// next statement connects again.
+class PostgresEngine : public Engine {
+public:
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int kLockTimeoutMs = 5000;
+
+    // Connects to the server that link, the connection string read from the
+    // link file linkFile, names (see PostgresConnectionString), then applies the
+    // program's own settings after the link's. Raises EngineError naming
+    // linkFile when link is unfit, the server cannot be reached, the sign-in is
+    // refused, or the database lacks what kampelo-makedb puts in it.
+    PostgresEngine(const QString& link, const QString& linkFile);
+    ~PostgresEngine() override;
+
+    PostgresEngine(const PostgresEngine&) = delete;
+    PostgresEngine& operator=(const PostgresEngine&) = delete;
+
+    // Refuses, before anything is sent, a command holding a NUL character,
+    // empty text or more than one statement; then has the server prepare it,
+    // which checks it and tells its result columns. Raises EngineError with
+    // the server's message when it is refused.
+    std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) override;
+
+    // A statement without result columns could change the database; one with
+    // them could when the server's plan for it changes a table or locks rows
+    // (the plan is made, never run). Calling a function that writes is not
+    // seen here; a read-only transaction refuses it when the statement runs.
+    // Connects again first when the connection was lost, raising EngineError
+    // when the server cannot be reached.
+    bool couldChange(const QString& command) override;
+
+    // A statement as prepare() checked it, run by the calls below.
+    struct Statement {
+        QByteArray text;
+        Access access = Access::ReadWrite;
+        quint64 serial = 0;      // tells whether the server still holds it prepared
+        QStringList columnNames; // empty when it yields no rows
+        std::vector<Snapshot::Kind> columnKinds;
+        std::vector<bool> columnBooleans; // read as 1 and 0, as a file gives them
+        bool readOnly = false;
+    };
+
+    // Runs statement to its end and returns the rows it inserted, updated or
+    // deleted. Raises EngineError with the server's message.
+    qint64 run(const Statement& statement);
+
+    // Reads up to maxRows more rows of statement's result into snapshot, one
+    // row at a time as they arrive; the first call sends the statement and
+    // resets snapshot to its columns once the first row (or the end) has come.
+    // Returns true once the last row is in and the statement is over. Between
+    // calls the statement stays in progress on the connection, and nothing
+    // else may be sent. Raises EngineError (the statement is then over);
+    // snapshot then holds the rows read so far, or what it held when the
+    // statement could not start.
+    bool readSome(const Statement& statement, Snapshot& snapshot, size_t maxRows);
+
+    // Stops statement when its rows are still being read: the server is asked
+    // to cancel it and what it still sends is dropped. Never throws.
+    void abandon(const Statement& statement) noexcept;
+
+private:
+    // What came of the statement in progress so far.
+    struct Progress {
+        quint64 serial = 0;
+        PgResult failure;
+        QString refusal;
+        qint64 changed = 0;
+        bool started = false; // rows (or the end) have come: the snapshot was reset
+    };
+
+    // Opens a new connection and applies the program's settings.
+    void connect();
+    // The open connection; connects again first when the last one was lost.
+    // Raises EngineError when another statement's rows are still being read.
+    PGconn* live();
+    // Sends statement (in a read-only transaction for Access::ReadOnly), its
+    // rows one at a time when rowByRow.
+    void start(const Statement& statement, bool rowByRow);
+    // Takes what the server sends for the statement in progress, appending up
+    // to maxRows rows to rowsInto when given. Once it is over, ends it as
+    // finish() does and returns the rows it changed; nullopt while more may come.
+    std::optional<qint64> collect(const Statement& statement, Snapshot* rowsInto, size_t maxRows);
+    // Ends the statement's transaction, if one is open, and raises for failure
+    // (a result, or null when none came) or for a transaction the statement left open.
+    void finish(const Statement& statement, const PGresult* failure, const QString& refusal);
+    [[noreturn]] void raiseFrom(const PGresult* failure);
+    [[noreturn]] void raiseLost(const QString& why);
+
+    QByteArray connectionString_;
+    QString linkFile_;
+    PgConnection connection_;
+    quint64 preparedSerial_ = 0; // the statement the server holds as its unnamed one, 0 for none
+    quint64 lastSerial_ = 0;
+    std::optional<Progress> progress_; // the statement whose rows are being read
+};

@@ -1,0 +1,274 @@
+#include "data/sqlite/SqliteEngine.h"
+
+#include "data/engine/EngineError.h"
+#include "data/engine/PreparedStatement.h"
+#include "data/engine/Snapshot.h"
+#include "data/sqlite/UnicodeLike.h"
+
+#include <QFileInfo>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+EngineError openError(const QString& path, const QString& message)
+{
+    return EngineError(QStringLiteral("Could not open the database file \"%1\": %2").arg(path, message));
+}
+
+QString messageOf(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Whether text holds nothing but blanks, line breaks, semicolons and comments.
+bool onlyTrivia(const char* p)
+{
+    while (*p) {
+        if (*p == ';' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end)
+                return true;
+            p = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isIdentifierStart(unsigned char c)
+{
+    return std::isalpha(c) || c == '_' || (c & 0x80);
+}
+
+bool isIdentifierPart(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || (c & 0x80);
+}
+
+// A result column that is an expression without a name of its own: SQLite then
+// names it after the expression's text, which is no plain identifier.
+bool isUnnamedExpression(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_origin_name(stmt, column) != nullptr)
+        return false;
+    const char* name = sqlite3_column_name(stmt, column);
+    if (name == nullptr || *name == '\0' || !isIdentifierStart(static_cast<unsigned char>(*name)))
+        return true;
+    for (const char* c = name; *c; ++c)
+        if (!isIdentifierPart(static_cast<unsigned char>(*c)))
+            return true;
+    return false;
+}
+
+// Appends column c of the statement's current row with its bytes exactly as
+// stored: a BLOB as its bytes, text as its bytes (valid UTF-8 or not), a number
+// as SQLite's decimal text.
+void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
+{
+    const int type = sqlite3_column_type(s, c);
+    if (type == SQLITE_NULL) {
+        snapshot.appendNull();
+        return;
+    }
+    if (type == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
+        snapshot.append(Snapshot::Kind::Blob, bytes, size_t(sqlite3_column_bytes(s, c)));
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+    const size_t size = size_t(sqlite3_column_bytes(s, c));
+    if (type == SQLITE_INTEGER)
+        snapshot.append(Snapshot::Kind::Integer, text, size);
+    else if (type == SQLITE_FLOAT)
+        snapshot.append(Snapshot::Kind::Real, text, size);
+    else
+        snapshot.append(Snapshot::Kind::Text, text, size);
+}
+
+class SqlitePrepared : public PreparedStatement {
+public:
+    SqlitePrepared(sqlite3* db, SqliteStatement statement)
+        : db_(db)
+        , statement_(std::move(statement))
+    {
+    }
+
+    bool returnsRows() const override { return sqlite3_column_count(statement_.get()) > 0; }
+    bool readOnly() const override { return sqlite3_stmt_readonly(statement_.get()) != 0; }
+
+    qint64 run() override
+    {
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            throw EngineError(messageOf(db_));
+        return sqlite3_total_changes64(db_) - before;
+    }
+
+    void readInto(Snapshot& snapshot) override
+    {
+        while (!readSome(snapshot, SIZE_MAX)) {
+        }
+    }
+
+    bool readSome(Snapshot& snapshot, size_t maxRows) override
+    {
+        sqlite3_stmt* s = statement_.get();
+        const int columns = sqlite3_column_count(s);
+        if (!started_) {
+            // The first step takes the read lock: when it fails (another copy
+            // holds the file), the snapshot still holds what it held.
+            step_ = sqlite3_step(s);
+            if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
+                throw EngineError(messageOf(db_));
+            snapshot.reset(columnNames());
+            started_ = true;
+        }
+        for (size_t n = 0; step_ == SQLITE_ROW && n < maxRows; ++n) {
+            for (int c = 0; c < columns; ++c)
+                appendCell(snapshot, s, c);
+            step_ = sqlite3_step(s);
+        }
+        if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
+            throw EngineError(messageOf(db_));
+        return step_ == SQLITE_DONE;
+    }
+
+private:
+    // The result's column names, an unnamed expression column named Expr1000,
+    // Expr1001, ... in order.
+    QStringList columnNames() const
+    {
+        sqlite3_stmt* s = statement_.get();
+        const int columns = sqlite3_column_count(s);
+        QStringList names;
+        names.reserve(columns);
+        int expressionNumber = 1000;
+        for (int c = 0; c < columns; ++c) {
+            if (isUnnamedExpression(s, c))
+                names.append(QStringLiteral("Expr%1").arg(expressionNumber++));
+            else
+                names.append(QString::fromUtf8(sqlite3_column_name(s, c)));
+        }
+        return names;
+    }
+
+    sqlite3* db_;
+    SqliteStatement statement_;
+    bool started_ = false;
+    int step_ = SQLITE_OK; // what the last step gave: SQLITE_ROW for a row not yet appended
+};
+
+} // namespace
+
+SqliteEngine::SqliteEngine(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    // READWRITE without CREATE: a missing file is an error, never a new empty database.
+    // NOMUTEX: one thread uses the connection, so the engine takes no lock on each call.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK) {
+        QString message = db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (!QFileInfo::exists(path))
+            message += QStringLiteral(".\rThere is no database file there. kampelo-makedb makes one, with demo "
+                                      "records (kampelo-makedb --demo \"%1\") or empty (kampelo-makedb \"%1\").")
+                           .arg(path);
+        throw openError(path, message);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    if (UnicodeLike::install(db.get()) != SQLITE_OK)
+        throw openError(path, messageOf(db.get()));
+
+    // A file that is not a database opens without complaint; reading its schema
+    // tells at once, so that the error comes where the connection is opened.
+    char* err = nullptr;
+    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db.get()));
+        sqlite3_free(err);
+        throw openError(path, message);
+    }
+    db_ = std::move(db);
+}
+
+SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error)
+{
+    sqlite3* db = db_.get();
+    const QByteArray utf8 = command.toUtf8();
+    // SQLite reads a statement up to its first NUL; one inside the text would
+    // silently cut it short.
+    if (utf8.size() != qsizetype(std::strlen(utf8.constData()))) {
+        error = QStringLiteral("The statement holds the character NUL, which cannot be stored; nothing was run.");
+        return {};
+    }
+    const char* sqlText = utf8.constData();
+    const char* tail = nullptr;
+    SqliteStatement stmt;
+    // Leading empty statements (a lone ";") are skipped.
+    while (!stmt && *sqlText) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sqlText, -1, &raw, &tail) != SQLITE_OK) {
+            error = messageOf(db);
+            return {};
+        }
+        stmt.reset(raw);
+        if (!stmt && tail == sqlText)
+            break;
+        sqlText = tail;
+    }
+    if (!stmt) {
+        error = QStringLiteral("The statement text is empty.");
+        return {};
+    }
+    if (!onlyTrivia(tail)) {
+        error = QStringLiteral("Characters found after end of SQL statement.");
+        return {};
+    }
+    return stmt;
+}
+
+bool SqliteEngine::onlyReads(sqlite3_stmt* statement)
+{
+    // Transaction control, ATTACH and DETACH count as reading for SQLite, yet
+    // change what the connection does (ATTACH even creates files); only
+    // statements with a result to show are let through.
+    return sqlite3_stmt_readonly(statement) != 0 && sqlite3_column_count(statement) > 0;
+}
+
+std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command, Access access)
+{
+    QString error;
+    SqliteStatement stmt = prepareOne(command, error);
+    if (!stmt)
+        throw EngineError(error);
+    if (access == Access::ReadOnly && !onlyReads(stmt.get()))
+        throw EngineError(readOnlyRefusal());
+    return std::make_unique<SqlitePrepared>(db_.get(), std::move(stmt));
+}
+
+bool SqliteEngine::couldChange(const QString& command)
+{
+    QString error;
+    const SqliteStatement stmt = prepareOne(command, error);
+    return stmt && !onlyReads(stmt.get());
+}
+
+bool SqliteEngine::hasTable(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_table_column_metadata(db_.get(), nullptr, utf8.constData(), nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr)
+        == SQLITE_OK;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "data/FieldTable.h"
+#include "data/engine/StoredValue.h"
+#include "statements/RecordValues.h"
+
+#include <QString>
+
+#include <vector>
+
+class Query;
+
+// The record being worked on, without a window: the field descriptor table
+// with its old-value and new-value columns, whether a record was chosen from
+// the grid, and the steps that write it back. The record editor's handlers and
+// the browser's New and Mutate delegate to it; it shows nothing itself but
+// returns an outcome that the window turns into its message.
+//
+// Update and delete act only on the record as the grid showed it (the
+// old-value column) and only while the stored record still holds every one of
+// those values, so that a change another copy made meanwhile is never
+// overwritten.
+class RecordSession {
+public:
+    // What a write came to.
+    enum class Outcome {
+        Written,              // the statement changed the table
+        ChangedByAnotherUser, // no stored record holds the old values any more
+        InputError,           // the validation said "fout": nothing was written
+        NoRecordChosen,       // update or delete without a record read from the grid
+    };
+
+    // The texts of the editor's four controls, which stand for field rows 1 to 4,
+    // and whether the user changed the two that take typing since they were
+    // filled. A field the user left alone is written back exactly as stored,
+    // even where its text could not show every byte of it.
+    struct Texts {
+        QString id;
+        QString keywords;
+        QString notes;
+        QString stamp;
+        bool keywordsEdited = true;
+        bool notesEdited = true;
+        bool operator==(const Texts&) const = default;
+    };
+
+    // The verdicts of the validation.
+    static const QString kGoed;
+    static const QString kFout;
+
+    // grid is the query the browser's grid shows, which the writes and the
+    // reloads run on; side is the query the merge runs on. Both must outlive
+    // the session.
+    RecordSession(Query& grid, Query& side);
+
+    FieldTable& fields() { return fields_; }
+    const FieldTable& fields() const { return fields_; }
+
+    // Sizes the field descriptor table and describes the table's four fields.
+    void describeFields();
+
+    // Reads every field of the grid's current row (by the field's name) into
+    // the old-value column, keeping each value's exact bytes beside it, and
+    // marks a record chosen. With no current row every field reads as the
+    // empty text. Raises EngineError when the grid query is closed or lacks a
+    // field; nothing is stored then.
+    void chooseCurrentRow();
+    // Opens for a new record: no record is chosen; the old-value column keeps
+    // what it holds (the merge still copies it).
+    void chooseNone();
+    // Whether a record read from the grid is being edited: Mutate on a grid row
+    // that holds an Id.
+    bool recordChosen() const;
+    // The old values of field rows 1 to 4, as the editor's controls show them.
+    Texts oldTexts() const;
+    // The old value of field row row as stored: the bytes read with it while
+    // the old-value column still holds their text, else that text.
+    StoredValue oldStored(int row) const;
+
+    // The capture: controls into the new-value column of rows 1 to 4, then the
+    // stamp row replaced by stamp (the time of the capture).
+    void capture(const Texts& controls, const QString& stamp);
+    // The validation: "fout" when a required field's new value is empty, else
+    // "goed"; then "0" for the empty new values of numeric fields. Returns the
+    // verdict, which verdict() keeps.
+    QString validate();
+    QString verdict() const { return verdict_; }
+
+    // Capture and validate, then insert the new values. InputError writes nothing.
+    // Raises EngineError when the engine refuses the statement.
+    Outcome insert(const Texts& controls, const QString& stamp);
+    // Capture and validate, then update the chosen record while it still holds
+    // the old values. Raises EngineError when the engine refuses the statement.
+    Outcome update(const Texts& controls, const QString& stamp);
+    // Delete the chosen record while it still holds the old values; the
+    // controls play no part. Raises EngineError when the engine refuses it.
+    Outcome remove();
+
+    // Reloads the grid query with every record in Id order.
+    void showWholeTable();
+    // Empties the merge table and fills it with the old values, on the side
+    // query. Raises EngineError when the engine refuses a statement.
+    void copyToMergeTable();
+
+private:
+    // Runs a guarded update or delete on the grid query.
+    Outcome writeGuarded(const QString& statement);
+    // Rows 1 to 4 as stored when read.
+    RecordValues readValues() const;
+    // What the update writes: the new values, where a field the user left alone
+    // keeps its bytes as read.
+    RecordValues writtenValues(const Texts& controls, const RecordValues& read) const;
+
+    Query& grid_;
+    Query& side_;
+    FieldTable fields_;
+    std::vector<StoredValue> stored_; // the old values' bytes, field rows 1 to N
+    bool chosen_ = false;
+    QString verdict_;
+};

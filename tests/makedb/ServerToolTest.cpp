@@ -1,0 +1,339 @@
+// The database tool with a server: the tables made in a server database, a
+// database that holds them already or does not suit left alone, the link
+// file, and the copy from a file to a server and back, byte for byte, all or
+// nothing.
+
+#include "data/engine/EngineError.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
+#include "data/sqlite/SqliteHandles.h"
+#include "statements/FullTable.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDatabase.h"
+#include "tests/support/TestServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output; // standard output and error
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(KAMPELO_MAKEDB), arguments);
+    ToolRun run;
+    if (!p.waitForFinished(300000))
+        return run;
+    run.output = QString::fromUtf8(p.readAll());
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return run;
+}
+
+// A database on the tests' server, dropped at the end.
+class ServerTestDatabase {
+public:
+    explicit ServerTestDatabase(bool withSchema = false)
+        : name(TestServer::createDatabase(withSchema))
+    {
+    }
+    ~ServerTestDatabase() { TestServer::dropDatabase(name); }
+    ServerTestDatabase(const ServerTestDatabase&) = delete;
+    ServerTestDatabase& operator=(const ServerTestDatabase&) = delete;
+
+    QString target() const { return TestServer::connectionString(name); }
+    std::vector<QStringList> rows(const QString& sql) const
+    {
+        const PgConnection connection = TestServer::connect(name);
+        const PgResult result = TestServer::exec(connection.get(), sql);
+        std::vector<QStringList> out;
+        for (int r = 0; r < PQntuples(result.get()); ++r) {
+            QStringList row;
+            for (int c = 0; c < PQnfields(result.get()); ++c)
+                row << (PQgetisnull(result.get(), r, c)
+                            ? QStringLiteral("<NULL>")
+                            : QString::fromUtf8(PQgetvalue(result.get(), r, c), PQgetlength(result.get(), r, c)));
+            out.push_back(row);
+        }
+        return out;
+    }
+    QString scalar(const QString& sql) const
+    {
+        const auto r = rows(sql);
+        return r.empty() ? QString() : r.front().front();
+    }
+
+    const QString name;
+};
+
+// All rows of a query on a file, every cell as text, NULL as "<NULL>"; a
+// statement without rows is run and gives none.
+std::vector<QStringList> fileRows(const QString& file, const char* sql)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const SqliteDb db(raw);
+    std::vector<QStringList> out;
+    if (rc != SQLITE_OK)
+        return out;
+    sqlite3_stmt* rawStatement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &rawStatement, nullptr) != SQLITE_OK)
+        return out;
+    const SqliteStatement s(rawStatement);
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(s.get()); ++c)
+            row << (sqlite3_column_type(s.get(), c) == SQLITE_NULL
+                        ? QStringLiteral("<NULL>")
+                        : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), c)),
+                                            sqlite3_column_bytes(s.get(), c)));
+        out.push_back(row);
+    }
+    return out;
+}
+
+const char* const kMainRows = "SELECT Id, Steekweoorden, Aantek, Stamp FROM Kampelorivandra_tab1 ORDER BY Id";
+const char* const kMergeRows = "SELECT Id, Steekweoorden, Aantek, Stamp FROM Kampelorivandra_tab1_1";
+
+struct CreateCase {
+    const char* name;
+    QStringList options;
+    int records;
+};
+
+void PrintTo(const CreateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CreateOnServer : public ::testing::TestWithParam<CreateCase> { };
+
+TEST_P(CreateOnServer, MakesTheTablesWithTheSameRecordsAsAFileAndWhatTheServerNeeds)
+{
+    const CreateCase& c = GetParam();
+    ServerTestDatabase server;
+    const ToolRun run = runTool(c.options + QStringList{server.target()});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QString::number(c.records));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1_1")), QStringLiteral("0"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
+                                           "information_schema.columns WHERE table_name = 'kampelorivandra_tab1'")),
+              QStringLiteral("id,steekweoorden,aantek,stamp"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexdef LIKE '%gin_trgm_ops%'")),
+              QStringLiteral("3"));
+
+    // The records of a file made with the same options, byte for byte.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("same.mdb"));
+    ASSERT_EQ(runTool(c.options + QStringList{file}).exitCode, 0);
+    EXPECT_EQ(server.rows(QString::fromLatin1(kMainRows)), fileRows(file, kMainRows));
+
+    // An INSERT without Id, as the program's, takes the next number.
+    TestServer::exec(TestServer::connect(server.name).get(),
+                     QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('next')"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT Id FROM Kampelorivandra_tab1 WHERE Steekweoorden = 'next'")),
+              QString::number(c.records + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreateOnServer,
+                         ::testing::Values(CreateCase{"Empty", {}, 0}, CreateCase{"Demo", {"--demo"}, 37},
+                                           CreateCase{"Generated", {"--records", "300"}, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServerTool, AUriNamesTheServerToo)
+{
+    ServerTestDatabase server;
+    const QString host = TestServer::address().section(u' ', 0, 0).section(u'=', 1);
+    const QString uri = QStringLiteral("postgresql://kampelo@/%1?host=%2&port=5432").arg(server.name, host);
+    const ToolRun run = runTool({QStringLiteral("--demo"), uri});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("37"));
+}
+
+TEST(ServerTool, ADatabaseThatHoldsTheTablesIsLeftAlone)
+{
+    ServerTestDatabase server;
+    ASSERT_EQ(runTool({QStringLiteral("--demo"), server.target()}).exitCode, 0);
+    const ToolRun again = runTool({QStringLiteral("--records"), QStringLiteral("5"), server.target()});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("holds the program's tables already")))
+        << again.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("37"));
+}
+
+TEST(ServerTool, ADatabaseThatSortsByLanguageOrHoldsNoUtf8IsRefused)
+{
+    for (const char* settings : {"ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'",
+                                 "ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C'"}) {
+        const QString name = QStringLiteral("kampelo_unsuitable");
+        {
+            const PgConnection admin = TestServer::connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
+            TestServer::exec(admin.get(),
+                             QStringLiteral("CREATE DATABASE %1 OWNER kampelo TEMPLATE template0 %2")
+                                 .arg(name, QLatin1String(settings)));
+        }
+        const ToolRun run = runTool({TestServer::connectionString(name)});
+        EXPECT_EQ(run.exitCode, 1) << settings;
+        EXPECT_TRUE(run.output.contains(QStringLiteral("createdb --encoding=UTF8 --lc-collate=C")))
+            << run.output.toStdString();
+        {
+            const PgConnection owner = TestServer::connect(name);
+            EXPECT_EQ(QByteArray(PQgetvalue(TestServer::exec(owner.get(),
+                                                             QStringLiteral("SELECT count(*) FROM pg_namespace "
+                                                                            "WHERE nspname = 'kampelo'"))
+                                                .get(),
+                                            0, 0)),
+                      QByteArray("0"));
+        }
+        TestServer::dropDatabase(name);
+    }
+}
+
+TEST(ServerTool, TheLinkFileSendsTheProgramToTheServer)
+{
+    ServerTestDatabase server;
+    ASSERT_EQ(runTool({QStringLiteral("--demo"), server.target()}).exitCode, 0);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
+    const ToolRun run = runTool({QStringLiteral("--link"), server.target(), link});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    TKampelorivandraDatF1 module(dir.filePath(QStringLiteral("Kampelorivandra")));
+    module.DataModuleCreate();
+    module.Qry1->reload({Statements::kFullTable});
+    EXPECT_EQ(module.Qry1->recordCount(), 37);
+    EXPECT_EQ(module.Qry1->fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("offerte dakrenovatie Jansen"));
+
+    const ToolRun existing = runTool({QStringLiteral("--link"), server.target(), link});
+    EXPECT_EQ(existing.exitCode, 1);
+    EXPECT_TRUE(existing.output.contains(QStringLiteral("exists already"))) << existing.output.toStdString();
+}
+
+TEST(ServerTool, ALinkWithAPasswordIsNotWritten)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
+    for (const char* connection : {"host=db.example dbname=kampelo user=kampelo password=secret",
+                                   "postgresql://kampelo:secret@db.example/kampelo", "host='unterminated"}) {
+        const ToolRun run = runTool({QStringLiteral("--link"), QString::fromUtf8(connection), link});
+        EXPECT_EQ(run.exitCode, 1) << connection;
+        EXPECT_FALSE(QFile::exists(link)) << connection;
+    }
+    EXPECT_TRUE(runTool({QStringLiteral("--link"), QStringLiteral("host=db.example dbname=kampelo user=kampelo"), link})
+                    .output.isEmpty());
+    EXPECT_TRUE(QFile::exists(link));
+}
+
+// A file with awkward values and gaps in its numbering: Ids 1 to 6 given out,
+// 3 and 6 deleted, so the next Id is 7 wherever the records go.
+class CopyFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString big;
+        for (int i = 0; big.size() < (1 << 20); ++i)
+            big += QStringLiteral("line %1\twith\ttabs, 'quotes' and \\backslashes\\ \\N\r\n").arg(i);
+        const std::vector<TempDatabase::Row> rows = {
+            {QStringLiteral("it's \"quoted\" %_"), QStringLiteral("C:\\dir\\file.pdf\r\n\\N\r\n\ttab"),
+             QStringLiteral("20240101_000000")},
+            {QStringLiteral(""), std::nullopt, QStringLiteral("")},
+            {QStringLiteral("gone"), {}, {}},
+            {QStringLiteral("\uFEFFbom 😀 ΣΟΦΙΑΣ ß"), QStringLiteral("\\\\server\\share"), std::nullopt},
+            {QStringLiteral("big"), big, QStringLiteral("x")},
+            {QStringLiteral("gone too"), {}, {}},
+        };
+        for (const TempDatabase::Row& row : rows)
+            file.insert(row);
+        file.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id IN (3, 6);"
+                                 "INSERT INTO Kampelorivandra_tab1_1 VALUES (4, 'merge ''x''', NULL, '\\')"));
+    }
+
+    TempDatabase file{TempDatabase::Kind::File, true};
+};
+
+TEST_F(CopyFixture, ToAServerAndBackKeepsEveryByteEveryIdAndTheNextId)
+{
+    ServerTestDatabase server;
+    const ToolRun there = runTool({QStringLiteral("--copy"), file.filePath(), server.target()});
+    ASSERT_EQ(there.exitCode, 0) << there.output.toStdString();
+    EXPECT_TRUE(there.output.contains(QStringLiteral("Kampelorivandra_tab1: 4 records copied, next Id 7")))
+        << there.output.toStdString();
+    EXPECT_TRUE(there.output.contains(QStringLiteral("Kampelorivandra_tab1_1: 1 records copied")));
+    const auto mainRows = fileRows(file.filePath(), kMainRows);
+    ASSERT_EQ(mainRows.size(), size_t(4));
+    EXPECT_EQ(server.rows(QString::fromLatin1(kMainRows)), mainRows);
+    EXPECT_EQ(server.rows(QString::fromLatin1(kMergeRows)), fileRows(file.filePath(), kMergeRows));
+
+    QTemporaryDir dir;
+    const QString back = dir.filePath(QStringLiteral("back.mdb"));
+    const ToolRun home = runTool({QStringLiteral("--copy"), server.target(), back});
+    ASSERT_EQ(home.exitCode, 0) << home.output.toStdString();
+    EXPECT_TRUE(home.output.contains(QStringLiteral("next Id 7"))) << home.output.toStdString();
+    EXPECT_EQ(fileRows(back, kMainRows), mainRows);
+    EXPECT_EQ(fileRows(back, kMergeRows), fileRows(file.filePath(), kMergeRows));
+
+    // Where the records went, the next record the program inserts is number 7.
+    TestServer::exec(TestServer::connect(server.name).get(),
+                     QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('next')"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT max(Id) FROM Kampelorivandra_tab1")), QStringLiteral("7"));
+    EXPECT_TRUE(fileRows(back, "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('next')").empty());
+    EXPECT_EQ(fileRows(back, "SELECT max(Id) FROM Kampelorivandra_tab1").front().front(), QStringLiteral("7"));
+}
+
+TEST_F(CopyFixture, AServerDatabaseThatHoldsTheTablesIsLeftAlone)
+{
+    ServerTestDatabase server;
+    ASSERT_EQ(runTool({QStringLiteral("--demo"), server.target()}).exitCode, 0);
+    const ToolRun run = runTool({QStringLiteral("--copy"), file.filePath(), server.target()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("holds the program's tables already"))) << run.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("37"));
+}
+
+TEST_F(CopyFixture, TextTheServerCannotHoldStopsTheCopyAndLeavesNothing)
+{
+    // A NUL character inside a text, as another program may have stored it in a file.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const SqliteDb db(raw);
+    sqlite3_stmt* rawInsert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.get(), "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES (?)", -1,
+                                 &rawInsert, nullptr),
+              SQLITE_OK);
+    const SqliteStatement insert(rawInsert);
+    ASSERT_EQ(sqlite3_bind_text(rawInsert, 1, "a\0b", 3, SQLITE_STATIC), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rawInsert), SQLITE_DONE);
+
+    ServerTestDatabase server;
+    const ToolRun run = runTool({QStringLiteral("--copy"), file.filePath(), server.target()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("0x00"))) << run.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'kampelo'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT to_regclass('public.kampelorivandra_tab1') IS NULL")),
+              QStringLiteral("t"));
+}
+
+TEST(ServerTool, AServerWithoutTheTablesCopiesNothing)
+{
+    ServerTestDatabase empty;
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("copy.mdb"));
+    const ToolRun run = runTool({QStringLiteral("--copy"), empty.target(), target});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Kampelorivandra_tab1: missing"))) << run.output.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+} // namespace

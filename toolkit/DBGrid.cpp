@@ -1,0 +1,110 @@
+#include "toolkit/DBGrid.h"
+
+#include "toolkit/MessageBoxes.h"
+
+#include "data/DataSource.h"
+#include "data/Query.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws the rows that a query keeps on show after a failed statement in the
+// disabled text colour: they may be out of date.
+class StaleRowsDelegate : public QStyledItemDelegate {
+public:
+    explicit StaleRowsDelegate(DBGrid* grid)
+        : QStyledItemDelegate(grid)
+        , grid_(*grid)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (grid_.showsStaleRows()) {
+            const QColor faded = option->palette.color(QPalette::Disabled, QPalette::Text);
+            option->palette.setColor(QPalette::Text, faded);
+            option->palette.setColor(QPalette::HighlightedText, faded);
+        }
+    }
+
+private:
+    const DBGrid& grid_;
+};
+
+} // namespace
+
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent)
+{
+    setItemDelegate(new StaleRowsDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    // Tab and Shift+Tab move the focus on to the window's next control, as in
+    // every other control; the arrow keys move within the grid.
+    setTabKeyNavigation(false);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+void DBGrid::setDataSource(DataSource* source)
+{
+    source_ = source;
+    setModel(source);
+    Query& query = source->dataSet();
+    connect(&query, &Query::currentRowChanged, this, &DBGrid::followQuery);
+    // A read that goes on after the grid showed its first rows has no handler
+    // of its own to report a failure: the grid shows it.
+    connect(&query, &Query::loadFailed, this, [](const QString& message) { MessageBoxes::showError(message); });
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    source_->dataSet().setRecNo(current.row());
+            });
+    followQuery(query.recNo());
+}
+
+bool DBGrid::showsStaleRows() const
+{
+    if (!source_)
+        return false;
+    const Query& query = source_->dataSet();
+    return !query.active() && query.shownRows() != nullptr;
+}
+
+void DBGrid::setColumnWidthByName(const QString& fieldName, int width)
+{
+    const int column = int(source_->fieldNames().indexOf(fieldName));
+    if (column >= 0)
+        setColumnWidth(column, width);
+}
+
+void DBGrid::followQuery(int row)
+{
+    if (row < 0 || currentIndex().row() == row)
+        return;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    selectionModel()->setCurrentIndex(model()->index(row, column),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit dblClick();
+}
+
+void DBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
