@@ -26,11 +26,11 @@ void addForeignWords(const std::string& path)
     const SqliteDb db(raw);
     if (rc != SQLITE_OK)
         fail(path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory"));
-    static const char* const sql =
-        "UPDATE Kampelorivandra_tab1 SET Steekweoorden = Steekweoorden || ' ' || "
-        "CASE (Id / 41) % 7 WHEN 0 THEN 'Straße' WHEN 1 THEN 'Σοφία' WHEN 2 THEN 'Москва' "
-        "WHEN 3 THEN '東京' WHEN 4 THEN '📎 bijlage' WHEN 5 THEN '273 \xE2\x84\xAA' ELSE 'Abſchrift' END "
-        "WHERE Id % 41 = 0";
+    static const char* const sql
+        = "UPDATE Kampelorivandra_tab1 SET Steekweoorden = Steekweoorden || ' ' || "
+          "CASE (Id / 41) % 7 WHEN 0 THEN 'Straße' WHEN 1 THEN 'Σοφία' WHEN 2 THEN 'Москва' "
+          "WHEN 3 THEN '東京' WHEN 4 THEN '📎 bijlage' WHEN 5 THEN '273 \xE2\x84\xAA' ELSE 'Abſchrift' END "
+          "WHERE Id % 41 = 0";
     char* err = nullptr;
     if (sqlite3_exec(db.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
         const std::string message = err ? err : sqlite3_errmsg(db.get());
@@ -53,8 +53,8 @@ std::string generated(long records)
     const auto path = g_folder / ("bench-" + std::to_string(records) + ".mdb");
     if (!std::filesystem::exists(path)) {
         std::filesystem::create_directories(g_folder);
-        const std::string command = std::string("'") + KAMPELO_MAKEDB + "' --records " + std::to_string(records) + " '"
-            + path.string() + "'";
+        const std::string command
+            = std::string("'") + KAMPELO_MAKEDB + "' --records " + std::to_string(records) + " '" + path.string() + "'";
         if (std::system(command.c_str()) != 0)
             fail("could not create " + path.string());
     }

@@ -61,8 +61,8 @@ const std::string& jetFile()
                 r.id = id;
                 r.keywords = "offerte factuur " + std::to_string(rnd() % 100000) + (i % 100 == 0 ? " 😀" : "");
                 const size_t memo = i % 500 == 0 ? 250000 : 1000 + rnd() % 4000;
-                r.notes = repeatedTo(i % 7 == 0 ? "Prijs 5€, regel met tekst\r\n" : "G:\\Archief\\stuk_" + std::to_string(i)
-                                                                                          + ".pdf\r\n",
+                r.notes = repeatedTo(i % 7 == 0 ? "Prijs 5€, regel met tekst\r\n"
+                                                : "G:\\Archief\\stuk_" + std::to_string(i) + ".pdf\r\n",
                                      memo);
                 r.stamp = "20240305_101512";
                 w.add(r);
@@ -96,8 +96,7 @@ void readIntoCache(const std::string& path)
     if (!f)
         return;
     std::vector<char> buf(1 << 20);
-    while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
-    }
+    while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) { }
     std::fclose(f);
 }
 

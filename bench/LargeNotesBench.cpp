@@ -7,16 +7,16 @@
 // whole note that Update makes, right after opening and once the note is in.
 // The real windows run offscreen. Run: build/kampelo-largenotes-bench
 
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "copy/Schema.h"
+#include "data/sqlite/SqliteHandles.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "program/Program.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/ModalShow.h"
 #include "toolkit/RichEdit.h"
 #include "toolkit/ShellOpen.h"
 #include "toolkit/SpeedButton.h"
-#include "browser/Kampelorivandra_tab1TableU1.h"
-#include "data/sqlite/SqliteHandles.h"
-#include "editor/Kampelorivandra_tab1RecordU1.h"
-#include "program/Program.h"
-#include "copy/Schema.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -129,8 +129,9 @@ void waitForWholeNote(const Folder& folder)
 // Each iteration opens the record with Mutate, runs prepare, the timed action
 // and then check on the shown editor, and closes it with Cancel; only action
 // is timed.
-void timeInEditor(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& action,
-                  const std::function<void()>& check = [] {})
+void timeInEditor(
+    benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& action,
+    const std::function<void()>& check = [] {})
 {
     const ModalShow::Handler previous = ModalShow::setHandler([&](QDialog* dialog) {
         dialog->show();

@@ -5,16 +5,16 @@
 #include "BareDb.h"
 #include "BenchData.h"
 
-#include "statements/SearchStatement.h"
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "statements/FullTable.h"
+#include "statements/SearchStatement.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {

@@ -24,8 +24,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 name.erase(name.size() - suffix.size());
         const double toNs = r.time_unit == benchmark::kMillisecond ? 1e6
-            : r.time_unit == benchmark::kMicrosecond                ? 1e3
-                                                                    : 1.0;
+            : r.time_unit == benchmark::kMicrosecond               ? 1e3
+                                                                   : 1.0;
         timeNs_[name].push_back(r.GetAdjustedRealTime() * toNs);
         cpuNs_[name].push_back(r.GetAdjustedCPUTime() * toNs);
         for (const auto& [key, counter] : r.counters)
@@ -46,7 +46,8 @@ RatioReporter::Times RatioReporter::summary(std::vector<double> t)
 void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::printf("\nMedians of the repetitions; spread = (slowest - fastest) / median; cpu ratio = the same in CPU time.\n");
+    std::printf(
+        "\nMedians of the repetitions; spread = (slowest - fastest) / median; cpu ratio = the same in CPU time.\n");
     std::printf("%-44s %-18s %10s %7s %12s %7s %7s %9s %7s\n", "comparison", "records", "ours ms", "spread",
                 "baseline ms", "spread", "ratio", "cpu ratio", "target");
     for (const Pair& p : pairs_) {

@@ -4,10 +4,10 @@
 #include "BareDb.h"
 #include "BenchData.h"
 
-#include "statements/SearchStatement.h"
 #include "data/Connection.h"
 #include "data/FieldTable.h"
 #include "data/Query.h"
+#include "statements/SearchStatement.h"
 
 #include "statements/FilterStatements.h"
 
@@ -27,9 +27,9 @@ const QStringList& filterLines()
 {
     static const QStringList lines = [] {
         FilterStatements::Rows in;
-        in.conditions[0] = {QString(), QStringLiteral("Steekweoorden"),
-                            QStringLiteral("Like").leftJustified(45, u' ') + QStringLiteral("like"),
-                            QStringLiteral("offerte")};
+        in.conditions[0]
+            = {QString(), QStringLiteral("Steekweoorden"),
+               QStringLiteral("Like").leftJustified(45, u' ') + QStringLiteral("like"), QStringLiteral("offerte")};
         in.conditions[1] = {QStringLiteral("Or"), QStringLiteral("Stamp"),
                             QStringLiteral("Greater than or equal").leftJustified(45, u' ') + QStringLiteral(">="),
                             QStringLiteral("20240101")};

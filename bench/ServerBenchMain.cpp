@@ -13,15 +13,15 @@
 #include "RatioReporter.h"
 #include "copy/CopyText.h"
 
+#include "copy/ServerSchema.h"
 #include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresHandles.h"
-#include "data/Query.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
-#include "copy/ServerSchema.h"
 
 #include <QByteArray>
 #include <QString>

@@ -13,11 +13,11 @@
 
 #include "FirstPaintWatch.h"
 
-#include "toolkit/Application.h"
-#include "toolkit/DBGrid.h"
-#include "program/Program.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
+#include "program/Program.h"
+#include "toolkit/Application.h"
+#include "toolkit/DBGrid.h"
 
 #include <QDir>
 
@@ -57,8 +57,7 @@ double msSinceProcessStart()
     // The command name may hold blanks; the fields after it follow its ')'.
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
-    }
+    for (int i = 3; i <= 22 && fields >> field; ++i) { }
     if (field.empty()) {
         std::fprintf(stderr, "cannot read the process start time\n");
         std::exit(1);

@@ -35,8 +35,8 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-#define KAMPELO_TERM(kind, term)                                  \
-    BENCHMARK_CAPTURE(Term_Ours, kind, term)->Apply(sizes);       \
+#define KAMPELO_TERM(kind, term)                                                                                       \
+    BENCHMARK_CAPTURE(Term_Ours, kind, term)->Apply(sizes);                                                            \
     BENCHMARK_CAPTURE(Term_Native, kind, term)->Apply(sizes);
 
 KAMPELO_TERM(ascii, "offerte 1")

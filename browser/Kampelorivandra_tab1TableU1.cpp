@@ -1,18 +1,18 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 
+#include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "session/RecordSession.h"
+#include "statements/FullTable.h"
+#include "statements/SearchStatement.h"
 #include "toolkit/CaptionFitter.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/ModalShow.h"
 #include "toolkit/SpeedButton.h"
-#include "data/KampelorivandraDatU1.h"
-#include "statements/FullTable.h"
-#include "data/Query.h"
-#include "editor/Kampelorivandra_tab1RecordU1.h"
-#include "session/RecordSession.h"
-#include "filter/Kampelorivandra_tab1FilterU1.h"
-#include "statements/SearchStatement.h"
 
 #include <QHeaderView>
 

@@ -50,10 +50,14 @@ struct CellValue {
         if (kind != o.kind)
             return false;
         switch (kind) {
-        case Kind::Null: return true;
-        case Kind::Integer: return integer == o.integer;
-        case Kind::Real: return real == o.real || (real != real && o.real != o.real);
-        default: return bytes == o.bytes;
+        case Kind::Null:
+            return true;
+        case Kind::Integer:
+            return integer == o.integer;
+        case Kind::Real:
+            return real == o.real || (real != real && o.real != o.real);
+        default:
+            return bytes == o.bytes;
         }
     }
 };

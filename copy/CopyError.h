@@ -17,7 +17,11 @@ public:
     };
 
     // Takes the kind and the complete message; raises nothing.
-    CopyError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    CopyError(Kind kind, const std::string& message)
+        : std::runtime_error(message)
+        , kind_(kind)
+    {
+    }
 
     // The cause; raises nothing.
     Kind kind() const { return kind_; }

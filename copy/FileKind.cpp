@@ -37,9 +37,15 @@ FileKind FileKind::of(const std::string& path)
     if (!jet && !ace)
         return result;
     switch (h[0x14]) {
-    case 0: result.kind_ = Kind::Jet3; break;
-    case 1: result.kind_ = Kind::Jet4; break;
-    default: result.kind_ = Kind::Ace; break;
+    case 0:
+        result.kind_ = Kind::Jet3;
+        break;
+    case 1:
+        result.kind_ = Kind::Jet4;
+        break;
+    default:
+        result.kind_ = Kind::Ace;
+        break;
     }
     const std::uint32_t key = std::uint32_t(h[0x3e]) | std::uint32_t(h[0x3f]) << 8 | std::uint32_t(h[0x40]) << 16
         | std::uint32_t(h[0x41]) << 24;

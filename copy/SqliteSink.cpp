@@ -31,9 +31,10 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
-SqliteSink::SqliteSink(const std::string& target) : target_(target)
+SqliteSink::SqliteSink(const std::string& target)
+    : target_(target)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(target.c_str(), &st) == 0)
         throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
     std::vector<char> name(target.begin(), target.end());
@@ -98,9 +99,15 @@ void SqliteSink::bindAll(sqlite3_stmt* stmt, const CopyRecord& record) const
         const CellValue& v = record[size_t(c)];
         int rc = SQLITE_OK;
         switch (v.kind) {
-        case CellValue::Kind::Null: rc = sqlite3_bind_null(stmt, c + 1); break;
-        case CellValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, c + 1, v.integer); break;
-        case CellValue::Kind::Real: rc = sqlite3_bind_double(stmt, c + 1, v.real); break;
+        case CellValue::Kind::Null:
+            rc = sqlite3_bind_null(stmt, c + 1);
+            break;
+        case CellValue::Kind::Integer:
+            rc = sqlite3_bind_int64(stmt, c + 1, v.integer);
+            break;
+        case CellValue::Kind::Real:
+            rc = sqlite3_bind_double(stmt, c + 1, v.real);
+            break;
         case CellValue::Kind::Text:
             rc = sqlite3_bind_text64(stmt, c + 1, v.bytes.data(), v.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
             break;

@@ -20,7 +20,8 @@ std::string quoted(const std::string& name)
 
 } // namespace
 
-SqliteSource::SqliteSource(const std::string& path) : path_(path)
+SqliteSource::SqliteSource(const std::string& path)
+    : path_(path)
 {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -68,8 +69,7 @@ RecordSource::TableFacts SqliteSource::openTable(const std::string& table)
     sql += " FROM " + quoted(table) + " ORDER BY rowid";
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        throw CopyError(CopyError::Kind::MissingTable,
-                        path_ + ": table " + table + ": " + sqlite3_errmsg(db_.get()));
+        throw CopyError(CopyError::Kind::MissingTable, path_ + ": table " + table + ": " + sqlite3_errmsg(db_.get()));
     rows_.reset(raw);
 
     TableFacts facts;
@@ -77,9 +77,8 @@ RecordSource::TableFacts SqliteSource::openTable(const std::string& table)
     std::int64_t last = 0;
     if (scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'", {}) != 0)
         last = scalar("SELECT seq FROM sqlite_sequence WHERE name = ?1", table);
-    facts.lastId = std::max(last, scalar("SELECT COALESCE(MAX(Id), 0) FROM " + quoted(table)
-                                             + " WHERE typeof(Id) = 'integer'",
-                                         {}));
+    facts.lastId = std::max(
+        last, scalar("SELECT COALESCE(MAX(Id), 0) FROM " + quoted(table) + " WHERE typeof(Id) = 'integer'", {}));
     return facts;
 }
 
@@ -93,8 +92,12 @@ bool SqliteSource::next(CopyRecord& out)
     for (int c = 0; c < 4; ++c) {
         CellValue& v = out[size_t(c)];
         switch (sqlite3_column_type(rows_.get(), c)) {
-        case SQLITE_INTEGER: v = CellValue::ofInteger(sqlite3_column_int64(rows_.get(), c)); break;
-        case SQLITE_FLOAT: v = CellValue::ofReal(sqlite3_column_double(rows_.get(), c)); break;
+        case SQLITE_INTEGER:
+            v = CellValue::ofInteger(sqlite3_column_int64(rows_.get(), c));
+            break;
+        case SQLITE_FLOAT:
+            v = CellValue::ofReal(sqlite3_column_double(rows_.get(), c));
+            break;
         case SQLITE_TEXT: {
             // The stored bytes as they are: sqlite3_column_text converts nothing in a UTF-8 file.
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(rows_.get(), c));
@@ -106,7 +109,9 @@ bool SqliteSource::next(CopyRecord& out)
             v = CellValue::ofBlob(std::string(p ? p : "", size_t(sqlite3_column_bytes(rows_.get(), c))));
             break;
         }
-        default: v = CellValue::null(); break;
+        default:
+            v = CellValue::null();
+            break;
         }
     }
     ++read_;

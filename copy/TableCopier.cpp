@@ -6,7 +6,9 @@
 #include <utility>
 
 TableCopier::TableCopier(RecordSource& source, RecordSink& sink, std::string sourceName)
-    : source_(source), sink_(sink), sourceName_(std::move(sourceName))
+    : source_(source)
+    , sink_(sink)
+    , sourceName_(std::move(sourceName))
 {
 }
 
@@ -45,7 +47,7 @@ TableCopier::TableResult TableCopier::copyTable(const std::string& table)
     const std::int64_t lastId = std::max(facts.lastId, largestId);
     const std::int64_t written = sink_.endTable(lastId);
     if (written != read)
-        throw CopyError(CopyError::Kind::Target, table + ": " + std::to_string(read) + " records read, "
-                                                     + std::to_string(written) + " written");
+        throw CopyError(CopyError::Kind::Target,
+                        table + ": " + std::to_string(read) + " records read, " + std::to_string(written) + " written");
     return {table, read, lastId};
 }

@@ -1,8 +1,8 @@
 #include "data/Connection.h"
 
-#include "data/postgres/PostgresEngine.h"
-#include "data/ServerLink.h"
 #include "data/Query.h"
+#include "data/ServerLink.h"
+#include "data/postgres/PostgresEngine.h"
 #include "data/sqlite/SqliteEngine.h"
 
 static_assert(Connection::busyTimeoutMs() == SqliteEngine::kBusyTimeoutMs);

@@ -18,8 +18,11 @@ TKampelorivandraDatF1::TKampelorivandraDatF1(const QString& exePath, QObject* pa
     , Con1(named(new Connection(this), "Con1"))
     , Qry1(named(new Query(*Con1, this), "Qry1"))
     , Qry2(named(new Query(*Con1, this), "Qry2"))
-    , Src1(named(new DataSource(*Qry1, {QStringLiteral("Id"), QStringLiteral("Steekweoorden"),
-                                        QStringLiteral("Aantek"), QStringLiteral("Stamp")}, this), "Src1"))
+    , Src1(named(new DataSource(*Qry1,
+                                {QStringLiteral("Id"), QStringLiteral("Steekweoorden"), QStringLiteral("Aantek"),
+                                 QStringLiteral("Stamp")},
+                                this),
+                 "Src1"))
     , exePath_(exePath)
 {
     setObjectName(QStringLiteral("KampelorivandraDatF1"));

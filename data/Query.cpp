@@ -1,7 +1,7 @@
 #include "data/Query.h"
 
-#include "data/engine/BusyIndicator.h"
 #include "data/Connection.h"
+#include "data/engine/BusyIndicator.h"
 #include "data/engine/EngineError.h"
 #include "data/engine/PreparedStatement.h"
 
@@ -88,9 +88,8 @@ void Query::open()
     try {
         Engine& engine = connection_.engine();
         const QString command = commandText();
-        std::unique_ptr<PreparedStatement> statement = (prepared_ && preparedCommand_ == command)
-            ? std::move(prepared_)
-            : engine.prepare(command, access());
+        std::unique_ptr<PreparedStatement> statement
+            = (prepared_ && preparedCommand_ == command) ? std::move(prepared_) : engine.prepare(command, access());
         prepared_.reset();
         preparedCommand_.clear();
         if (!statement->returnsRows())

@@ -101,8 +101,8 @@ public:
     StoredValue storedByName(const QString& name) const;
 
 signals:
-    void aboutToChangeState();   // before the snapshot is replaced or dropped
-    void stateChanged();         // after it was replaced or dropped
+    void aboutToChangeState(); // before the snapshot is replaced or dropped
+    void stateChanged();       // after it was replaced or dropped
     void currentRowChanged(int row);
     // A read in steps appended rows: the open result now holds rowCount rows.
     void rowsAppended(int rowCount);

@@ -1,7 +1,7 @@
 #include "editor/DocumentList.h"
 
-#include "toolkit/ShellOpen.h"
 #include "session/RecordSession.h"
+#include "toolkit/ShellOpen.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,15 +1,15 @@
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 
+#include "editor/DocumentList.h"
+#include "editor/NoteLinks.h"
 #include "toolkit/CaptionFitter.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/MessageBoxes.h"
-#include "toolkit/RichEdit.h"
 #include "toolkit/ModalShow.h"
+#include "toolkit/RichEdit.h"
 #include "toolkit/SpeedButton.h"
-#include "editor/DocumentList.h"
-#include "editor/NoteLinks.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

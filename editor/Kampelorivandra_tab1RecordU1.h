@@ -50,8 +50,8 @@ public:
     SpeedButton* const SpdBtnWijzigen;
     SpeedButton* const SpdBtnVerwijderRec;
     QPushButton* const BitBtnCancel;
-    QPlainTextEdit* const Memdoclst;  // hidden
-    QComboBox* const CmbDoclst;       // hidden
+    QPlainTextEdit* const Memdoclst; // hidden
+    QComboBox* const CmbDoclst;      // hidden
 
     // The verdict of the last validation: "goed" or "fout"; empty before the first.
     QString Mcont;

@@ -24,7 +24,9 @@ bool isProgram(const QFileInfo& file)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray start = f.read(4);
-    return start.startsWith("\x7F" "ELF") || start.startsWith("#!");
+    return start.startsWith("\x7F"
+                            "ELF")
+        || start.startsWith("#!");
 }
 
 } // namespace

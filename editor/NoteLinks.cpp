@@ -1,9 +1,9 @@
 #include "editor/NoteLinks.h"
 
+#include "editor/LinkCheck.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/RichEdit.h"
 #include "toolkit/ShellOpen.h"
-#include "editor/LinkCheck.h"
 
 #include <QDir>
 #include <algorithm>

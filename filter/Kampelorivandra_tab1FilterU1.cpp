@@ -1,13 +1,13 @@
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 
+#include "data/FieldTable.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
+#include "data/engine/EngineError.h"
 #include "toolkit/CaptionFitter.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/SpeedButton.h"
-#include "data/engine/EngineError.h"
-#include "data/FieldTable.h"
-#include "data/KampelorivandraDatU1.h"
-#include "data/Query.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -55,27 +55,28 @@ constexpr ConditionRowLayout kConditionRows[12] = {
     {403, 399, 403, 399, 78, 400, 48, 47, 46, 45},
 };
 
-QLabel* Self::*const kLblFilt[12] = {&Self::LblFilt01, &Self::LblFilt02, &Self::LblFilt03, &Self::LblFilt04,
-                                     &Self::LblFilt05, &Self::LblFilt06, &Self::LblFilt07, &Self::LblFilt08,
-                                     &Self::LblFilt09, &Self::LblFilt10, &Self::LblFilt11, &Self::LblFilt12};
+QLabel* Self::*const kLblFilt[12]
+    = {&Self::LblFilt01, &Self::LblFilt02, &Self::LblFilt03, &Self::LblFilt04, &Self::LblFilt05, &Self::LblFilt06,
+       &Self::LblFilt07, &Self::LblFilt08, &Self::LblFilt09, &Self::LblFilt10, &Self::LblFilt11, &Self::LblFilt12};
 QComboBox* Self::*const kCmbxVeld[12] = {&Self::CmbxVeld01, &Self::CmbxVeld02, &Self::CmbxVeld03, &Self::CmbxVeld04,
                                          &Self::CmbxVeld05, &Self::CmbxVeld06, &Self::CmbxVeld07, &Self::CmbxVeld08,
                                          &Self::CmbxVeld09, &Self::CmbxVeld10, &Self::CmbxVeld11, &Self::CmbxVeld12};
 QComboBox* Self::*const kCmbxVerg[12] = {&Self::CmbxVerg01, &Self::CmbxVerg02, &Self::CmbxVerg03, &Self::CmbxVerg04,
                                          &Self::CmbxVerg05, &Self::CmbxVerg06, &Self::CmbxVerg07, &Self::CmbxVerg08,
                                          &Self::CmbxVerg09, &Self::CmbxVerg10, &Self::CmbxVerg11, &Self::CmbxVerg12};
-QLineEdit* Self::*const kEdtWaarde[12] = {
-    &Self::EdtWaarde01, &Self::EdtWaarde02, &Self::EdtWaarde03, &Self::EdtWaarde04, &Self::EdtWaarde05, &Self::EdtWaarde06,
-    &Self::EdtWaarde07, &Self::EdtWaarde08, &Self::EdtWaarde09, &Self::EdtWaarde10, &Self::EdtWaarde11, &Self::EdtWaarde12};
+QLineEdit* Self::*const kEdtWaarde[12]
+    = {&Self::EdtWaarde01, &Self::EdtWaarde02, &Self::EdtWaarde03, &Self::EdtWaarde04,
+       &Self::EdtWaarde05, &Self::EdtWaarde06, &Self::EdtWaarde07, &Self::EdtWaarde08,
+       &Self::EdtWaarde09, &Self::EdtWaarde10, &Self::EdtWaarde11, &Self::EdtWaarde12};
 // The connector of row i (2 to 12) is entry i - 2.
-QComboBox* Self::*const kCmbxAndOr[11] = {&Self::CmbxAndOr01, &Self::CmbxAndOr02, &Self::CmbxAndOr03,
-                                          &Self::CmbxAndOr04, &Self::CmbxAndOr05, &Self::CmbxAndOr06,
-                                          &Self::CmbxAndOr07, &Self::CmbxAndOr08, &Self::CmbxAndOr09,
-                                          &Self::CmbxAndOr10, &Self::CmbxAndOr11};
-QComboBox* Self::*const kCmbxSort[5] = {&Self::CmbxSort1, &Self::CmbxSort2, &Self::CmbxSort3, &Self::CmbxSort4,
-                                        &Self::CmbxSort5};
-QComboBox* Self::*const kCmbAscDesc[5] = {&Self::CmbAscDesc1, &Self::CmbAscDesc2, &Self::CmbAscDesc3,
-                                          &Self::CmbAscDesc4, &Self::CmbAscDesc5};
+QComboBox* Self::*const kCmbxAndOr[11]
+    = {&Self::CmbxAndOr01, &Self::CmbxAndOr02, &Self::CmbxAndOr03, &Self::CmbxAndOr04,
+       &Self::CmbxAndOr05, &Self::CmbxAndOr06, &Self::CmbxAndOr07, &Self::CmbxAndOr08,
+       &Self::CmbxAndOr09, &Self::CmbxAndOr10, &Self::CmbxAndOr11};
+QComboBox* Self::*const kCmbxSort[5]
+    = {&Self::CmbxSort1, &Self::CmbxSort2, &Self::CmbxSort3, &Self::CmbxSort4, &Self::CmbxSort5};
+QComboBox* Self::*const kCmbAscDesc[5]
+    = {&Self::CmbAscDesc1, &Self::CmbAscDesc2, &Self::CmbAscDesc3, &Self::CmbAscDesc4, &Self::CmbAscDesc5};
 
 constexpr int kSortTops[5] = {43, 68, 93, 118, 143};
 constexpr int kSortFieldTabs[5] = {36, 37, 38, 39, 40};
@@ -207,8 +208,8 @@ void TKampelorivandra_tab1FilterF1::addSortRow(int k)
     static const QStringList kDirections{QStringLiteral("Asc"), QStringLiteral("Desc")};
     const QString digit = QString::number(k);
     auto* field = dropDownList(this, QStringLiteral("CmbxSort") + digit, 623, kSortTops[k - 1], 145, 11, {});
-    auto* direction = dropDownList(this, QStringLiteral("CmbAscDesc") + digit, 774, kSortTops[k - 1], 60, 11,
-                                   kDirections);
+    auto* direction
+        = dropDownList(this, QStringLiteral("CmbAscDesc") + digit, 774, kSortTops[k - 1], 60, 11, kDirections);
     this->*kCmbxSort[k - 1] = field;
     this->*kCmbAscDesc[k - 1] = direction;
     tabOrder_[kSortFieldTabs[k - 1]] = field;
@@ -218,8 +219,8 @@ void TKampelorivandra_tab1FilterF1::addSortRow(int k)
 void TKampelorivandra_tab1FilterF1::addStatementArea()
 {
     SpdBtnSqlTonen = statementButton(this, QStringLiteral("SpdBtnSqlTonen"), 16, 95, QStringLiteral("SQL SHOW"));
-    SpdBtnSqlUitvoeren =
-        statementButton(this, QStringLiteral("SpdBtnSqlUitvoeren"), 125, 134, QStringLiteral("SQL EXECUTE"));
+    SpdBtnSqlUitvoeren
+        = statementButton(this, QStringLiteral("SpdBtnSqlUitvoeren"), 125, 134, QStringLiteral("SQL EXECUTE"));
     MemoSql = Look::place(new QPlainTextEdit(this), QStringLiteral("MemoSql"), 16, 504, 818, 200);
     MemoSql->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MemoSql->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -154,7 +154,7 @@ private:
 
     const FieldTable& fields_;
     FilterHost& host_;
-    QStringList composedLines_; // what SQL SHOW last wrote into the memo
+    QStringList composedLines_;        // what SQL SHOW last wrote into the memo
     std::map<int, QWidget*> tabOrder_; // place in the tab order -> control
 };
 

@@ -12,13 +12,8 @@
 // SERVER is a postgresql:// URI or a libpq connection string. An existing FILE
 // or TARGET is never overwritten, nor a server database that holds the tables.
 
-#include "data/engine/EngineError.h"
-#include "data/postgres/PostgresConnectionString.h"
-#include "data/ServerLink.h"
-#include "data/sqlite/SqliteHandles.h"
 #include "copy/CopyError.h"
 #include "copy/FileKind.h"
-#include "copy/jet/JetSource.h"
 #include "copy/PostgresSink.h"
 #include "copy/PostgresSource.h"
 #include "copy/Schema.h"
@@ -26,13 +21,18 @@
 #include "copy/SqliteSink.h"
 #include "copy/SqliteSource.h"
 #include "copy/TableCopier.h"
+#include "copy/jet/JetSource.h"
+#include "data/ServerLink.h"
+#include "data/engine/EngineError.h"
+#include "data/postgres/PostgresConnectionString.h"
+#include "data/sqlite/SqliteHandles.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,48 +48,78 @@ struct Record {
 };
 
 const Record kDemo[] = {
-    {"offerte dakrenovatie Jansen", "Offerte verstuurd op 3 maart\r\nG:\\Kampelorivandra\\Offertes\\Jansen_dak_2024.docx\r\nBellen na de bouwvak", "20240305_101512"},
-    {"factuur 2024-017 schilderwerk", "G:\\Kampelorivandra\\Facturen\\2024-017.pdf\r\nBetaald 12-04", "20240412_093001"},
-    {"handleiding CV-ketel Remeha Tzerra", "https://www.remeha.nl/\r\n\"G:\\Kampelorivandra\\Handleidingen\\Tzerra Ace.pdf\"", "20231118_200145"},
-    {"recept appeltaart oma", "250 g bloem, 150 g boter, 100 g suiker\r\nAppels: Elstar of Goudrenet\r\n45 minuten op 180 graden", "20221009_161020"},
-    {"verzekering inboedel polis", "Polisnummer 88-1204-77\r\nG:\\Kampelorivandra\\Verzekering\\inboedel_polis.pdf\r\nVerloopt 1 januari", "20240102_084500"},
+    {"offerte dakrenovatie Jansen",
+     "Offerte verstuurd op 3 maart\r\nG:\\Kampelorivandra\\Offertes\\Jansen_dak_2024.docx\r\nBellen na de bouwvak",
+     "20240305_101512"},
+    {"factuur 2024-017 schilderwerk", "G:\\Kampelorivandra\\Facturen\\2024-017.pdf\r\nBetaald 12-04",
+     "20240412_093001"},
+    {"handleiding CV-ketel Remeha Tzerra",
+     "https://www.remeha.nl/\r\n\"G:\\Kampelorivandra\\Handleidingen\\Tzerra Ace.pdf\"", "20231118_200145"},
+    {"recept appeltaart oma",
+     "250 g bloem, 150 g boter, 100 g suiker\r\nAppels: Elstar of Goudrenet\r\n45 minuten op 180 graden",
+     "20221009_161020"},
+    {"verzekering inboedel polis",
+     "Polisnummer 88-1204-77\r\nG:\\Kampelorivandra\\Verzekering\\inboedel_polis.pdf\r\nVerloopt 1 januari",
+     "20240102_084500"},
     {"tuin snoeien appelboom", "Wintersnoei in februari\r\nhttps://nl.wikipedia.org/wiki/Snoeien", "20240210_141233"},
-    {"belastingaangifte 2023", "G:\\Kampelorivandra\\Belasting\\aangifte_2023.xlsx\r\nIngediend 28 maart", "20240328_222210"},
+    {"belastingaangifte 2023", "G:\\Kampelorivandra\\Belasting\\aangifte_2023.xlsx\r\nIngediend 28 maart",
+     "20240328_222210"},
     {"auto APK Peugeot 208", "APK-keuring bij garage De Vries\r\nVolgende: juni 2025", "20240614_110000"},
-    {"vakantie Bretagne camping", "https://www.camping-bretagne.fr/\r\nReservering 12 t/m 26 juli\r\nG:\\Kampelorivandra\\Vakantie\\route.gpx", "20240120_193022"},
-    {"notulen vergadering VvE", "G:\\Kampelorivandra\\VvE\\notulen_2024-03.docx\r\nPunt 4: schilderwerk gevel\r\nVolgende vergadering in september", "20240321_201500"},
-    {"huurcontract garagebox", "Contract met gemeente, 65 euro per maand\r\nG:\\Kampelorivandra\\Contracten\\garagebox.pdf", "20230901_120000"},
-    {"boekenlijst leesclub", "De avonden - Gerard Reve\r\nMax Havelaar - Multatuli\r\nHet diner - Herman Koch", "20240205_210505"},
+    {"vakantie Bretagne camping",
+     "https://www.camping-bretagne.fr/\r\nReservering 12 t/m 26 juli\r\nG:\\Kampelorivandra\\Vakantie\\route.gpx",
+     "20240120_193022"},
+    {"notulen vergadering VvE",
+     "G:\\Kampelorivandra\\VvE\\notulen_2024-03.docx\r\nPunt 4: schilderwerk gevel\r\nVolgende vergadering in "
+     "september",
+     "20240321_201500"},
+    {"huurcontract garagebox",
+     "Contract met gemeente, 65 euro per maand\r\nG:\\Kampelorivandra\\Contracten\\garagebox.pdf", "20230901_120000"},
+    {"boekenlijst leesclub", "De avonden - Gerard Reve\r\nMax Havelaar - Multatuli\r\nHet diner - Herman Koch",
+     "20240205_210505"},
     {"wachtwoorden kluis instructie", "Zie de papieren map in de kast, niet digitaal bewaren", "20230714_075959"},
     {"fiets reparatie achterwiel", "Spaak vervangen bij Fietsplus\r\nKosten 35 euro", "20240503_170245"},
     {"energiecontract Vattenfall", "https://www.vattenfall.nl/\r\nVast tarief tot 2026", "20231201_090909"},
-    {"sollicitatie brief Ruud", "G:\\Kampelorivandra\\Brieven\\sollicitatie_ruud.docx\r\n\"G:\\Kampelorivandra\\Brieven\\cv_ruud.pdf\"", "20240418_153030"},
+    {"sollicitatie brief Ruud",
+     "G:\\Kampelorivandra\\Brieven\\sollicitatie_ruud.docx\r\n\"G:\\Kampelorivandra\\Brieven\\cv_ruud.pdf\"",
+     "20240418_153030"},
     {"verjaardag Marieke cadeau", "Idee: kookboek Ottolenghi\r\nDatum 17 augustus", "20240801_101010"},
-    {"hypotheek aflossing overzicht", "G:\\Kampelorivandra\\Hypotheek\\overzicht_2024.xlsx\r\nRente vast tot 2031", "20240115_111500"},
-    {"zorgverzekering declaratie fysio", "Declaratie ingediend via app\r\nhttps://www.zorgverzekeraar.nl/declareren", "20240222_160000"},
+    {"hypotheek aflossing overzicht", "G:\\Kampelorivandra\\Hypotheek\\overzicht_2024.xlsx\r\nRente vast tot 2031",
+     "20240115_111500"},
+    {"zorgverzekering declaratie fysio", "Declaratie ingediend via app\r\nhttps://www.zorgverzekeraar.nl/declareren",
+     "20240222_160000"},
     {"gemeente parkeervergunning", "Vergunning verlengd tot 31-12\r\nKenteken 12-ABC-3", "20231220_094500"},
-    {"koor repetitie rooster", "Dinsdag 20:00 in De Kapel\r\nG:\\Kampelorivandra\\Koor\\rooster_najaar.pdf", "20240902_080000"},
+    {"koor repetitie rooster", "Dinsdag 20:00 in De Kapel\r\nG:\\Kampelorivandra\\Koor\\rooster_najaar.pdf",
+     "20240902_080000"},
     {"café 't Hoekje bonnetje", "Uitje met collega's, 4 personen\r\nBedrag 86,50", "20240607_233000"},
     {"Zürich reis Überlingen", "Hotel Löwen, Ölbergstraße 3\r\nhttps://www.sbb.ch/", "20240711_061500"},
-    {"garantiebewijs wasmachine Miele", "Aankoop 2022, 5 jaar garantie\r\nG:\\Kampelorivandra\\Garantie\\miele_wm.pdf", "20220930_140000"},
+    {"garantiebewijs wasmachine Miele", "Aankoop 2022, 5 jaar garantie\r\nG:\\Kampelorivandra\\Garantie\\miele_wm.pdf",
+     "20220930_140000"},
     {"schoolreisje Emma toestemming", "Formulier getekend en ingeleverd", "20240419_073000"},
     {"tandarts afspraak controle", "Dinsdag 14 mei 09:15\r\nDr. Bakker", "20240430_120500"},
-    {"pensioen overzicht ABP", "https://www.mijnpensioenoverzicht.nl/\r\nG:\\Kampelorivandra\\Pensioen\\upo_2024.pdf", "20240606_204000"},
-    {"tuinhuis vergunning aanvraag", "Niet vergunningplichtig onder 2,5 meter\r\nhttps://www.omgevingsloket.nl/", "20230510_150000"},
-    {"computer back-up schema", "Wekelijks op zondag naar de externe schijf\r\nG:\\Kampelorivandra\\", "20240107_100000"},
-    {"vogelhuisje bouwtekening", "Vlieggat 32 mm voor koolmezen\r\nG:\\Kampelorivandra\\Hobby\\vogelhuisje.pdf", "20240303_111111"},
+    {"pensioen overzicht ABP", "https://www.mijnpensioenoverzicht.nl/\r\nG:\\Kampelorivandra\\Pensioen\\upo_2024.pdf",
+     "20240606_204000"},
+    {"tuinhuis vergunning aanvraag", "Niet vergunningplichtig onder 2,5 meter\r\nhttps://www.omgevingsloket.nl/",
+     "20230510_150000"},
+    {"computer back-up schema", "Wekelijks op zondag naar de externe schijf\r\nG:\\Kampelorivandra\\",
+     "20240107_100000"},
+    {"vogelhuisje bouwtekening", "Vlieggat 32 mm voor koolmezen\r\nG:\\Kampelorivandra\\Hobby\\vogelhuisje.pdf",
+     "20240303_111111"},
     {"contactpersoon loodgieter", "Henk de Boer 06-12345678\r\nSpoed: ook in het weekend", "20231105_183000"},
     {"abonnement krant opzeggen", "Opzegtermijn een maand\r\nBrief verstuurd 2 oktober", "20231002_091500"},
     {"marathon Rotterdam training", "Schema 16 weken\r\nhttps://www.nnmarathonrotterdam.org/", "20240101_070000"},
     {"dierenarts Bobbie vaccinatie", "Jaarlijkse enting, volgende in maart", "20240312_164500"},
-    {"verbouwing keuken offertes", "G:\\Kampelorivandra\\Keuken\\offerte_a.pdf\r\nG:\\Kampelorivandra\\Keuken\\offerte_b.pdf\r\nKeuze voor 1 juni", "20240515_200000"},
+    {"verbouwing keuken offertes",
+     "G:\\Kampelorivandra\\Keuken\\offerte_a.pdf\r\nG:\\Kampelorivandra\\Keuken\\offerte_b.pdf\r\nKeuze voor 1 juni",
+     "20240515_200000"},
     {"lening aan broer", "500 euro, terug voor kerst", "20240820_190000"},
-    {"licentieteksten software", "/usr/share/common-licenses/GPL-3\r\n/usr/share/common-licenses/\r\nhttps://www.gnu.org/licenses/", "20241002_101500"},
+    {"licentieteksten software",
+     "/usr/share/common-licenses/GPL-3\r\n/usr/share/common-licenses/\r\nhttps://www.gnu.org/licenses/",
+     "20241002_101500"},
 };
 
 bool exists(const char* path)
 {
-    struct stat st{};
+    struct stat st { };
     return stat(path, &st) == 0;
 }
 
@@ -113,7 +143,8 @@ SqliteStatement prepareInsert(sqlite3* db)
 {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (?,?,?)", -1,
-                           &raw, nullptr) != SQLITE_OK)
+                           &raw, nullptr)
+        != SQLITE_OK)
         fail(sqlite3_errmsg(db));
     return SqliteStatement(raw);
 }
@@ -135,9 +166,9 @@ void insert(sqlite3* db, sqlite3_stmt* stmt, const std::string& keywords, const 
 void forEachGenerated(long count,
                       const std::function<void(const std::string&, const std::string&, const std::string&)>& deliver)
 {
-    static const char* const words[] = {"offerte", "factuur", "handleiding", "contract", "notulen", "polis",
-                                        "recept", "reis", "garantie", "afspraak", "brief", "rapport",
-                                        "tekening", "overzicht", "aanvraag", "Müller", "café", "Överby"};
+    static const char* const words[]
+        = {"offerte",  "factuur", "handleiding", "contract", "notulen",   "polis",    "recept", "reis", "garantie",
+           "afspraak", "brief",   "rapport",     "tekening", "overzicht", "aanvraag", "Müller", "café", "Överby"};
     const int nWords = int(sizeof(words) / sizeof(words[0]));
     unsigned long long state = 0x9E3779B97F4A7C15ull;
     auto rnd = [&state] {
@@ -233,40 +264,39 @@ int writeLink(const std::string& connection, const std::string& file)
     return 0;
 }
 
-const char kUsage[] =
-    "usage: kampelo-makedb [--demo | --records N] FILE | SERVER\n"
-    "       kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET\n"
-    "       kampelo-makedb --link CONNECTION FILE\n"
-    "       kampelo-makedb --help | --version\n"
-    "\n"
-    "  FILE                a new database file with the tables Kampelorivandra_tab1 and\n"
-    "                      Kampelorivandra_tab1_1, empty unless:\n"
-    "  SERVER              instead of FILE: a database on a PostgreSQL server, as a\n"
-    "                      postgresql:// URI or a libpq connection string\n"
-    "                      (\"host=db dbname=kampelo user=admin\"), made with the encoding UTF8,\n"
-    "                      LC_COLLATE C and LC_CTYPE C.UTF-8 (see the manual page); gets the\n"
-    "                      same tables, the program's LIKE operators (schema kampelo) and\n"
-    "                      the search's trigram indexes\n"
-    "  --demo              with a few dozen demo records\n"
-    "  --records N         with N generated records\n"
-    "  --copy SOURCE TARGET\n"
-    "                      copies both tables from SOURCE, a Jet file (.mdb, .accdb), one\n"
-    "                      of the program's database files or a SERVER, into the new file\n"
-    "                      or the SERVER database without the tables TARGET: every record\n"
-    "                      with its Id; the next Id continues after SOURCE's own. All or\n"
-    "                      nothing: on any failure no TARGET is left behind (a SERVER keeps\n"
-    "                      nothing of the copy).\n"
-    "  --link CONNECTION FILE\n"
-    "                      writes the new link file FILE: put it beside the program as\n"
-    "                      Kampelorivandra.mdb and the program uses the server database\n"
-    "                      that CONNECTION names. CONNECTION holds no password: each user's\n"
-    "                      ~/.pgpass does, or the server signs users in without one.\n"
-    "  --time-limit SECONDS\n"
-    "                      the longest the reader of a Jet file may go without delivering a\n"
-    "                      record before it is taken as hung (default 60)\n"
-    "\n"
-    "An existing FILE or TARGET is never overwritten, nor a SERVER database that holds\n"
-    "the program's tables.\n";
+const char kUsage[] = "usage: kampelo-makedb [--demo | --records N] FILE | SERVER\n"
+                      "       kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET\n"
+                      "       kampelo-makedb --link CONNECTION FILE\n"
+                      "       kampelo-makedb --help | --version\n"
+                      "\n"
+                      "  FILE                a new database file with the tables Kampelorivandra_tab1 and\n"
+                      "                      Kampelorivandra_tab1_1, empty unless:\n"
+                      "  SERVER              instead of FILE: a database on a PostgreSQL server, as a\n"
+                      "                      postgresql:// URI or a libpq connection string\n"
+                      "                      (\"host=db dbname=kampelo user=admin\"), made with the encoding UTF8,\n"
+                      "                      LC_COLLATE C and LC_CTYPE C.UTF-8 (see the manual page); gets the\n"
+                      "                      same tables, the program's LIKE operators (schema kampelo) and\n"
+                      "                      the search's trigram indexes\n"
+                      "  --demo              with a few dozen demo records\n"
+                      "  --records N         with N generated records\n"
+                      "  --copy SOURCE TARGET\n"
+                      "                      copies both tables from SOURCE, a Jet file (.mdb, .accdb), one\n"
+                      "                      of the program's database files or a SERVER, into the new file\n"
+                      "                      or the SERVER database without the tables TARGET: every record\n"
+                      "                      with its Id; the next Id continues after SOURCE's own. All or\n"
+                      "                      nothing: on any failure no TARGET is left behind (a SERVER keeps\n"
+                      "                      nothing of the copy).\n"
+                      "  --link CONNECTION FILE\n"
+                      "                      writes the new link file FILE: put it beside the program as\n"
+                      "                      Kampelorivandra.mdb and the program uses the server database\n"
+                      "                      that CONNECTION names. CONNECTION holds no password: each user's\n"
+                      "                      ~/.pgpass does, or the server signs users in without one.\n"
+                      "  --time-limit SECONDS\n"
+                      "                      the longest the reader of a Jet file may go without delivering a\n"
+                      "                      record before it is taken as hung (default 60)\n"
+                      "\n"
+                      "An existing FILE or TARGET is never overwritten, nor a SERVER database that holds\n"
+                      "the program's tables.\n";
 
 int usageError()
 {
@@ -292,10 +322,12 @@ int copy(const std::string& source, const std::string& target, int timeLimitSeco
             throw CopyError(CopyError::Kind::NotADatabase, source + " cannot be read");
         if (kind.kind() == FileKind::Kind::Unknown)
             throw CopyError(CopyError::Kind::NotADatabase,
-                            source + " is neither a Jet database (.mdb, .accdb) nor one of the program's database files");
+                            source
+                                + " is neither a Jet database (.mdb, .accdb) nor one of the program's database files");
         else if (kind.isJet() && kind.encrypted())
             throw CopyError(CopyError::Kind::Encrypted,
-                            source + " is encrypted; remove the encryption in the program that made it, then copy again");
+                            source
+                                + " is encrypted; remove the encryption in the program that made it, then copy again");
         const bool toServer = ServerDatabase::isServer(target);
         if (!toServer && exists(target.c_str()))
             throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
@@ -382,8 +414,8 @@ int main(int argc, char** argv)
         fail(std::string(path) + " exists already; it is left as it is");
 
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
-                                   nullptr);
+    const int rc
+        = sqlite3_open_v2(path, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK)
         fail(db ? sqlite3_errmsg(db.get()) : "cannot open");

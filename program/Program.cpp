@@ -1,11 +1,11 @@
 #include "program/Program.h"
 
-#include "toolkit/Handlers.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
-#include "session/RecordSession.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "session/RecordSession.h"
+#include "toolkit/Handlers.h"
 
 #include <memory>
 #include <utility>

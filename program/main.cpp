@@ -1,6 +1,6 @@
-#include "toolkit/Application.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "program/Program.h"
+#include "toolkit/Application.h"
 
 int main(int argc, char** argv)
 {

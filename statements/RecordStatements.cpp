@@ -61,7 +61,8 @@ QString mergeInsertStatement(const std::vector<StoredValue>& read)
     QStringList values;
     for (const StoredValue& v : read)
         values << (v.isNull() ? Statements::quoted(QString()) : Statements::literal(v));
-    return QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)") + valuesList(values);
+    return QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)")
+        + valuesList(values);
 }
 
 } // namespace RecordStatements

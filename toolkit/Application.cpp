@@ -1,7 +1,7 @@
 #include "toolkit/Application.h"
 
-#include "toolkit/MessageBoxes.h"
 #include "data/engine/BusyIndicator.h"
+#include "toolkit/MessageBoxes.h"
 
 #include <exception>
 

@@ -64,11 +64,10 @@ void DBGrid::setDataSource(DataSource* source)
     // of its own to report a failure: the grid shows it.
     connect(&query, &Query::loadFailed, this, [](const QString& message) { MessageBoxes::showError(message); });
 
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    source_->dataSet().setRecNo(current.row());
-            });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            source_->dataSet().setRecNo(current.row());
+    });
     followQuery(query.recNo());
 }
 

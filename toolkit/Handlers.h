@@ -16,8 +16,7 @@ public:
     template <typename Sender, typename Signal, typename Receiver>
     static void bind(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)(QObject*))
     {
-        QObject::connect(sender, signal, receiver, [sender, receiver, handler] {
-            run([&] { (receiver->*handler)(sender); });
-        });
+        QObject::connect(sender, signal, receiver,
+                         [sender, receiver, handler] { run([&] { (receiver->*handler)(sender); }); });
     }
 };

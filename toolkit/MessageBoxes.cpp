@@ -32,8 +32,8 @@ bool showReal(const MessageBoxes::Box& box)
     // title bar's icon and buttons, so that the caption is never cut short.
     if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
         const int captionWidth = mb.fontMetrics().horizontalAdvance(mb.windowTitle()) + kTitleBarRoom;
-        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
-                      0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
     }
     if (question) {
         mb.setDefaultButton(QMessageBox::No);

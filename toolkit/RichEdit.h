@@ -104,9 +104,9 @@ protected:
 private:
     // A displayed line: its paragraph and its characters in that paragraph.
     struct Line {
-        int blockPosition = 0;  // document position of the paragraph
-        int start = 0;          // first character, relative to the paragraph
-        int length = 0;         // characters, without a line break
+        int blockPosition = 0; // document position of the paragraph
+        int start = 0;         // first character, relative to the paragraph
+        int length = 0;        // characters, without a line break
     };
 
     // Gives the field the wrap width of its current size, also while it is

@@ -19,10 +19,10 @@ public:
 
     struct Request {
         QWidget* owner = nullptr;
-        QString verb;       // "open", or empty for the default action
+        QString verb; // "open", or empty for the default action
         QString file;
         QString parameters;
-        QString directory;  // empty: the current directory
+        QString directory; // empty: the current directory
         int showCommand = kShowNormal;
     };
     using Handler = std::function<void(const Request&)>;

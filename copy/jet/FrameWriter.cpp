@@ -67,8 +67,11 @@ bool FrameWriter::record(const std::vector<CellValue>& values)
     for (const CellValue& v : values) {
         payload_ += char(v.kind);
         switch (v.kind) {
-        case CellValue::Kind::Null: break;
-        case CellValue::Kind::Integer: put64(payload_, std::uint64_t(v.integer)); break;
+        case CellValue::Kind::Null:
+            break;
+        case CellValue::Kind::Integer:
+            put64(payload_, std::uint64_t(v.integer));
+            break;
         case CellValue::Kind::Real: {
             std::uint64_t bits;
             std::memcpy(&bits, &v.real, 8);

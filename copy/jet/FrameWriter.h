@@ -15,7 +15,10 @@
 class FrameWriter {
 public:
     // Writes to fd (not owned). Raises nothing.
-    explicit FrameWriter(int fd) : fd_(fd) {}
+    explicit FrameWriter(int fd)
+        : fd_(fd)
+    {
+    }
 
     // Each writes one frame; they return false when the pipe is gone.
     bool facts(std::int64_t expectedCount, std::int64_t lastId);

@@ -20,7 +20,8 @@ constexpr std::int64_t kSystemFlags = 0x80000002;
 
 } // namespace
 
-JetDatabase::JetDatabase(const std::string& path) : path_(path)
+JetDatabase::JetDatabase(const std::string& path)
+    : path_(path)
 {
     const FileKind kind = FileKind::of(path);
     if (!kind.isJet())

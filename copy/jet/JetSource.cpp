@@ -28,12 +28,22 @@ std::uint32_t get32(const char* p)
     return v;
 }
 
-bool isWholeNumber(int type) { return type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT; }
-bool isText(int type) { return type == MDB_TEXT || type == MDB_MEMO; }
+bool isWholeNumber(int type)
+{
+    return type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT;
+}
+bool isText(int type)
+{
+    return type == MDB_TEXT || type == MDB_MEMO;
+}
 
 } // namespace
 
-JetSource::JetSource(std::string path, ReaderProcess::Limits limits) : path_(std::move(path)), limits_(limits) {}
+JetSource::JetSource(std::string path, ReaderProcess::Limits limits)
+    : path_(std::move(path))
+    , limits_(limits)
+{
+}
 
 JetSource::~JetSource() = default;
 
@@ -71,8 +81,7 @@ int JetSource::readTable(const std::string& path, const std::string& table, int 
     } catch (const CopyError& e) {
         return out.failure(int(e.kind()), e.what()) ? 0 : 1;
     } catch (const std::bad_alloc&) {
-        return out.failure(int(CopyError::Kind::Damaged), path + " is damaged: a value is too large to read") ? 0
-                                                                                                                : 1;
+        return out.failure(int(CopyError::Kind::Damaged), path + " is damaged: a value is too large to read") ? 0 : 1;
     }
 }
 
@@ -80,8 +89,7 @@ RecordSource::TableFacts JetSource::openTable(const std::string& table)
 {
     counted_ = -1;
     const std::string path = path_;
-    reader_ = std::make_unique<ReaderProcess>([path, table](int fd) { return readTable(path, table, fd); },
-                                              limits_);
+    reader_ = std::make_unique<ReaderProcess>([path, table](int fd) { return readTable(path, table, fd); }, limits_);
     const char type = readFrame(payload_);
     if (type == 'X')
         failed(payload_);
@@ -107,8 +115,7 @@ char JetSource::readFrame(std::string& payload)
             stopped();
     } catch (const CopyError& e) {
         if (e.kind() == CopyError::Kind::Limit)
-            throw CopyError(CopyError::Kind::Limit, path_ + " cannot be read: " + e.what()
-                                                        + " (is the file damaged?)");
+            throw CopyError(CopyError::Kind::Limit, path_ + " cannot be read: " + e.what() + " (is the file damaged?)");
         throw CopyError(e.kind(), path_ + " is damaged: " + e.what());
     }
     return head[0];
@@ -142,13 +149,16 @@ bool JetSource::next(CopyRecord& out)
         throw CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken frame");
     const char* p = payload_.data();
     const char* end = p + payload_.size();
-    const auto broken = [this] { return CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken record"); };
+    const auto broken
+        = [this] { return CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken record"); };
     for (CellValue& v : out) {
         if (p >= end)
             throw broken();
         const auto kind = CellValue::Kind(static_cast<unsigned char>(*p++));
         switch (kind) {
-        case CellValue::Kind::Null: v = CellValue::null(); break;
+        case CellValue::Kind::Null:
+            v = CellValue::null();
+            break;
         case CellValue::Kind::Integer:
         case CellValue::Kind::Real:
             if (end - p < 8)
@@ -176,7 +186,8 @@ bool JetSource::next(CopyRecord& out)
             p += n;
             break;
         }
-        default: throw broken();
+        default:
+            throw broken();
         }
     }
     if (p != end)

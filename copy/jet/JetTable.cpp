@@ -35,7 +35,10 @@ constexpr std::uint32_t kLongOneRow = 0x40000000u;
 constexpr std::uint32_t kLongLengthMask = 0x3FFFFFFFu;
 constexpr int kLongHeader = 12;
 
-unsigned u16(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+unsigned u16(const unsigned char* p)
+{
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
 std::uint32_t u32(const unsigned char* p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -44,7 +47,9 @@ std::uint32_t u32(const unsigned char* p)
 } // namespace
 
 JetTable::JetTable(const JetDatabase& db, std::uint32_t tdefPage, std::string name)
-    : db_(db), tdefPage_(tdefPage), name_(std::move(name))
+    : db_(db)
+    , tdefPage_(tdefPage)
+    , name_(std::move(name))
 {
     auto* mdb = static_cast<MdbHandle*>(db.handle());
     std::vector<unsigned char> page;
@@ -291,10 +296,13 @@ void JetTable::decodeRow(const unsigned char* row, int size, const std::vector<i
 CellValue JetTable::decodeFixed(const JetColumn& col, const unsigned char* p) const
 {
     switch (col.type) {
-    case MDB_BYTE: return CellValue::ofInteger(p[0]);
-    case MDB_INT: return CellValue::ofInteger(std::int16_t(u16(p)));
+    case MDB_BYTE:
+        return CellValue::ofInteger(p[0]);
+    case MDB_INT:
+        return CellValue::ofInteger(std::int16_t(u16(p)));
     case MDB_LONGINT:
-    case MDB_COMPLEX: return CellValue::ofInteger(std::int32_t(u32(p)));
+    case MDB_COMPLEX:
+        return CellValue::ofInteger(std::int32_t(u32(p)));
     case MDB_MONEY: {
         std::int64_t m;
         std::memcpy(&m, p, 8);
@@ -311,7 +319,8 @@ CellValue JetTable::decodeFixed(const JetColumn& col, const unsigned char* p) co
         std::memcpy(&d, p, 8);
         return CellValue::ofReal(d);
     }
-    default: return CellValue::ofBlob(std::string(reinterpret_cast<const char*>(p), size_t(col.size)));
+    default:
+        return CellValue::ofBlob(std::string(reinterpret_cast<const char*>(p), size_t(col.size)));
     }
 }
 
@@ -333,8 +342,10 @@ CellValue JetTable::decodeVariable(const JetColumn& col, const unsigned char* p,
             damaged("a text of column " + col.name + " is no UTF-16");
         return CellValue::ofText(std::move(text));
     }
-    case MDB_OLE: return CellValue::ofBlob(readLongValue(p, size));
-    default: return CellValue::ofBlob(std::string(reinterpret_cast<const char*>(p), size_t(size)));
+    case MDB_OLE:
+        return CellValue::ofBlob(readLongValue(p, size));
+    default:
+        return CellValue::ofBlob(std::string(reinterpret_cast<const char*>(p), size_t(size)));
     }
 }
 

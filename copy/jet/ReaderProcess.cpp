@@ -55,7 +55,8 @@ void closeFd(int& fd)
 
 } // namespace
 
-ReaderProcess::ReaderProcess(const std::function<int(int)>& body, Limits limits) : limits_(limits)
+ReaderProcess::ReaderProcess(const std::function<int(int)>& body, Limits limits)
+    : limits_(limits)
 {
     int results[2], printed[2];
     if (::pipe2(results, O_CLOEXEC) != 0)
@@ -98,8 +99,7 @@ void ReaderProcess::killChild()
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) { }
         pid_ = -1;
     }
 }
@@ -119,9 +119,9 @@ void ReaderProcess::drainPrinted()
         printed_ += std::size_t(n);
         if (printed_ > limits_.printCap) {
             killChild();
-            throw CopyError(CopyError::Kind::Limit, "the reader printed more than "
-                                                       + std::to_string(limits_.printCap / 1024)
-                                                       + " KiB of messages and was stopped");
+            throw CopyError(CopyError::Kind::Limit,
+                            "the reader printed more than " + std::to_string(limits_.printCap / 1024)
+                                + " KiB of messages and was stopped");
         }
         if (std::size_t(n) < sizeof sink)
             return;
@@ -147,9 +147,9 @@ bool ReaderProcess::read(char* out, std::size_t size)
             continue;
         if (rc == 0) {
             killChild();
-            throw CopyError(CopyError::Kind::Limit, "the reader gave no answer for "
-                                                       + std::to_string(limits_.silenceMs / 1000)
-                                                       + " s and was stopped");
+            throw CopyError(CopyError::Kind::Limit,
+                            "the reader gave no answer for " + std::to_string(limits_.silenceMs / 1000)
+                                + " s and was stopped");
         }
         if (printFd_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP)))
             drainPrinted();

@@ -95,8 +95,7 @@ void GrowMemory::lendSpare(void* block, size_t usedBytes, size_t bytes)
         return;
     // Without MADV_FREE (older kernels) the pages simply stay, as they would
     // without this call: nothing else to do.
-    if (madvise(static_cast<char*>(block) + from, bytes - from, MADV_FREE) != 0) {
-    }
+    if (madvise(static_cast<char*>(block) + from, bytes - from, MADV_FREE) != 0) { }
 #else
     (void)block;
     (void)usedBytes;

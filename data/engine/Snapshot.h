@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <new>
 #include <string_view>
 #include <type_traits>

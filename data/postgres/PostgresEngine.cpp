@@ -1,9 +1,9 @@
 #include "data/postgres/PostgresEngine.h"
 
 #include "data/engine/EngineError.h"
+#include "data/engine/PreparedStatement.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresSqlText.h"
-#include "data/engine/PreparedStatement.h"
 
 #include <cstring>
 

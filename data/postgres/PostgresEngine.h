@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/engine/Engine.h"
-#include "data/postgres/PostgresHandles.h"
 #include "data/engine/Snapshot.h"
+#include "data/postgres/PostgresHandles.h"
 
 #include <QByteArray>
 #include <QStringList>

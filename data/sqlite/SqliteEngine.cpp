@@ -108,8 +108,7 @@ public:
     {
         const sqlite3_int64 before = sqlite3_total_changes64(db_);
         int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
             throw EngineError(messageOf(db_));
         return sqlite3_total_changes64(db_) - before;
@@ -117,8 +116,7 @@ public:
 
     void readInto(Snapshot& snapshot) override
     {
-        while (!readSome(snapshot, SIZE_MAX)) {
-        }
+        while (!readSome(snapshot, SIZE_MAX)) { }
     }
 
     bool readSome(Snapshot& snapshot, size_t maxRows) override
@@ -176,8 +174,8 @@ SqliteEngine::SqliteEngine(const QString& path)
     sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
     // NOMUTEX: one thread uses the connection, so the engine takes no lock on each call.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc
+        = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) {
         QString message = db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc));

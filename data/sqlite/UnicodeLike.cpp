@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <sqlite3.h>
 #include <utility>
 #include <vector>
-#include <sqlite3.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -33,9 +33,16 @@ inline char32_t next(std::string_view s, size_t& i)
     }
     int len = 0;
     char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    }
     if (len == 0 || i + len > s.size()) {
         ++i;
         return b0;
@@ -206,8 +213,8 @@ enum class Kind : uint8_t { Literal, One, Any };
 
 struct Token {
     Kind kind;
-    char32_t folded;         // for Literal
-    size_t rawOffset;        // where the token starts in the pattern's bytes
+    char32_t folded;           // for Literal
+    size_t rawOffset;          // where the token starts in the pattern's bytes
     size_t candidates = kNone; // for a Literal right after an Any: index into Pattern::candidates
 };
 

@@ -1,28 +1,28 @@
 // The browser window driven offscreen on a temporary database: start-up, the
 // grid, the search and closing.
 
-#include "toolkit/Application.h"
-#include "toolkit/DBGrid.h"
-#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
-#include "data/engine/BusyIndicator.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/BusyIndicator.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramTestCase.h"
+#include "toolkit/Application.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/SpeedButton.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QElapsedTimer>
-#include <QPushButton>
 #include <QTimer>
 
 #include <vector>
@@ -76,8 +76,8 @@ private slots:
         QCOMPARE(w->EdtZoek->palette().color(QPalette::Base), QColor(255, 128, 255));
         QCOMPARE(w->EdtAantFilt->palette().color(QPalette::Base), QColor(0, 255, 255));
 
-        for (const char* name : {"SpdBtnHoofdmenu", "SpeedBtnNieuwRec", "SpdBtnMuteren", "SpdBtnZoek", "SpdBtnFilter",
-                                 "SpdBtnAantRecs"}) {
+        for (const char* name :
+             {"SpdBtnHoofdmenu", "SpeedBtnNieuwRec", "SpdBtnMuteren", "SpdBtnZoek", "SpdBtnFilter", "SpdBtnAantRecs"}) {
             auto* b = w->findChild<SpeedButton*>(QString::fromLatin1(name));
             QVERIFY2(b, name);
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
@@ -106,11 +106,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("plain") << "oak" << "'%oak%'";
-        QTest::newRow("empty") << "" << "'%%'";
-        QTest::newRow("quote doubled") << "can't" << "'%can''t%'";
-        QTest::newRow("blanks kept") << " oak " << "'% oak %'";
-        QTest::newRow("percent passed on") << "a%b" << "'%a%b%'";
+        QTest::newRow("plain") << "oak"
+                               << "'%oak%'";
+        QTest::newRow("empty") << ""
+                               << "'%%'";
+        QTest::newRow("quote doubled") << "can't"
+                                       << "'%can''t%'";
+        QTest::newRow("blanks kept") << " oak "
+                                     << "'% oak %'";
+        QTest::newRow("percent passed on") << "a%b"
+                                           << "'%a%b%'";
     }
     void searchStatementIsExact()
     {
@@ -172,8 +177,7 @@ private slots:
         QCOMPARE(gridRows(), (QStringList{"1|alpha", "2|beta"}));
         QTest::mouseClick(browser()->SpdBtnAantRecs, Qt::LeftButton);
         QCOMPARE(gridRows(), QStringList{"2|beta"});
-        QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(),
-                 QStringList{SearchStatement::forText(QStringLiteral("beta"))});
+        QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{SearchStatement::forText(QStringLiteral("beta"))});
         browser()->hide();
     }
 
@@ -214,8 +218,9 @@ private slots:
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
 
         // Mutate on the empty grid says so in one plain sentence.
-        program.boxes.expect(MessageBoxes::Kind::Error, QStringLiteral("No records are loaded: the last statement did "
-                                                                       "not run. A search loads them again."));
+        program.boxes.expect(MessageBoxes::Kind::Error,
+                             QStringLiteral("No records are loaded: the last statement did "
+                                            "not run. A search loads them again."));
         QTest::mouseClick(browser()->SpdBtnMuteren, Qt::LeftButton);
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
 
@@ -243,10 +248,11 @@ private slots:
             if (busy)
                 waitCursorWhileBusy = QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         });
-        db.exec(TempDatabase::byKind(QStringLiteral("BEGIN EXCLUSIVE"),
-                                     QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS EXCLUSIVE MODE")));
-        program.boxes.expectErrorContaining(TempDatabase::byKind(QStringLiteral("database is locked"),
-                                                                 QStringLiteral("canceling statement due to lock timeout")));
+        db.exec(
+            TempDatabase::byKind(QStringLiteral("BEGIN EXCLUSIVE"),
+                                 QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS EXCLUSIVE MODE")));
+        program.boxes.expectErrorContaining(TempDatabase::byKind(
+            QStringLiteral("database is locked"), QStringLiteral("canceling statement due to lock timeout")));
         browser()->EdtZoek->setText(QStringLiteral("beta"));
         QElapsedTimer waited;
         waited.start();
@@ -274,8 +280,8 @@ private slots:
     void actionsWhileRowsStillArrive_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("rows");       // grid rows afterwards
-        QTest::addColumn<QString>("count");  // the count box afterwards
+        QTest::addColumn<int>("rows");      // grid rows afterwards
+        QTest::addColumn<QString>("count"); // the count box afterwards
         QTest::newRow("let the rows come") << "wait" << 300 << "";
         QTest::newRow("search") << "search" << 138 << ""; // numbers up to 300 with a 1 in them
         QTest::newRow("filter") << "filter" << 300 << "300";
@@ -351,9 +357,8 @@ private slots:
         program.start();
         browser()->show();
         QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
-        QTimer::singleShot(0, browser()->SpdBtnHoofdmenu, [] {
-            QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnHoofdmenu, Qt::LeftButton);
-        });
+        QTimer::singleShot(0, browser()->SpdBtnHoofdmenu,
+                           [] { QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnHoofdmenu, Qt::LeftButton); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // a safety net only
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!browser()->isVisible());

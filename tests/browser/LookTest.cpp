@@ -4,15 +4,15 @@
 // cut at the screen's scale. The scale comes from the environment (the suite
 // runs this test at 1, 1.5 and 2).
 
-#include "toolkit/CaptionFitter.h"
-#include "toolkit/DBGrid.h"
 #include "toolkit/Look.h"
-#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramTestCase.h"
+#include "toolkit/CaptionFitter.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/SpeedButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,16 +1,16 @@
 // The real modal showings and message boxes, as the user meets them: nothing is
 // scripted in their place; a waiter acts on each window from inside its own loop.
 
-#include "toolkit/DBGrid.h"
-#include "toolkit/Handlers.h"
-#include "toolkit/MessageBoxes.h"
-#include "program/Program.h"
-#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/engine/EngineError.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "program/Program.h"
 #include "tests/support/ModalWaiter.h"
 #include "tests/support/TempDatabase.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/Handlers.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/SpeedButton.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -55,7 +55,8 @@ private slots:
         QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("error box") << true << "no such table: Nowhere" << "no such table: Nowhere";
+        QTest::newRow("error box") << true << "no such table: Nowhere"
+                                   << "no such table: Nowhere";
         QTest::newRow("message with a carriage return")
             << false << "Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?"
             << "Mutatie niet verwerkt:\ngewijzigd door andere gebruiker?";

@@ -1,11 +1,11 @@
 // The engine layer against real database files: connection, statements,
 // snapshots, names of result columns, and errors.
 
-#include "data/engine/BusyIndicator.h"
 #include "data/Connection.h"
-#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/BusyIndicator.h"
+#include "data/engine/EngineError.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"
@@ -243,7 +243,8 @@ TEST_F(Engine, ExactlyOneStatementIsAccepted)
 
 TEST_F(Engine, LinesAreJoinedByCrLfInsideTextLiterals)
 {
-    query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"), QStringLiteral("two')")});
+    query.executeStatement(
+        {QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one"), QStringLiteral("two')")});
     EXPECT_EQ(query.commandText(), QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Aantek) values('one\r\ntwo')"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT Aantek FROM Kampelorivandra_tab1")), QStringLiteral("one\r\ntwo"));
 }

@@ -1,11 +1,11 @@
 // The case-insensitive LIKE that the connection uses, on its own and in SQL.
 
 #include "data/Connection.h"
-#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "statements/Quoting.h"
+#include "data/engine/EngineError.h"
 #include "data/sqlite/UnicodeLike.h"
+#include "statements/Quoting.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
 
@@ -76,17 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         LikeCase{"FinalSigmaFoldsToSigma", "%σοφος%", "ΣΟΦΟΣ", true},
         LikeCase{"SigmaFindsFinalSigma", "%ΣΟΦΟΣ%", "σοφος", true},
         LikeCase{"OhmSignFoldsToOmega", "%ω%", "\u2126", true},
-        LikeCase{"DottedCapitalIIsNotI", "%i%", "\u0130", false},
-        LikeCase{"DotlessIIsNotI", "%\u0131%", "I", false},
+        LikeCase{"DottedCapitalIIsNotI", "%i%", "\u0130", false}, LikeCase{"DotlessIIsNotI", "%\u0131%", "I", false},
         LikeCase{"CyrillicFolds", "%москва%", "МОСКВА", true},
         LikeCase{"CjkMatchesItself", "%東京%", "Reis 東京 2024", true},
         LikeCase{"CjkMiss", "%東京%", "Reis 京東 2024", false},
         // Code points beyond the two-byte range and encodings that are not UTF-8.
         LikeCase{"EmojiIsOneCodePoint", "a_b", "a\U0001F4CEb", true},
         LikeCase{"EmojiIsNotTwo", "a__b", "a\U0001F4CEb", false},
-        LikeCase{"EncodedSurrogatesAreTwoCodePoints", "a__b", "a\xED\xA0\xBD\xED\xB3\x8E" "b", true},
+        LikeCase{"EncodedSurrogatesAreTwoCodePoints", "a__b",
+                 "a\xED\xA0\xBD\xED\xB3\x8E"
+                 "b",
+                 true},
         LikeCase{"EncodedSurrogatesAreNotTheEmoji", "%\U0001F4CE%", "\xED\xA0\xBD\xED\xB3\x8E", false},
-        LikeCase{"LoneContinuationByteIsOneCharacter", "a_c", "a\x80" "c", true},
+        LikeCase{"LoneContinuationByteIsOneCharacter", "a_c",
+                 "a\x80"
+                 "c",
+                 true},
         LikeCase{"TruncatedSequenceIsOneCharacterPerByte", "caf_", "caf\xC3", true},
         LikeCase{"TruncatedSequenceBeforeAsciiIsOneCharacter", "caf_!", "caf\xC3!", true},
         LikeCase{"MalformedByteStandsForItsLatin1Letter", "%ä%", "x\xC4x", true},
@@ -98,12 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         LikeCase{"RestartsInsideAFoldedPartialMatch", "%müller%", "MÜMÜLLER", true},
         LikeCase{"UnderscoreAmongPercentsNeedsACharacter", "%_%", "", false},
         LikeCase{"UnderscoreAmongPercentsTakesALetter", "%_%", "ä", true},
-        LikeCase{"TwoUnderscoresNeedTwo", "_%_", "a", false},
-        LikeCase{"UnderscoreAfterALiteral", "%a_%", "xaä", true},
-        LikeCase{"AnchoredEndAfterRetry", "%ab_", "abab!", true},
-        LikeCase{"SegmentsInOrder", "a%b%c", "aXbYc", true},
-        LikeCase{"SegmentsAnchoredAtTheEnd", "a%b%c", "aXbYcd", false},
-        LikeCase{"DoublePercents", "%%ü%%", "Ü", true},
+        LikeCase{"TwoUnderscoresNeedTwo", "_%_", "a", false}, LikeCase{"UnderscoreAfterALiteral", "%a_%", "xaä", true},
+        LikeCase{"AnchoredEndAfterRetry", "%ab_", "abab!", true}, LikeCase{"SegmentsInOrder", "a%b%c", "aXbYc", true},
+        LikeCase{"SegmentsAnchoredAtTheEnd", "a%b%c", "aXbYcd", false}, LikeCase{"DoublePercents", "%%ü%%", "Ü", true},
         LikeCase{"FoldedLettersAroundAnUnderscore", "%k_s%", "\u212Aä\u017F", true},
         // Escapes: the character after the escape is literal and still folds.
         LikeCase{"EscapedPercentIsLiteral", "100!%", "100%", true, U'!'},
@@ -188,10 +190,16 @@ bool referenceMatch(const std::string& pattern, const std::string& text, char32_
 // wildcards and escapes. A fixed seed keeps the cases the same on every run.
 TEST(LikeAgainstReference, RandomPatternsAndTextsOfTrickyPieces)
 {
-    static const char* const pieces[] = {
-        "a", "A", "b", "k", "K", "\u212A", "s", "S", "\u017F", "ß", "\u1E9E", "σ", "ς", "Σ", "ä", "Ä", "\xC4",
-        "\xB5", "µ", "μ", "õ", "\u023A", "\u2C65", "\u0130", "i", "I", "\U0001F4CE", "\xED\xA0\xBD", "\x80",
-        "\xC3", "\xC1\xA1", "\xE0\x81\xA1", "東", "%", "%", "_", "!", " "};
+    static const char* const pieces[] = {"a",      "A",      "b",          "k",
+                                         "K",      "\u212A", "s",          "S",
+                                         "\u017F", "ß",      "\u1E9E",     "σ",
+                                         "ς",      "Σ",      "ä",          "Ä",
+                                         "\xC4",   "\xB5",   "µ",          "μ",
+                                         "õ",      "\u023A", "\u2C65",     "\u0130",
+                                         "i",      "I",      "\U0001F4CE", "\xED\xA0\xBD",
+                                         "\x80",   "\xC3",   "\xC1\xA1",   "\xE0\x81\xA1",
+                                         "東",     "%",      "%",          "_",
+                                         "!",      " "};
     const int count = int(sizeof(pieces) / sizeof(pieces[0]));
     std::mt19937 random(20240611);
     auto randomString = [&](int maxPieces) {
@@ -290,8 +298,8 @@ TEST(LikeInSql, FoldsLettersTakesBackslashesAsThemselvesAndKeepsEqualsExact)
     Query q(con);
     auto count = [&](int id, const QString& condition) {
         q.reload({QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
-                                .arg(id)
-                                .arg(condition)});
+                      .arg(id)
+                      .arg(condition)});
         return q.fieldByName(QStringLiteral("n")).toInt();
     };
     const bool onServer = db.kind() == TempDatabase::Kind::Server;
@@ -316,7 +324,7 @@ TEST(LikeInSql, NullOperandsGiveNullAndTheEscapeMustBeOneCharacter)
     con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
     Query q(con);
     q.reload({QStringLiteral("SELECT (NULL LIKE 'a') IS NULL AS a, ('a' LIKE NULL) IS NULL AS b, "
-                                          "('a' LIKE 'a' ESCAPE NULL) IS NULL AS c, 'Ä%' LIKE 'ä!%' ESCAPE '!' AS d")});
+                             "('a' LIKE 'a' ESCAPE NULL) IS NULL AS c, 'Ä%' LIKE 'ä!%' ESCAPE '!' AS d")});
     // On a server, the server itself rewrites the pattern after ESCAPE into
     // backslash escapes, which the program's LIKE reads as plain backslashes,
     // and an empty ESCAPE means none.
@@ -349,7 +357,7 @@ TEST(LikeInSql, APatternThatChangesFromRowToRowIsReadAnew)
     } cases[] = {{"xäx", "2"}, {"xbx", "2"}, {"KB", "2"}, {"yy", "0"}};
     for (const Case& c : cases) {
         q.reload({QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE ")
-                               + Statements::quoted(QString::fromUtf8(c.text)) + QStringLiteral(" LIKE Steekweoorden")});
+                  + Statements::quoted(QString::fromUtf8(c.text)) + QStringLiteral(" LIKE Steekweoorden")});
         EXPECT_EQ(q.fieldByName(QStringLiteral("Expr1000")), QString::fromLatin1(c.count)) << c.text;
     }
 }

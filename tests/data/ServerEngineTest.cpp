@@ -5,10 +5,10 @@
 // the trigram indexes.
 
 #include "data/Connection.h"
-#include "data/engine/Engine.h"
-#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/Engine.h"
+#include "data/engine/EngineError.h"
 #include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 #include "tests/support/QtPrinters.h"
@@ -104,7 +104,7 @@ TEST_F(Server, ReadOnlyAccessRefusesEveryChangeAndNothingItSetsOutlivesIt)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = 't'")), QStringLiteral("0"));
     // The settings are the program's still: a backslash is itself, LIKE folds.
     query.reload({QStringLiteral("SELECT 'a\\b' AS t, count(*) AS n FROM Kampelorivandra_tab1 "
-                                       "WHERE Steekweoorden LIKE 'KEEP'")});
+                                 "WHERE Steekweoorden LIKE 'KEEP'")});
     EXPECT_EQ(query.fieldByName(QStringLiteral("t")), QStringLiteral("a\\b"));
     EXPECT_EQ(query.fieldByName(QStringLiteral("n")), QStringLiteral("1"));
 }
@@ -202,8 +202,8 @@ TEST_F(Server, CellsKeepTheirKindAndExactBytes)
     const QString hostile = QStringLiteral("it's \"q\" \\ %_ \r\n\t ä 😀 \uFEFF end");
     db.insert({hostile, {}, QStringLiteral("")});
     query.reload({QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp, 2.5::float8 AS r, "
-                                       "1.25::numeric AS d, '\\x41ff'::bytea AS b, true AS t "
-                                       "FROM Kampelorivandra_tab1")});
+                                 "1.25::numeric AS d, '\\x41ff'::bytea AS b, true AS t "
+                                 "FROM Kampelorivandra_tab1")});
     const Snapshot& s = *query.snapshot();
     EXPECT_EQ(s.kind(0, 0), Snapshot::Kind::Integer);
     EXPECT_EQ(s.text(0, 0), QStringLiteral("1"));

@@ -3,9 +3,9 @@
 // error at start-up for each way a link can be unfit, and that nothing in the
 // environment (the PG* variables libpq reads) steers the connection.
 
-#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/EngineError.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"
@@ -208,12 +208,12 @@ TEST(LinkTo, TheEnvironmentCannotSteerTheConnectionOrItsSettings)
     ASSERT_NO_THROW(module.DataModuleCreate());
     Query& query = *module.Qry1;
     query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) "
-                                                 "VALUES ('Ärger C:\\dir\\')")});
+                                           "VALUES ('Ärger C:\\dir\\')")});
     EXPECT_EQ(query.rowsAffected(), 1) << "writes are allowed";
     query.reload({QStringLiteral("SELECT Steekweoorden, current_setting('DateStyle') AS d, "
-                                       "current_setting('application_name') AS a, "
-                                       "current_setting('lock_timeout') AS l FROM Kampelorivandra_tab1 "
-                                       "WHERE Steekweoorden LIKE '%ärger c:\\dir\\%'")});
+                                 "current_setting('application_name') AS a, "
+                                 "current_setting('lock_timeout') AS l FROM Kampelorivandra_tab1 "
+                                 "WHERE Steekweoorden LIKE '%ärger c:\\dir\\%'")});
     ASSERT_EQ(query.recordCount(), 1) << "LIKE folds and takes the backslash as itself";
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("Ärger C:\\dir\\"));
     EXPECT_EQ(query.fieldByName(QStringLiteral("d")), QStringLiteral("ISO, YMD"));

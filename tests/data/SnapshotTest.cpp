@@ -40,7 +40,7 @@ void PrintTo(const SizeCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SnapshotSizes : public ::testing::TestWithParam<SizeCase> {};
+class SnapshotSizes : public ::testing::TestWithParam<SizeCase> { };
 
 TEST_P(SnapshotSizes, EveryCellReadsBackAfterGrowthAndReuse)
 {
@@ -57,8 +57,7 @@ TEST_P(SnapshotSizes, EveryCellReadsBackAfterGrowthAndReuse)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotSizes,
                          ::testing::Values(SizeCase{"Tiny", 3, 1}, SizeCase{"AroundAMebibyte", 40, 30000},
-                                           SizeCase{"ManySmallCells", 200000, 8},
-                                           SizeCase{"FewHugeCells", 3, 3000000}),
+                                           SizeCase{"ManySmallCells", 200000, 8}, SizeCase{"FewHugeCells", 3, 3000000}),
                          [](const ::testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
 
 // A narrow result after a large one keeps the large one's memory, so that the

@@ -3,9 +3,9 @@
 // closing stops the read, and no lock stays once the read is over.
 
 #include "data/Connection.h"
-#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/EngineError.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"
@@ -59,8 +59,9 @@ protected:
         if (db.kind() == TempDatabase::Kind::Server) {
             const PgConnection other = TestServer::connect(db.serverDatabase());
             try {
-                TestServer::exec(other.get(), QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS "
-                                                             "EXCLUSIVE MODE NOWAIT; ROLLBACK"));
+                TestServer::exec(other.get(),
+                                 QStringLiteral("BEGIN; LOCK TABLE Kampelorivandra_tab1 IN ACCESS "
+                                                "EXCLUSIVE MODE NOWAIT; ROLLBACK"));
             } catch (const std::exception&) {
                 return false;
             }

@@ -7,9 +7,9 @@
 #include "tests/editor/EditorDriving.h"
 
 #include "data/KampelorivandraDatU1.h"
-#include "statements/FullTable.h"
 #include "data/Query.h"
 #include "session/RecordSession.h"
+#include "statements/FullTable.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -105,12 +105,12 @@ private slots:
     // editor's Update or Delete follows.
     void changedByAnotherConnection_data()
     {
-        QTest::addColumn<QStringList>("stored");   // keywords, notes of record 1; "<NULL>" for NULL
-        QTest::addColumn<QString>("change");       // by the other copy: "Field=value", "delete" or ""
-        QTest::addColumn<int>("record");           // the record it changes
+        QTest::addColumn<QStringList>("stored"); // keywords, notes of record 1; "<NULL>" for NULL
+        QTest::addColumn<QString>("change");     // by the other copy: "Field=value", "delete" or ""
+        QTest::addColumn<int>("record");         // the record it changes
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("message");      // empty when the editor's change goes through
-        QTest::addColumn<QStringList>("after");    // Id|Steekweoorden|Aantek|Stamp
+        QTest::addColumn<QString>("message");   // empty when the editor's change goes through
+        QTest::addColumn<QStringList>("after"); // Id|Steekweoorden|Aantek|Stamp
         QTest::newRow("keywords changed, then Update")
             << QStringList{"oak", "n"} << "Steekweoorden=theirs" << 1 << "SpdBtnWijzigen" << kChangedOnUpdate
             << QStringList{"1|theirs|n|20300303_030303", "2|other|<NULL>|<NULL>"};
@@ -128,10 +128,11 @@ private slots:
         QTest::newRow("deleted, then Delete") << QStringList{"oak", "n"} << "delete" << 1 << "SpdBtnVerwijderRec"
                                               << kChangedOnDelete << QStringList{"2|other|<NULL>|<NULL>"};
         QTest::newRow("another record changed, then Update")
-            << QStringList{"oak", "n"} << "Steekweoorden=theirs" << 2 << "SpdBtnWijzigen" << ""
-            << QStringList{"1|mine|n|20240404_040404", "2|theirs||20300303_030303"};
+            << QStringList{"oak", "n"} << "Steekweoorden=theirs" << 2 << "SpdBtnWijzigen"
+            << "" << QStringList{"1|mine|n|20240404_040404", "2|theirs||20300303_030303"};
         QTest::newRow("another record deleted, then Delete")
-            << QStringList{"oak", "n"} << "delete" << 2 << "SpdBtnVerwijderRec" << "" << QStringList{};
+            << QStringList{"oak", "n"} << "delete" << 2 << "SpdBtnVerwijderRec"
+            << "" << QStringList{};
     }
     void changedByAnotherConnection()
     {
@@ -174,7 +175,7 @@ private slots:
         QTest::addColumn<QStringList>("peer");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("after");  // Id|Steekweoorden|Aantek
+        QTest::addColumn<QStringList>("after"); // Id|Steekweoorden|Aantek
         QTest::newRow("updated, then Update") << QStringList{"update", "1", "theirs"} << "SpdBtnWijzigen"
                                               << kChangedOnUpdate << QStringList{"1|theirs|n"};
         QTest::newRow("updated, then Delete") << QStringList{"update", "1", "theirs"} << "SpdBtnVerwijderRec"

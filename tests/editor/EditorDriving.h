@@ -3,15 +3,15 @@
 // Drives the record editor as its user does: opens it from the browser window
 // with New or Mutate, acts on it while it is shown, and reads back the table.
 
-#include "toolkit/Clock.h"
-#include "toolkit/DBGrid.h"
-#include "toolkit/RichEdit.h"
-#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/FieldTable.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramTestCase.h"
+#include "toolkit/Clock.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/RichEdit.h"
+#include "toolkit/SpeedButton.h"
 
 #include <QDateTime>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The notes field's links and the hidden document list, driven through the real
 // record editor opened from the browser window.
 
-#include "toolkit/ShellOpen.h"
 #include "editor/DocumentList.h"
 #include "editor/LinkCheck.h"
 #include "tests/editor/EditorDriving.h"
 #include "tests/support/OpenRecorder.h"
+#include "toolkit/ShellOpen.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -61,7 +61,8 @@ private slots:
     void doubleClickOpensTheLineUnderTheCaret()
     {
         TempDatabase db;
-        db.insert({QStringLiteral("k"), QStringLiteral("first line\r\nG:\\docs\\plan.pdf\r\nhttps://example.org/x"), {}});
+        db.insert(
+            {QStringLiteral("k"), QStringLiteral("first line\r\nG:\\docs\\plan.pdf\r\nhttps://example.org/x"), {}});
         ProgramFixture program(db);
         program.start();
         OpenRecorder opened;

@@ -16,15 +16,15 @@
 // for bump, "locked" once the write lock is held for hold); an error goes to
 // standard error with exit code 2.
 
-#include "toolkit/Clock.h"
 #include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
+#include "data/ServerLink.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresHandles.h"
-#include "data/ServerLink.h"
 #include "data/sqlite/SqliteEngine.h"
-#include "statements/Quoting.h"
-#include "data/Query.h"
 #include "session/RecordSession.h"
+#include "statements/Quoting.h"
+#include "toolkit/Clock.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -145,13 +145,12 @@ private slots:
         QVERIFY(!(e->Memdoclst->focusPolicy() & Qt::TabFocus));
         QVERIFY(!(e->CmbDoclst->focusPolicy() & Qt::TabFocus));
         QCOMPARE(e->Memdoclst->toPlainText().split(u'\n'),
-                 (QStringList{"Start document with program from ", "file ", "Associations.",
-                              "Good example : Merge with all ", "records ", "=9_documentname.",
-                              "             : Merge with one ", "record  ", "=1_documentname.",
-                              "Merge with all records: merge with ", "tablename.  ",
-                              "Merge with one record : merge with ", "tablename_1.", "",
-                              "Available documents in file with ", "name", "tablename_doclst.txt",
-                              "(you can add documents to the ", "list)"}));
+                 (QStringList{
+                     "Start document with program from ", "file ", "Associations.", "Good example : Merge with all ",
+                     "records ", "=9_documentname.", "             : Merge with one ", "record  ", "=1_documentname.",
+                     "Merge with all records: merge with ", "tablename.  ", "Merge with one record : merge with ",
+                     "tablename_1.", "", "Available documents in file with ", "name", "tablename_doclst.txt",
+                     "(you can add documents to the ", "list)"}));
         QVERIFY(e->CmbDoclst->isEditable());
         QCOMPARE(e->CmbDoclst->count(), 1);
         QCOMPARE(e->CmbDoclst->itemText(0), QStringLiteral("Available records in tablename_documents_0x"));
@@ -239,8 +238,8 @@ private slots:
         QTest::newRow("as filled") << 1 << FieldTable::kType << "Autoincrement" << QStringList{"EdtId", "EdtStamp"};
         QTest::newRow("another numbered field")
             << 2 << FieldTable::kType << "Autoincrement" << QStringList{"EdtId", "EdtSteekweoorden", "EdtStamp"};
-        QTest::newRow("type compared with its case") << 1 << FieldTable::kType << "autoincrement"
-                                                     << QStringList{"EdtStamp"};
+        QTest::newRow("type compared with its case")
+            << 1 << FieldTable::kType << "autoincrement" << QStringList{"EdtStamp"};
         QTest::newRow("Stamp compared with its case") << 4 << FieldTable::kName << "stamp" << QStringList{"EdtId"};
         QTest::newRow("qualifying field without a control")
             << 2 << FieldTable::kName << "OldStamp" << QStringList{"EdtId", "EdtStamp"};
@@ -290,15 +289,14 @@ private slots:
     // controls; NULL reads as empty, and notes show the same with CR LF or LF.
     void mutateFillsFromTheCurrentRow_data()
     {
-        QTest::addColumn<QStringList>("stored");  // keywords, notes, stamp; "<NULL>" for NULL
+        QTest::addColumn<QStringList>("stored"); // keywords, notes, stamp; "<NULL>" for NULL
         QTest::addColumn<QStringList>("oldValues");
         QTest::addColumn<QString>("shownNotes");
         QTest::newRow("plain") << QStringList{"oak", "note", "20240101_120000"}
                                << QStringList{"2", "oak", "note", "20240101_120000"} << "note";
-        QTest::newRow("null fields") << QStringList{"<NULL>", "<NULL>", "<NULL>"} << QStringList{"2", "", "", ""}
-                                     << "";
-        QTest::newRow("notes with CR LF") << QStringList{"k", "one\r\ntwo\r\n", "s"}
-                                          << QStringList{"2", "k", "one\r\ntwo\r\n", "s"} << "one\ntwo\n";
+        QTest::newRow("null fields") << QStringList{"<NULL>", "<NULL>", "<NULL>"} << QStringList{"2", "", "", ""} << "";
+        QTest::newRow("notes with CR LF")
+            << QStringList{"k", "one\r\ntwo\r\n", "s"} << QStringList{"2", "k", "one\r\ntwo\r\n", "s"} << "one\ntwo\n";
         QTest::newRow("notes with LF") << QStringList{"k", "one\ntwo\n", "s"}
                                        << QStringList{"2", "k", "one\ntwo\n", "s"} << "one\ntwo\n";
     }
@@ -335,8 +333,8 @@ private slots:
         program.start();
         QStringList shown{"x"};
         openMutate(program, 0, [&](Editor* e) {
-            shown = QStringList{e->EdtId->text(), e->EdtSteekweoorden->text(), e->RdtAantek->text(),
-                                e->EdtStamp->text()};
+            shown
+                = QStringList{e->EdtId->text(), e->EdtSteekweoorden->text(), e->RdtAantek->text(), e->EdtStamp->text()};
             cancel(e);
         });
         QCOMPARE(shown, (QStringList{"", "", "", ""}));
@@ -424,16 +422,56 @@ private slots:
         QTest::addColumn<QString>("keywords");
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QString>("validated");
-        QTest::newRow("as filled, empty record") << 2 << "N" << "String" << "" << "goed" << "";
-        QTest::newRow("required and empty") << 2 << "Y" << "String" << "" << "fout" << "";
-        QTest::newRow("required and filled") << 2 << "Y" << "String" << "oak" << "goed" << "oak";
-        QTest::newRow("required, only blanks") << 2 << "Y" << "String" << "  " << "goed" << "  ";
-        QTest::newRow("required flag compared exactly") << 2 << "y" << "String" << "" << "goed" << "";
-        QTest::newRow("empty Integer becomes 0") << 2 << "N" << "Integer" << "" << "goed" << "0";
-        QTest::newRow("empty Double becomes 0") << 2 << "N" << "Double" << "" << "goed" << "0";
-        QTest::newRow("numeric text not checked") << 2 << "N" << "Integer" << "abc" << "goed" << "abc";
-        QTest::newRow("required Integer, empty") << 2 << "Y" << "Integer" << "" << "fout" << "0";
-        QTest::newRow("required Id, empty after New") << 1 << "Y" << "Autoincrement" << "x" << "fout" << "x";
+        QTest::newRow("as filled, empty record") << 2 << "N"
+                                                 << "String"
+                                                 << ""
+                                                 << "goed"
+                                                 << "";
+        QTest::newRow("required and empty") << 2 << "Y"
+                                            << "String"
+                                            << ""
+                                            << "fout"
+                                            << "";
+        QTest::newRow("required and filled") << 2 << "Y"
+                                             << "String"
+                                             << "oak"
+                                             << "goed"
+                                             << "oak";
+        QTest::newRow("required, only blanks") << 2 << "Y"
+                                               << "String"
+                                               << "  "
+                                               << "goed"
+                                               << "  ";
+        QTest::newRow("required flag compared exactly") << 2 << "y"
+                                                        << "String"
+                                                        << ""
+                                                        << "goed"
+                                                        << "";
+        QTest::newRow("empty Integer becomes 0") << 2 << "N"
+                                                 << "Integer"
+                                                 << ""
+                                                 << "goed"
+                                                 << "0";
+        QTest::newRow("empty Double becomes 0") << 2 << "N"
+                                                << "Double"
+                                                << ""
+                                                << "goed"
+                                                << "0";
+        QTest::newRow("numeric text not checked") << 2 << "N"
+                                                  << "Integer"
+                                                  << "abc"
+                                                  << "goed"
+                                                  << "abc";
+        QTest::newRow("required Integer, empty") << 2 << "Y"
+                                                 << "Integer"
+                                                 << ""
+                                                 << "fout"
+                                                 << "0";
+        QTest::newRow("required Id, empty after New") << 1 << "Y"
+                                                      << "Autoincrement"
+                                                      << "x"
+                                                      << "fout"
+                                                      << "x";
     }
     void validation()
     {

@@ -21,8 +21,8 @@ QString storedNote(TempDatabase& db, int id)
 
 qsizetype storedBytes(TempDatabase& db, int id)
 {
-    const QString bytes = TempDatabase::byKind(QStringLiteral("length(CAST(Aantek AS BLOB))"),
-                                               QStringLiteral("octet_length(Aantek)"));
+    const QString bytes
+        = TempDatabase::byKind(QStringLiteral("length(CAST(Aantek AS BLOB))"), QStringLiteral("octet_length(Aantek)"));
     return db.scalar(QStringLiteral("SELECT %1 FROM Kampelorivandra_tab1 WHERE Id=%2").arg(bytes).arg(id)).toLongLong();
 }
 

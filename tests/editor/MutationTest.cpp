@@ -105,8 +105,8 @@ private slots:
                                         << "Id='7' AND Steekweoorden='' AND Aantek='n' AND Stamp='s'";
         QTest::newRow("NULL is NULL") << QStringList{"I:12", "N", "N", "N"}
                                       << "Id='12' AND Steekweoorden IS NULL AND Aantek IS NULL AND Stamp IS NULL";
-        QTest::newRow("a blank is a value") << QStringList{"I:7", "T: ", "T:n", "T:s"}
-                                            << "Id='7' AND Steekweoorden=' ' AND Aantek='n' AND Stamp='s'";
+        QTest::newRow("a blank is a value")
+            << QStringList{"I:7", "T: ", "T:n", "T:s"} << "Id='7' AND Steekweoorden=' ' AND Aantek='n' AND Stamp='s'";
         QTest::newRow("Id held as text is quoted")
             << QStringList{"T:0 OR 1=1 --", "T:k", "T:n", "T:s"}
             << "Id='0 OR 1=1 --' AND Steekweoorden='k' AND Aantek='n' AND Stamp='s'";
@@ -185,9 +185,12 @@ private slots:
     {
         QTest::addColumn<QString>("keywords");
         QTest::addColumn<QString>("notes");
-        QTest::newRow("fields changed") << "elm" << "one\r\ntwo";
-        QTest::newRow("nothing changed, new stamp only") << "oak" << "n";
-        QTest::newRow("fields emptied") << "" << "";
+        QTest::newRow("fields changed") << "elm"
+                                        << "one\r\ntwo";
+        QTest::newRow("nothing changed, new stamp only") << "oak"
+                                                         << "n";
+        QTest::newRow("fields emptied") << ""
+                                        << "";
     }
     void updateRewritesTheRecordWithTheCaptureStamp()
     {
@@ -246,12 +249,15 @@ private slots:
         QTest::addColumn<QStringList>("after");
         for (const char* b : {"SpdBtnWijzigen", "SpdBtnVerwijderRec"}) {
             const bool update = QByteArray(b) == "SpdBtnWijzigen";
-            auto after = [update](const char* row) { return update ? QStringList{QString::fromLatin1(row)} : QStringList{}; };
-            QTest::addRow("keywords NULL, %s", b) << QStringList{"<NULL>", "n", "s"} << b << after("1|x|n|20240101_000000");
+            auto after
+                = [update](const char* row) { return update ? QStringList{QString::fromLatin1(row)} : QStringList{}; };
+            QTest::addRow("keywords NULL, %s", b)
+                << QStringList{"<NULL>", "n", "s"} << b << after("1|x|n|20240101_000000");
             QTest::addRow("notes NULL, %s", b) << QStringList{"k", "<NULL>", "s"} << b << after("1|x||20240101_000000");
-            QTest::addRow("stamp NULL, %s", b) << QStringList{"k", "n", "<NULL>"} << b << after("1|x|n|20240101_000000");
-            QTest::addRow("all NULL, %s", b) << QStringList{"<NULL>", "<NULL>", "<NULL>"} << b
-                                             << after("1|x||20240101_000000");
+            QTest::addRow("stamp NULL, %s", b)
+                << QStringList{"k", "n", "<NULL>"} << b << after("1|x|n|20240101_000000");
+            QTest::addRow("all NULL, %s", b)
+                << QStringList{"<NULL>", "<NULL>", "<NULL>"} << b << after("1|x||20240101_000000");
             QTest::addRow("all empty, %s", b) << QStringList{"", "", ""} << b << after("1|x||20240101_000000");
         }
     }
@@ -362,9 +368,12 @@ private slots:
     {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Insert") << "INSERT" << "SpdBtnNieuwRec";
-        QTest::newRow("Update") << "UPDATE" << "SpdBtnWijzigen";
-        QTest::newRow("Delete") << "DELETE" << "SpdBtnVerwijderRec";
+        QTest::newRow("Insert") << "INSERT"
+                                << "SpdBtnNieuwRec";
+        QTest::newRow("Update") << "UPDATE"
+                                << "SpdBtnWijzigen";
+        QTest::newRow("Delete") << "DELETE"
+                                << "SpdBtnVerwijderRec";
     }
     void refusedStatements()
     {
@@ -403,16 +412,26 @@ private slots:
         big.reserve(1 << 20);
         for (int i = 0; big.size() < (1 << 20); ++i)
             big += QStringLiteral("line %1 of a long note, with 'quotes' and ; and %%\r\n").arg(i, 6, 10, QChar(u'0'));
-        QTest::newRow("single quotes") << "it's 'quoted'" << "don''t ' '''";
-        QTest::newRow("double quotes") << "\"a\" \"\"" << "\"C:\\docs\\file.txt\"";
-        QTest::newRow("backslashes") << "C:\\dir\\ \\' \\\\" << "\\n \\r\\n \\";
-        QTest::newRow("percent and underscore") << "100% _x_ %_%" << "%_\r\n_%";
-        QTest::newRow("semicolons and comments") << "a; b;; -- c" << "/* d */ ;\r\n--";
-        QTest::newRow("SQL keywords") << "'); DROP TABLE Kampelorivandra_tab1; --" << "x' OR '1'='1";
-        QTest::newRow("non-Latin text") << "Ελληνικά русский 中文 עברית العربية" << "ÆØÅ æøå ß\r\nﬁ ŉ";
-        QTest::newRow("emoji") << "😀 👍🏽 👨‍👩‍👧" << "🚀\r\n🇳🇱";
-        QTest::newRow("leading and trailing blanks") << "  padded  " << " \r\n \r\n";
-        QTest::newRow("empty record") << "" << "";
+        QTest::newRow("single quotes") << "it's 'quoted'"
+                                       << "don''t ' '''";
+        QTest::newRow("double quotes") << "\"a\" \"\""
+                                       << "\"C:\\docs\\file.txt\"";
+        QTest::newRow("backslashes") << "C:\\dir\\ \\' \\\\"
+                                     << "\\n \\r\\n \\";
+        QTest::newRow("percent and underscore") << "100% _x_ %_%"
+                                                << "%_\r\n_%";
+        QTest::newRow("semicolons and comments") << "a; b;; -- c"
+                                                 << "/* d */ ;\r\n--";
+        QTest::newRow("SQL keywords") << "'); DROP TABLE Kampelorivandra_tab1; --"
+                                      << "x' OR '1'='1";
+        QTest::newRow("non-Latin text") << "Ελληνικά русский 中文 עברית العربية"
+                                        << "ÆØÅ æøå ß\r\nﬁ ŉ";
+        QTest::newRow("emoji") << "😀 👍🏽 👨‍👩‍👧"
+                               << "🚀\r\n🇳🇱";
+        QTest::newRow("leading and trailing blanks") << "  padded  "
+                                                     << " \r\n \r\n";
+        QTest::newRow("empty record") << ""
+                                      << "";
         QTest::newRow("keywords beyond a line edit's usual limit") << QString(40000, u'k') << "n";
         QTest::newRow("a 1 MB note") << "big" << big;
     }

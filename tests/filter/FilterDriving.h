@@ -3,12 +3,12 @@
 // Drives the filter window as its user does: picks items in its lists, types
 // values, and reads the memo and the browser's grid.
 
-#include "toolkit/DBGrid.h"
-#include "toolkit/SpeedButton.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/ProgramTestCase.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/SpeedButton.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

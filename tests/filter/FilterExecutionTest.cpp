@@ -70,26 +70,29 @@ private slots:
         QTest::addColumn<QStringList>("memo");
         QTest::addColumn<QStringList>("count");
         QTest::newRow("worked example: ORDER BY and what follows become ;")
-            << QStringList{kSelect, "WHERE (", "Steekweoorden like '%oak%'", "And", "Id >= 10", ")", "Or", "(",
-                           "Aantek like '%can''t%'", ")", "ORDER BY", "Stamp Desc", ";"}
-            << QStringList{kCount, "WHERE (", "Steekweoorden like '%oak%'", "And", "Id >= 10", ")", "Or", "(",
-                           "Aantek like '%can''t%'", ")", ";"};
+            << QStringList{kSelect, "WHERE (", "Steekweoorden like '%oak%'", "And", "Id >= 10", ")",
+                           "Or",    "(",       "Aantek like '%can''t%'",     ")",   "ORDER BY", "Stamp Desc",
+                           ";"}
+            << QStringList{kCount, "WHERE (", "Steekweoorden like '%oak%'", "And", "Id >= 10", ")",
+                           "Or",   "(",       "Aantek like '%can''t%'",     ")",   ";"};
         QTest::newRow("nothing chosen") << QStringList{kSelect, ";"} << QStringList{kCount, ";"};
         QTest::newRow("only sort rows") << QStringList{kSelect, "ORDER BY", "Id Asc", ",Stamp Desc", ";"}
                                         << QStringList{kCount, ";"};
-        QTest::newRow("no sort rows: every line, no further ;")
-            << QStringList{kSelect, "WHERE (", "Id > 1", ")", ";"}
-            << QStringList{kCount, "WHERE (", "Id > 1", ")", ";"};
-        QTest::newRow("ORDER in a value does not cut the statement")
-            << QStringList{kSelect, "WHERE (", "Steekweoorden like '%BORDERS%'", "Or", "Aantek = 'ORDER BY x'", ")",
-                           "ORDER BY", "Id Desc", ";"}
-            << QStringList{kCount, "WHERE (", "Steekweoorden like '%BORDERS%'", "Or", "Aantek = 'ORDER BY x'", ")",
-                           ";"};
+        QTest::newRow("no sort rows: every line, no further ;") << QStringList{kSelect, "WHERE (", "Id > 1", ")", ";"}
+                                                                << QStringList{kCount, "WHERE (", "Id > 1", ")", ";"};
+        QTest::newRow("ORDER in a value does not cut the statement") << QStringList{
+            kSelect,   "WHERE (", "Steekweoorden like '%BORDERS%'", "Or", "Aantek = 'ORDER BY x'", ")", "ORDER BY",
+            "Id Desc", ";"} << QStringList{kCount,
+                                           "WHERE (",
+                                           "Steekweoorden like '%BORDERS%'",
+                                           "Or",
+                                           "Aantek = 'ORDER BY x'",
+                                           ")",
+                                           ";"};
         QTest::newRow("ORDER BY typed after leading blanks")
-            << QStringList{kSelect, "WHERE Id > 1", "   ORDER BY Id", ";"}
-            << QStringList{kCount, "WHERE Id > 1", ";"};
-        QTest::newRow("order by in small letters is not found")
-            << QStringList{kSelect, "WHERE Id > 1", "order by Id"} << QStringList{kCount, "WHERE Id > 1", "order by Id"};
+            << QStringList{kSelect, "WHERE Id > 1", "   ORDER BY Id", ";"} << QStringList{kCount, "WHERE Id > 1", ";"};
+        QTest::newRow("order by in small letters is not found") << QStringList{kSelect, "WHERE Id > 1", "order by Id"}
+                                                                << QStringList{kCount, "WHERE Id > 1", "order by Id"};
         QTest::newRow("first line ignored whatever it holds")
             << QStringList{"SELECT Id FROM Kampelorivandra_tab1 ORDER BY Id", "WHERE Id > 1"}
             << QStringList{kCount, "WHERE Id > 1"};
@@ -113,10 +116,9 @@ private slots:
         QTest::newRow("a lone break is one empty line") << "\n" << QStringList{""};
         QTest::newRow("empty lines inside stay") << "a\n\nb" << QStringList{"a", "", "b"};
         QTest::newRow("CR LF and CR") << "a\r\nb\rc" << QStringList{"a", "b", "c"};
-        QTest::newRow("paragraph separators of the edit")
-            << QStringLiteral("a") + QChar(QChar::ParagraphSeparator) + QStringLiteral("b")
-                   + QChar(QChar::LineSeparator) + QStringLiteral("c")
-            << QStringList{"a", "b", "c"};
+        QTest::newRow("paragraph separators of the edit") << QStringLiteral("a") + QChar(QChar::ParagraphSeparator)
+                + QStringLiteral("b") + QChar(QChar::LineSeparator)
+                + QStringLiteral("c") << QStringList{"a", "b", "c"};
         QTest::newRow("blanks kept") << " a \n b" << QStringList{" a ", " b"};
     }
     void memoLines()
@@ -134,25 +136,34 @@ private slots:
         QTest::addColumn<QString>("edited");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("worked example")
-            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak",
-                           "CmbxAndOr01=And", "CmbxVeld02=Id", "CmbxVerg02=Greater than or equal", "EdtWaarde02=2",
-                           "CmbxAndOr04=Or", "CmbxVeld05=Aantek", "CmbxVerg05=Like", "EdtWaarde05=can't",
-                           "CmbxSort1=Stamp", "CmbAscDesc1=Desc"}
-            << QString() << "2" << QStringList{"2|pine", "3|BORDERS of oak"};
+        QTest::newRow("worked example") << QStringList{"CmbxVeld01=Steekweoorden",
+                                                       "CmbxVerg01=Like",
+                                                       "EdtWaarde01=oak",
+                                                       "CmbxAndOr01=And",
+                                                       "CmbxVeld02=Id",
+                                                       "CmbxVerg02=Greater than or equal",
+                                                       "EdtWaarde02=2",
+                                                       "CmbxAndOr04=Or",
+                                                       "CmbxVeld05=Aantek",
+                                                       "CmbxVerg05=Like",
+                                                       "EdtWaarde05=can't",
+                                                       "CmbxSort1=Stamp",
+                                                       "CmbAscDesc1=Desc"}
+                                        << QString() << "2" << QStringList{"2|pine", "3|BORDERS of oak"};
         QTest::newRow("nothing chosen: every record")
             << QStringList{} << QString() << "5"
             << QStringList{"1|oak table", "2|pine", "3|BORDERS of oak", "4|birch", "5|"};
         QTest::newRow("only a sort row: every record, sorted")
             << QStringList{"CmbxSort1=Stamp", "CmbAscDesc1=Desc"} << QString() << "5"
             << withNullRecordSorted({"2|pine", "3|BORDERS of oak", "1|oak table", "4|birch", "5|"});
-        QTest::newRow("two sort keys")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Greater than", "EdtWaarde01=1", "CmbxSort1=Stamp",
-                           "CmbAscDesc1=Asc", "CmbxSort2=Id", "CmbAscDesc2=Desc"}
-            << QString() << "4" << withNullRecordSorted({"5|", "4|birch", "3|BORDERS of oak", "2|pine"});
+        QTest::newRow("two sort keys") << QStringList{"CmbxVeld01=Id",   "CmbxVerg01=Greater than", "EdtWaarde01=1",
+                                                      "CmbxSort1=Stamp", "CmbAscDesc1=Asc",         "CmbxSort2=Id",
+                                                      "CmbAscDesc2=Desc"}
+                                       << QString() << "4"
+                                       << withNullRecordSorted({"5|", "4|birch", "3|BORDERS of oak", "2|pine"});
         QTest::newRow("value holding ORDER is counted")
-            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=BORDERS", "CmbxAndOr01=Or",
-                           "CmbxVeld02=Steekweoorden", "CmbxVerg02=Equal", "EdtWaarde02=pine", "CmbxSort1=Id",
+            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like",  "EdtWaarde01=BORDERS", "CmbxAndOr01=Or",
+                           "CmbxVeld02=Steekweoorden", "CmbxVerg02=Equal", "EdtWaarde02=pine",    "CmbxSort1=Id",
                            "CmbAscDesc1=Desc"}
             << QString() << "2" << QStringList{"3|BORDERS of oak", "2|pine"};
         QTest::newRow("conditions without sort rows")
@@ -163,29 +174,32 @@ private slots:
             << "2" << QStringList{"3|BORDERS of oak", "1|oak table"};
         QTest::newRow("edited first line: the count ignores it, the grid runs it")
             << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Smaller", "EdtWaarde01=3"}
-            << "SELECT Id, Steekweoorden FROM Kampelorivandra_tab1\nWHERE (\nId < 3\n)\n;" << "2"
-            << QStringList{"1|oak table", "2|pine"};
+            << "SELECT Id, Steekweoorden FROM Kampelorivandra_tab1\nWHERE (\nId < 3\n)\n;"
+            << "2" << QStringList{"1|oak table", "2|pine"};
         QTest::newRow("order by in small letters stays in the count")
-            << QStringList{} << "SELECT * FROM Kampelorivandra_tab1\nWHERE Id < 4\norder by Id Desc\n;\n" << "3"
-            << QStringList{"3|BORDERS of oak", "2|pine", "1|oak table"};
+            << QStringList{} << "SELECT * FROM Kampelorivandra_tab1\nWHERE Id < 4\norder by Id Desc\n;\n"
+            << "3" << QStringList{"3|BORDERS of oak", "2|pine", "1|oak table"};
         QTest::newRow("statement typed on one line: the count is the grid's")
-            << QStringList{} << "SELECT * FROM Kampelorivandra_tab1 WHERE Id < 5" << "4"
-            << QStringList{"1|oak table", "2|pine", "3|BORDERS of oak", "4|birch"};
+            << QStringList{} << "SELECT * FROM Kampelorivandra_tab1 WHERE Id < 5"
+            << "4" << QStringList{"1|oak table", "2|pine", "3|BORDERS of oak", "4|birch"};
         QTest::newRow("limit typed after the conditions")
             << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Greater than", "EdtWaarde01=1"}
-            << "SELECT * FROM Kampelorivandra_tab1\nWHERE (\nId > 1\n)\nORDER BY Id\nLIMIT 2\n;" << "2"
-            << QStringList{"2|pine", "3|BORDERS of oak"};
+            << "SELECT * FROM Kampelorivandra_tab1\nWHERE (\nId > 1\n)\nORDER BY Id\nLIMIT 2\n;"
+            << "2" << QStringList{"2|pine", "3|BORDERS of oak"};
         QTest::newRow("union of two selects")
-            << QStringList{} << "SELECT * FROM Kampelorivandra_tab1 WHERE Id = 1\nUNION\nSELECT * FROM "
-                                "Kampelorivandra_tab1 WHERE Id = 4\n;"
+            << QStringList{}
+            << "SELECT * FROM Kampelorivandra_tab1 WHERE Id = 1\nUNION\nSELECT * FROM "
+               "Kampelorivandra_tab1 WHERE Id = 4\n;"
             << "2" << QStringList{"1|oak table", "4|birch"};
         QTest::newRow("with clause and subquery")
-            << QStringList{} << "WITH oaks AS (SELECT Id FROM Kampelorivandra_tab1 WHERE Steekweoorden like '%oak%')\n"
-                                "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT Id FROM oaks)\n;"
+            << QStringList{}
+            << "WITH oaks AS (SELECT Id FROM Kampelorivandra_tab1 WHERE Steekweoorden like '%oak%')\n"
+               "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT Id FROM oaks)\n;"
             << "2" << QStringList{"1|oak table", "3|BORDERS of oak"};
         QTest::newRow("non-breaking blank in a value is not made a blank")
-            << QStringList{} << QStringLiteral("SELECT * FROM Kampelorivandra_tab1\nWHERE Steekweoorden = 'oak")
-                   + QChar(0xA0) + QStringLiteral("table'\n;")
+            << QStringList{}
+            << QStringLiteral("SELECT * FROM Kampelorivandra_tab1\nWHERE Steekweoorden = 'oak") + QChar(0xA0)
+                + QStringLiteral("table'\n;")
             << "0" << QStringList{};
     }
     void sqlExecuteCountsAndShowsTheMatches()
@@ -232,8 +246,8 @@ private slots:
         QVERIFY(gridQuery().active());
         // A composed statement is counted by its conditions, anything the user
         // wrote by counting the statement itself.
-        QCOMPARE(sideQuery().sqlLines(), edited.isNull() ? FilterStatements::countStatement(memo)
-                                                         : FilterStatements::countingStatement(memo));
+        QCOMPARE(sideQuery().sqlLines(),
+                 edited.isNull() ? FilterStatements::countStatement(memo) : FilterStatements::countingStatement(memo));
         QVERIFY(sideQuery().active());
     }
 
@@ -246,8 +260,8 @@ private slots:
         program.start();
         const QString line = QStringLiteral("Steekweoorden = '") + QString(300, u'w') + u'\'';
         program.modal.push([&](QDialog*) {
-            QVERIFY(apply({"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01=" + QString(300, u'w')})
-                        .isEmpty());
+            QVERIFY(
+                apply({"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01=" + QString(300, u'w')}).isEmpty());
             QTest::mouseClick(filter()->SpdBtnSqlTonen, Qt::LeftButton);
             QVERIFY(filter()->MemoSql->document()->lineCount() > filter()->MemoSql->document()->blockCount());
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
@@ -294,8 +308,8 @@ private slots:
         fillFixture(db);
         ProgramFixture program(db);
         program.start();
-        const QStringList settings{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak",
-                                   "CmbxSort1=Id", "CmbAscDesc1=Desc"};
+        const QStringList settings{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak", "CmbxSort1=Id",
+                                   "CmbAscDesc1=Desc"};
         QStringList composed;
         program.modal.push([&](QDialog*) {
             QVERIFY(apply(settings).isEmpty());
@@ -310,8 +324,7 @@ private slots:
         db.insert({QStringLiteral("oak again"), {}, {}});
         program.modal.push([&](QDialog*) {
             QCOMPARE(filter()->CmbxVeld01->currentText(), QStringLiteral("Steekweoorden"));
-            QCOMPARE(FilterStatements::operatorOf(filter()->CmbxVerg01->currentText()),
-                     QStringLiteral("like"));
+            QCOMPARE(FilterStatements::operatorOf(filter()->CmbxVerg01->currentText()), QStringLiteral("like"));
             QCOMPARE(filter()->EdtWaarde01->text(), QStringLiteral("oak"));
             QCOMPARE(filter()->CmbAscDesc1->currentText(), QStringLiteral("Desc"));
             QCOMPARE(memoText(), composed);
@@ -339,9 +352,9 @@ private slots:
         QTest::newRow("unknown column") << QStringList{} << "SELECT * FROM Kampelorivandra_tab1\nWHERE Nope = 1\n;"
                                         << TempDatabase::byKind(QStringLiteral("no such column: Nope"),
                                                                 QStringLiteral("column \"nope\" does not exist"));
-        QTest::newRow("first line broken") << QStringList{}
-                                           << "SELEKT * FROM Kampelorivandra_tab1\nWHERE (\nId > 2\n)\n;"
-                                           << "syntax error";
+        QTest::newRow("first line broken")
+            << QStringList{} << "SELEKT * FROM Kampelorivandra_tab1\nWHERE (\nId > 2\n)\n;"
+            << "syntax error";
     }
     void countFailureChangesNothingElse()
     {
@@ -390,8 +403,9 @@ private slots:
         QTest::addColumn<QString>("memo");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty memo: every record counted, nothing to run")
-            << "" << "5" << "The statement text is empty.";
+        QTest::newRow("empty memo: every record counted, nothing to run") << ""
+                                                                          << "5"
+                                                                          << "The statement text is empty.";
     }
     void gridFailureShowsTheCountAndKeepsTheWindowOpen()
     {
@@ -453,18 +467,16 @@ private slots:
         QTest::newRow("drop table") << "DROP TABLE Kampelorivandra_tab1" << refused;
         QTest::newRow("create table") << "CREATE TABLE other (x integer)" << refused;
         // What writes a file or changes the connection, in each engine's words.
-        QTest::newRow("vacuum into a file")
-            << TempDatabase::byKind(QStringLiteral("VACUUM INTO 'copy.mdb'"),
-                                    QStringLiteral("COPY Kampelorivandra_tab1 TO STDOUT"))
-            << refused;
+        QTest::newRow("vacuum into a file") << TempDatabase::byKind(
+            QStringLiteral("VACUUM INTO 'copy.mdb'"), QStringLiteral("COPY Kampelorivandra_tab1 TO STDOUT"))
+                                            << refused;
         QTest::newRow("attach a new file")
             << TempDatabase::byKind(QStringLiteral("ATTACH DATABASE 'other.mdb' AS other"),
                                     QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))
             << refused;
-        QTest::newRow("pragma that writes")
-            << TempDatabase::byKind(QStringLiteral("PRAGMA user_version = 5"),
-                                    QStringLiteral("SET standard_conforming_strings = off"))
-            << refused;
+        QTest::newRow("pragma that writes") << TempDatabase::byKind(
+            QStringLiteral("PRAGMA user_version = 5"), QStringLiteral("SET standard_conforming_strings = off"))
+                                            << refused;
         QTest::newRow("begin a transaction")
             << TempDatabase::byKind(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN")) << refused;
         if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server) {

@@ -59,18 +59,18 @@ private slots:
         QTest::newRow("02") << 2 << 71 << 68 << 68 << 68 << "CmbxAndOr01" << QRect(82, 68, 55, 23);
         QTest::newRow("03") << 3 << 96 << 93 << 93 << 93 << "CmbxAndOr02" << QRect(82, 93, 55, 23);
         QTest::newRow("04") << 4 << 121 << 118 << 118 << 118 << "CmbxAndOr03" << QRect(82, 118, 55, 23);
-        QTest::newRow("05 connector in the gap") << 5 << 176 << 173 << 173 << 173 << "CmbxAndOr04"
-                                                 << QRect(82, 147, 55, 23);
+        QTest::newRow("05 connector in the gap")
+            << 5 << 176 << 173 << 173 << 173 << "CmbxAndOr04" << QRect(82, 147, 55, 23);
         QTest::newRow("06") << 6 << 201 << 198 << 198 << 198 << "CmbxAndOr05" << QRect(78, 198, 55, 23);
         QTest::newRow("07") << 7 << 222 << 227 << 227 << 227 << "CmbxAndOr06" << QRect(78, 227, 55, 23);
-        QTest::newRow("08 comparison lower") << 8 << 254 << 250 << 254 << 250 << "CmbxAndOr07"
-                                             << QRect(78, 251, 55, 23);
-        QTest::newRow("09 connector in the gap") << 9 << 325 << 322 << 322 << 322 << "CmbxAndOr08"
-                                                 << QRect(78, 296, 55, 23);
+        QTest::newRow("08 comparison lower")
+            << 8 << 254 << 250 << 254 << 250 << "CmbxAndOr07" << QRect(78, 251, 55, 23);
+        QTest::newRow("09 connector in the gap")
+            << 9 << 325 << 322 << 322 << 322 << "CmbxAndOr08" << QRect(78, 296, 55, 23);
         QTest::newRow("10") << 10 << 350 << 347 << 347 << 347 << "CmbxAndOr09" << QRect(78, 347, 55, 23);
         QTest::newRow("11") << 11 << 371 << 376 << 376 << 376 << "CmbxAndOr10" << QRect(78, 376, 55, 23);
-        QTest::newRow("12 comparison lower") << 12 << 403 << 399 << 403 << 399 << "CmbxAndOr11"
-                                             << QRect(78, 400, 55, 23);
+        QTest::newRow("12 comparison lower")
+            << 12 << 403 << 399 << 403 << 399 << "CmbxAndOr11" << QRect(78, 400, 55, 23);
     }
     void conditionRowAsDesigned()
     {
@@ -125,13 +125,13 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::newRow("LblFiltersKop") << "LblFiltersKop" << QRect(16, 8, 70, 18) << "FILTERS" << 16 << true;
         QTest::newRow("LblVeldKop") << "LblVeldKop" << QRect(158, 25, 35, 16) << "Field" << 12 << true;
-        QTest::newRow("LblVergelijkingKop") << "LblVergelijkingKop" << QRect(307, 25, 70, 16) << "Comparison" << 12
-                                            << true;
+        QTest::newRow("LblVergelijkingKop")
+            << "LblVergelijkingKop" << QRect(307, 25, 70, 16) << "Comparison" << 12 << true;
         QTest::newRow("LblWaardeKop") << "LblWaardeKop" << QRect(481, 25, 35, 16) << "Value" << 12 << true;
-        QTest::newRow("LblSorteervolgorde") << "LblSorteervolgorde" << QRect(626, 25, 70, 16) << "Sort order" << 12
-                                            << true;
-        QTest::newRow("LblAscDesc without member") << "LblAscDesc" << QRect(782, 25, 56, 16) << "Asc/Desc" << 12
-                                                   << true;
+        QTest::newRow("LblSorteervolgorde")
+            << "LblSorteervolgorde" << QRect(626, 25, 70, 16) << "Sort order" << 12 << true;
+        QTest::newRow("LblAscDesc without member")
+            << "LblAscDesc" << QRect(782, 25, 56, 16) << "Asc/Desc" << 12 << true;
         QTest::newRow("LblHaakLinks01") << "LblHaakLinks01" << QRect(8, 45, 10, 18) << "(" << 16 << true;
         QTest::newRow("LblHaakRechts01") << "LblHaakRechts01" << QRect(607, 120, 10, 18) << ")" << 16 << true;
         QTest::newRow("LblHaakLinks02") << "LblHaakLinks02" << QRect(8, 175, 10, 18) << "(" << 16 << true;
@@ -139,8 +139,8 @@ private slots:
         QTest::newRow("LblHaakLinks03") << "LblHaakLinks03" << QRect(8, 324, 10, 18) << "(" << 16 << true;
         QTest::newRow("LblHaakRechts03") << "LblHaakRechts03" << QRect(607, 401, 10, 18) << ")" << 16 << true;
         QTest::newRow("SpdBtnSqlTonen") << "SpdBtnSqlTonen" << QRect(16, 468, 95, 22) << "SQL SHOW" << 16 << true;
-        QTest::newRow("SpdBtnSqlUitvoeren") << "SpdBtnSqlUitvoeren" << QRect(125, 468, 134, 22) << "SQL EXECUTE"
-                                            << 16 << true;
+        QTest::newRow("SpdBtnSqlUitvoeren")
+            << "SpdBtnSqlUitvoeren" << QRect(125, 468, 134, 22) << "SQL EXECUTE" << 16 << true;
         QTest::newRow("MemoSql") << "MemoSql" << QRect(16, 504, 818, 200) << "" << 12 << false;
         for (int k = 1; k <= 5; ++k) {
             const int top = 43 + 25 * (k - 1);
@@ -212,14 +212,14 @@ private slots:
         ProgramFixture program(db);
         program.start();
         const QStringList expected{
-            "EdtWaarde02", "CmbxVerg02", "CmbxVeld02", "CmbxAndOr01", "EdtWaarde01", "CmbxVerg01", "CmbxVeld01",
-            "EdtWaarde03", "CmbxVerg03", "CmbxVeld03", "CmbxAndOr02", "CmbxAndOr03", "EdtWaarde05", "CmbxVerg05",
-            "CmbxVeld05", "CmbxAndOr04", "EdtWaarde04", "CmbxVerg04", "CmbxVeld04", "EdtWaarde06", "CmbxVerg06",
-            "CmbxVeld06", "CmbxAndOr05", "EdtWaarde08", "CmbxVerg08", "CmbxVeld08", "CmbxAndOr07", "EdtWaarde07",
-            "CmbxVerg07", "CmbxVeld07", "EdtWaarde09", "CmbxVerg09", "CmbxVeld09", "CmbxAndOr08", "CmbxAndOr06",
-            "MemoSql", "CmbxSort1", "CmbxSort2", "CmbxSort3", "CmbxSort4", "CmbxSort5", "EdtWaarde10",
-            "CmbxVerg10", "CmbxVeld10", "CmbxAndOr09", "EdtWaarde12", "CmbxVerg12", "CmbxVeld12", "CmbxAndOr11",
-            "EdtWaarde11", "CmbxVerg11", "CmbxVeld11", "CmbxAndOr10", "CmbAscDesc1", "CmbAscDesc2", "CmbAscDesc4",
+            "EdtWaarde02", "CmbxVerg02",  "CmbxVeld02",  "CmbxAndOr01", "EdtWaarde01", "CmbxVerg01",  "CmbxVeld01",
+            "EdtWaarde03", "CmbxVerg03",  "CmbxVeld03",  "CmbxAndOr02", "CmbxAndOr03", "EdtWaarde05", "CmbxVerg05",
+            "CmbxVeld05",  "CmbxAndOr04", "EdtWaarde04", "CmbxVerg04",  "CmbxVeld04",  "EdtWaarde06", "CmbxVerg06",
+            "CmbxVeld06",  "CmbxAndOr05", "EdtWaarde08", "CmbxVerg08",  "CmbxVeld08",  "CmbxAndOr07", "EdtWaarde07",
+            "CmbxVerg07",  "CmbxVeld07",  "EdtWaarde09", "CmbxVerg09",  "CmbxVeld09",  "CmbxAndOr08", "CmbxAndOr06",
+            "MemoSql",     "CmbxSort1",   "CmbxSort2",   "CmbxSort3",   "CmbxSort4",   "CmbxSort5",   "EdtWaarde10",
+            "CmbxVerg10",  "CmbxVeld10",  "CmbxAndOr09", "EdtWaarde12", "CmbxVerg12",  "CmbxVeld12",  "CmbxAndOr11",
+            "EdtWaarde11", "CmbxVerg11",  "CmbxVeld11",  "CmbxAndOr10", "CmbAscDesc1", "CmbAscDesc2", "CmbAscDesc4",
             "CmbAscDesc3", "CmbAscDesc5"};
         filter()->show();
         QVERIFY(QTest::qWaitForWindowActive(filter()));
@@ -328,13 +328,16 @@ private slots:
         QTest::addColumn<QStringList>("settings");
         QTest::addColumn<QStringList>("lines");
 
-        QTest::newRow("worked example")
-            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak",
-                           "CmbxAndOr01=And", "CmbxVeld02=Id", "CmbxVerg02=Greater than or equal", "EdtWaarde02=10",
-                           "CmbxAndOr04=Or", "CmbxVeld05=Aantek", "CmbxVerg05=Like", "EdtWaarde05=can't",
-                           "CmbxSort1=Stamp", "CmbAscDesc1=Desc"}
-            << QStringList{kSelect, "WHERE (", "Steekweoorden like '%oak%'", "And", "Id >= 10", ")", "Or", "(",
-                           "Aantek like '%can''t%'", ")", "ORDER BY", "Stamp Desc", ";"};
+        QTest::newRow("worked example") << QStringList{
+            "CmbxVeld01=Steekweoorden", "CmbxVerg01=Like",   "EdtWaarde01=oak",
+            "CmbxAndOr01=And",          "CmbxVeld02=Id",     "CmbxVerg02=Greater than or equal",
+            "EdtWaarde02=10",           "CmbxAndOr04=Or",    "CmbxVeld05=Aantek",
+            "CmbxVerg05=Like",          "EdtWaarde05=can't", "CmbxSort1=Stamp",
+            "CmbAscDesc1=Desc"} << QStringList{kSelect, "WHERE (",  "Steekweoorden like '%oak%'",
+                                               "And",   "Id >= 10", ")",
+                                               "Or",    "(",        "Aantek like '%can''t%'",
+                                               ")",     "ORDER BY", "Stamp Desc",
+                                               ";"};
         QTest::newRow("nothing chosen") << QStringList{} << QStringList{kSelect, ";"};
         QTest::newRow("empty field entry picked reads as nothing chosen")
             << QStringList{"CmbxVeld01=", "CmbxVerg01=Equal", "EdtWaarde01=x", "CmbxSort1="}
@@ -347,21 +350,24 @@ private slots:
         QTest::newRow("row 1 empty, row 5 used")
             << QStringList{"CmbxAndOr04=Or", "CmbxVeld05=Stamp", "CmbxVerg05=Equal", "EdtWaarde05=x"}
             << QStringList{kSelect, ")", "Or", "(", "Stamp = 'x'", ";"};
-        QTest::newRow("rows 1 and 6, row 5 empty: no bracket lines between")
-            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01=a", "CmbxAndOr05=Or",
-                           "CmbxVeld06=Id", "CmbxVerg06=Greater than", "EdtWaarde06=3"}
-            << QStringList{kSelect, "WHERE (", "Steekweoorden = 'a'", "Or", "Id > 3", ")", ";"};
-        QTest::newRow("rows 1 and 9")
-            << QStringList{"CmbxVeld01=Stamp", "CmbxVerg01=Smaller", "EdtWaarde01=2024", "CmbxAndOr08=And",
-                           "CmbxVeld09=Id", "CmbxVerg09=Smaller or equal", "EdtWaarde09=7"}
-            << QStringList{kSelect, "WHERE (", "Stamp < '2024'", ")", "And", "(", "Id <= 7", ")", ";"};
+        QTest::newRow("rows 1 and 6, row 5 empty: no bracket lines between") << QStringList{
+            "CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01=a", "CmbxAndOr05=Or", "CmbxVeld06=Id",
+            "CmbxVerg06=Greater than",  "EdtWaarde06=3"} << QStringList{kSelect, "WHERE (", "Steekweoorden = 'a'",
+                                                                        "Or",    "Id > 3",  ")",
+                                                                        ";"};
+        QTest::newRow("rows 1 and 9") << QStringList{"CmbxVeld01=Stamp", "CmbxVerg01=Smaller",
+                                                     "EdtWaarde01=2024", "CmbxAndOr08=And",
+                                                     "CmbxVeld09=Id",    "CmbxVerg09=Smaller or equal",
+                                                     "EdtWaarde09=7"}
+                                      << QStringList{kSelect, "WHERE (", "Stamp < '2024'", ")", "And", "(", "Id <= 7",
+                                                     ")",     ";"};
         QTest::newRow("connector not chosen gives an empty line")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1", "CmbxVeld02=Id",
-                           "CmbxVerg02=Not equal", "EdtWaarde02=2"}
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal",     "EdtWaarde01=1",
+                           "CmbxVeld02=Id", "CmbxVerg02=Not equal", "EdtWaarde02=2"}
             << QStringList{kSelect, "WHERE (", "Id = 1", "", "Id <> 2", ")", ";"};
         QTest::newRow("connector empty entry picked gives an empty line")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1", "CmbxAndOr01=", "CmbxVeld02=Id",
-                           "CmbxVerg02=Equal", "EdtWaarde02=2"}
+            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1", "CmbxAndOr01=",
+                           "CmbxVeld02=Id", "CmbxVerg02=Equal", "EdtWaarde02=2"}
             << QStringList{kSelect, "WHERE (", "Id = 1", "", "Id = 2", ")", ";"};
         QTest::newRow("no comparison chosen: two blanks")
             << QStringList{"CmbxVeld01=Steekweoorden", "EdtWaarde01=x"}
@@ -394,51 +400,105 @@ private slots:
         QTest::newRow("not like on a text field")
             << QStringList{"CmbxVeld01=Aantek", "CmbxVerg01=Not like", "EdtWaarde01=x"}
             << QStringList{kSelect, "WHERE (", "Aantek not like '%x%'", ")", ";"};
-        QTest::newRow("empty value on a text field")
-            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal"}
-            << QStringList{kSelect, "WHERE (", "Steekweoorden = ''", ")", ";"};
+        QTest::newRow("empty value on a text field") << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal"}
+                                                     << QStringList{kSelect, "WHERE (", "Steekweoorden = ''", ")", ";"};
         QTest::newRow("sort row 1 empty, sort row 2 used: no ORDER BY")
             << QStringList{"CmbxSort2=Id", "CmbAscDesc2=Desc"} << QStringList{kSelect, ",Id Desc", ";"};
         QTest::newRow("sort row without direction ends in a blank")
             << QStringList{"CmbxSort1=Id"} << QStringList{kSelect, "ORDER BY", "Id ", ";"};
         QTest::newRow("direction without sort field adds nothing")
             << QStringList{"CmbAscDesc1=Desc"} << QStringList{kSelect, ";"};
-        QTest::newRow("every row and sort row used: 37 lines")
-            << QStringList{"CmbxVeld01=Id",        "CmbxVerg01=Equal",     "EdtWaarde01=1",
-                           "CmbxAndOr01=And",      "CmbxVeld02=Stamp",     "CmbxVerg02=Equal",
-                           "EdtWaarde02=2",        "CmbxAndOr02=Or",       "CmbxVeld03=Aantek",
-                           "CmbxVerg03=Like",      "EdtWaarde03=3",        "CmbxAndOr03=Or",
-                           "CmbxVeld04=Id",        "CmbxVerg04=Not equal", "EdtWaarde04=4",
-                           "CmbxAndOr04=And",      "CmbxVeld05=Id",        "CmbxVerg05=Greater than",
-                           "EdtWaarde05=5",        "CmbxAndOr05=Or",       "CmbxVeld06=Steekweoorden",
-                           "CmbxVerg06=Smaller",   "EdtWaarde06=6",        "CmbxAndOr06=And",
-                           "CmbxVeld07=Stamp",     "CmbxVerg07=Is null",   "CmbxAndOr07=And",
-                           "CmbxVeld08=Id",        "CmbxVerg08=Is not null",
-                           "CmbxAndOr08=Or",       "CmbxVeld09=Aantek",    "CmbxVerg09=Not like",
-                           "EdtWaarde09=9",        "CmbxAndOr09=And",      "CmbxVeld10=Id",
-                           "CmbxVerg10=Smaller or equal",                  "EdtWaarde10=10",
-                           "CmbxAndOr10=Or",       "CmbxVeld11=Steekweoorden",
-                           "CmbxVerg11=Greater than or equal",             "EdtWaarde11=11",
-                           "CmbxAndOr11=And",      "CmbxVeld12=Stamp",     "CmbxVerg12=Equal",
-                           "EdtWaarde12=12",       "CmbxSort1=Stamp",      "CmbAscDesc1=Desc",
-                           "CmbxSort2=Id",         "CmbAscDesc2=Asc",      "CmbxSort3=Aantek",
-                           "CmbxSort4=Steekweoorden",                      "CmbAscDesc4=Desc",
-                           "CmbxSort5=Id",         "CmbAscDesc5=Desc"}
-            << QStringList{kSelect,        "WHERE (",           "Id = 1",
-                           "And",          "Stamp = '2'",       "Or",
-                           "Aantek like '%3%'",                 "Or",
-                           "Id <> 4",      ")",                 "And",
-                           "(",            "Id > 5",            "Or",
-                           "Steekweoorden < '6'",               "And",
-                           "Stamp is null ''",                  "And",
-                           "Id is not null ",                   ")",
-                           "Or",           "(",                 "Aantek not like '%9%'",
-                           "And",          "Id <= 10",          "Or",
-                           "Steekweoorden >= '11'",             "And",
-                           "Stamp = '12'", ")",                 "ORDER BY",
-                           "Stamp Desc",   ",Id Asc",           ",Aantek ",
-                           ",Steekweoorden Desc",               ",Id Desc",
-                           ";"};
+        QTest::newRow("every row and sort row used: 37 lines") << QStringList{"CmbxVeld01=Id",
+                                                                              "CmbxVerg01=Equal",
+                                                                              "EdtWaarde01=1",
+                                                                              "CmbxAndOr01=And",
+                                                                              "CmbxVeld02=Stamp",
+                                                                              "CmbxVerg02=Equal",
+                                                                              "EdtWaarde02=2",
+                                                                              "CmbxAndOr02=Or",
+                                                                              "CmbxVeld03=Aantek",
+                                                                              "CmbxVerg03=Like",
+                                                                              "EdtWaarde03=3",
+                                                                              "CmbxAndOr03=Or",
+                                                                              "CmbxVeld04=Id",
+                                                                              "CmbxVerg04=Not equal",
+                                                                              "EdtWaarde04=4",
+                                                                              "CmbxAndOr04=And",
+                                                                              "CmbxVeld05=Id",
+                                                                              "CmbxVerg05=Greater than",
+                                                                              "EdtWaarde05=5",
+                                                                              "CmbxAndOr05=Or",
+                                                                              "CmbxVeld06=Steekweoorden",
+                                                                              "CmbxVerg06=Smaller",
+                                                                              "EdtWaarde06=6",
+                                                                              "CmbxAndOr06=And",
+                                                                              "CmbxVeld07=Stamp",
+                                                                              "CmbxVerg07=Is null",
+                                                                              "CmbxAndOr07=And",
+                                                                              "CmbxVeld08=Id",
+                                                                              "CmbxVerg08=Is not null",
+                                                                              "CmbxAndOr08=Or",
+                                                                              "CmbxVeld09=Aantek",
+                                                                              "CmbxVerg09=Not like",
+                                                                              "EdtWaarde09=9",
+                                                                              "CmbxAndOr09=And",
+                                                                              "CmbxVeld10=Id",
+                                                                              "CmbxVerg10=Smaller or equal",
+                                                                              "EdtWaarde10=10",
+                                                                              "CmbxAndOr10=Or",
+                                                                              "CmbxVeld11=Steekweoorden",
+                                                                              "CmbxVerg11=Greater than or equal",
+                                                                              "EdtWaarde11=11",
+                                                                              "CmbxAndOr11=And",
+                                                                              "CmbxVeld12=Stamp",
+                                                                              "CmbxVerg12=Equal",
+                                                                              "EdtWaarde12=12",
+                                                                              "CmbxSort1=Stamp",
+                                                                              "CmbAscDesc1=Desc",
+                                                                              "CmbxSort2=Id",
+                                                                              "CmbAscDesc2=Asc",
+                                                                              "CmbxSort3=Aantek",
+                                                                              "CmbxSort4=Steekweoorden",
+                                                                              "CmbAscDesc4=Desc",
+                                                                              "CmbxSort5=Id",
+                                                                              "CmbAscDesc5=Desc"}
+                                                               << QStringList{kSelect,
+                                                                              "WHERE (",
+                                                                              "Id = 1",
+                                                                              "And",
+                                                                              "Stamp = '2'",
+                                                                              "Or",
+                                                                              "Aantek like '%3%'",
+                                                                              "Or",
+                                                                              "Id <> 4",
+                                                                              ")",
+                                                                              "And",
+                                                                              "(",
+                                                                              "Id > 5",
+                                                                              "Or",
+                                                                              "Steekweoorden < '6'",
+                                                                              "And",
+                                                                              "Stamp is null ''",
+                                                                              "And",
+                                                                              "Id is not null ",
+                                                                              ")",
+                                                                              "Or",
+                                                                              "(",
+                                                                              "Aantek not like '%9%'",
+                                                                              "And",
+                                                                              "Id <= 10",
+                                                                              "Or",
+                                                                              "Steekweoorden >= '11'",
+                                                                              "And",
+                                                                              "Stamp = '12'",
+                                                                              ")",
+                                                                              "ORDER BY",
+                                                                              "Stamp Desc",
+                                                                              ",Id Asc",
+                                                                              ",Aantek ",
+                                                                              ",Steekweoorden Desc",
+                                                                              ",Id Desc",
+                                                                              ";"};
     }
     void sqlShowComposes()
     {
@@ -472,13 +532,20 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("line");
-        QTest::newRow("String") << "String" << "F = 'it''s 1,5'";
-        QTest::newRow("Memo") << "Memo" << "F = 'it''s 1,5'";
-        QTest::newRow("RichEdit") << "RichEdit" << "F = 'it''s 1,5'";
-        QTest::newRow("Autoincrement") << "Autoincrement" << "F = it's 1.5";
-        QTest::newRow("Integer") << "Integer" << "F = it's 1.5";
-        QTest::newRow("Double") << "Double" << "F = it's 1.5";
-        QTest::newRow("type name case matters") << "string" << "F = it's 1.5";
+        QTest::newRow("String") << "String"
+                                << "F = 'it''s 1,5'";
+        QTest::newRow("Memo") << "Memo"
+                              << "F = 'it''s 1,5'";
+        QTest::newRow("RichEdit") << "RichEdit"
+                                  << "F = 'it''s 1,5'";
+        QTest::newRow("Autoincrement") << "Autoincrement"
+                                       << "F = it's 1.5";
+        QTest::newRow("Integer") << "Integer"
+                                 << "F = it's 1.5";
+        QTest::newRow("Double") << "Double"
+                                << "F = it's 1.5";
+        QTest::newRow("type name case matters") << "string"
+                                                << "F = it's 1.5";
     }
     void valuesAreQuotedByTheFieldsType()
     {
@@ -495,8 +562,7 @@ private slots:
     {
         FilterStatements::Rows inputs;
         inputs.conditions[0] = {QString(), QStringLiteral("Other"), QString(), QStringLiteral("x")};
-        QCOMPARE(FilterStatements::compose(inputs, QStringLiteral("%"),
-                                                                 oneField("F", "String")),
+        QCOMPARE(FilterStatements::compose(inputs, QStringLiteral("%"), oneField("F", "String")),
                  (QStringList{kSelect, "WHERE (", ")", ";"}));
     }
 };

@@ -82,7 +82,8 @@ Stmt prepare(sqlite3* db, const std::string& sql)
 std::vector<StoredRow> storedRows(const QString& file, const char* table)
 {
     Db db = openDb(file);
-    Stmt s = prepare(db.get(), std::string("SELECT Id, Steekweoorden, Aantek, Stamp FROM ") + table + " ORDER BY rowid");
+    Stmt s
+        = prepare(db.get(), std::string("SELECT Id, Steekweoorden, Aantek, Stamp FROM ") + table + " ORDER BY rowid");
     std::vector<StoredRow> rows;
     while (s && sqlite3_step(s.get()) == SQLITE_ROW) {
         StoredRow row;
@@ -126,7 +127,8 @@ using K = JetTestRecord::Kind;
 std::vector<JetTestRecord> mainRecords()
 {
     return {
-        {1, "offerte dakrenovatie Jansen", "Offerte verstuurd\r\nG:\\Kampelorivandra\\Offertes\\dak.docx", "20240305_101512"},
+        {1, "offerte dakrenovatie Jansen", "Offerte verstuurd\r\nG:\\Kampelorivandra\\Offertes\\dak.docx",
+         "20240305_101512"},
         {2, std::string(), std::nullopt, std::string()},
         {5, "café Überlingen", "Hotel Löwen, Ölbergstraße 3", "20240711_061500"},
         {6, "moved by an update", repeated("verplaatst ", 6000), "20240101_000000", K::Moved},
@@ -193,13 +195,13 @@ TEST(JetCopy, EveryRecordArrivesByteExactAndTheNextIdFollowsTheFilesOwn)
     ASSERT_TRUE(r.finished);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    EXPECT_EQ(r.out.toStdString(), "Kampelorivandra_tab1: 7 records copied, next Id 251\n"
-                                   "Kampelorivandra_tab1_1: 4 records copied\n");
+    EXPECT_EQ(r.out.toStdString(),
+              "Kampelorivandra_tab1: 7 records copied, next Id 251\n"
+              "Kampelorivandra_tab1_1: 4 records copied\n");
 
     std::vector<StoredRow> want = expectedRows(mainRecords());
-    std::sort(want.begin(), want.end(), [](const StoredRow& a, const StoredRow& b) {
-        return std::stoll(a[0].bytes) < std::stoll(b[0].bytes);
-    });
+    std::sort(want.begin(), want.end(),
+              [](const StoredRow& a, const StoredRow& b) { return std::stoll(a[0].bytes) < std::stoll(b[0].bytes); });
     EXPECT_EQ(storedRows(target, "Kampelorivandra_tab1"), want);
     EXPECT_EQ(storedRows(target, "Kampelorivandra_tab1_1"), expectedRows(mergeRecords()));
     EXPECT_EQ(filesIn(dir), (QStringList{QStringLiteral("nieuw.mdb"), QStringLiteral("oud.mdb")}));
@@ -212,7 +214,7 @@ struct NextIdCase {
     std::int64_t next;
 };
 
-class JetNextId : public ::testing::TestWithParam<NextIdCase> {};
+class JetNextId : public ::testing::TestWithParam<NextIdCase> { };
 
 TEST_P(JetNextId, ContinuesAfterTheLargerOfHeaderAndLargestId)
 {
@@ -255,12 +257,19 @@ void patchFile(const QString& file, qint64 at, const std::function<void(QByteArr
 
 void flip(const QString& file, qint64 at, qint64 length)
 {
-    patchFile(file, at, [](QByteArray& b) { for (char& c : b) c = char(~c); }, length);
+    patchFile(
+        file, at,
+        [](QByteArray& b) {
+            for (char& c : b)
+                c = char(~c);
+        },
+        length);
 }
 
 void zeroPage(const QString& file, std::uint32_t page)
 {
-    patchFile(file, qint64(page) * 4096, [](QByteArray& b) { b.fill('\0'); }, 4096);
+    patchFile(
+        file, qint64(page) * 4096, [](QByteArray& b) { b.fill('\0'); }, 4096);
 }
 
 void truncateTo(const QString& file, qint64 size)
@@ -275,7 +284,7 @@ void replaceWith(const QString& file, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-class DamagedSource : public ::testing::TestWithParam<DamageCase> {};
+class DamagedSource : public ::testing::TestWithParam<DamageCase> { };
 
 TEST_P(DamagedSource, GetsOneClearMessageAndLeavesNoTarget)
 {
@@ -295,9 +304,8 @@ TEST_P(DamagedSource, GetsOneClearMessageAndLeavesNoTarget)
         w.finish();
         GetParam().damage(source, w);
     }
-    const ToolRun r = runTool({QStringLiteral("--copy"), QStringLiteral("--time-limit"), QStringLiteral("5"), source,
-                               target},
-                              60000);
+    const ToolRun r = runTool(
+        {QStringLiteral("--copy"), QStringLiteral("--time-limit"), QStringLiteral("5"), source, target}, 60000);
     ASSERT_TRUE(r.finished) << "the copy hung";
     EXPECT_FALSE(r.crashed);
     EXPECT_EQ(r.exitCode, 1);
@@ -314,30 +322,33 @@ TEST_P(DamagedSource, GetsOneClearMessageAndLeavesNoTarget)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedSource,
     ::testing::Values(
-        DamageCase{"TruncatedInTheData",
-                   [](const QString& f, const JetFileWriter& w) { truncateTo(f, qint64(w.dataPages(0)[0]) * 4096 + 100); },
-                   "is damaged"},
+        DamageCase{
+            "TruncatedInTheData",
+            [](const QString& f, const JetFileWriter& w) { truncateTo(f, qint64(w.dataPages(0)[0]) * 4096 + 100); },
+            "is damaged"},
         DamageCase{"TruncatedInTheFirstPage", [](const QString& f, const JetFileWriter&) { truncateTo(f, 200); },
                    "is damaged"},
         DamageCase{"FlippedRowOffsets",
                    [](const QString& f, const JetFileWriter& w) { flip(f, qint64(w.dataPages(0)[0]) * 4096 + 14, 6); },
                    "is damaged"},
-        DamageCase{"FlippedMapPointer",
-                   [](const QString& f, const JetFileWriter& w) { flip(f, qint64(w.definitionPage(0)) * 4096 + 55, 4); },
-                   "is damaged"},
-        DamageCase{"FlippedColumnCount",
-                   [](const QString& f, const JetFileWriter& w) { flip(f, qint64(w.definitionPage(0)) * 4096 + 45, 2); },
-                   "is damaged"},
-        DamageCase{"ZeroedDataPage",
-                   [](const QString& f, const JetFileWriter& w) { zeroPage(f, w.dataPages(0)[0]); },
+        DamageCase{
+            "FlippedMapPointer",
+            [](const QString& f, const JetFileWriter& w) { flip(f, qint64(w.definitionPage(0)) * 4096 + 55, 4); },
+            "is damaged"},
+        DamageCase{
+            "FlippedColumnCount",
+            [](const QString& f, const JetFileWriter& w) { flip(f, qint64(w.definitionPage(0)) * 4096 + 45, 2); },
+            "is damaged"},
+        DamageCase{"ZeroedDataPage", [](const QString& f, const JetFileWriter& w) { zeroPage(f, w.dataPages(0)[0]); },
                    "header holds 7 records"},
         DamageCase{"ZeroedTableDefinition",
                    [](const QString& f, const JetFileWriter& w) { zeroPage(f, w.definitionPage(1)); }, "is damaged"},
         DamageCase{"ZeroedCatalog", [](const QString& f, const JetFileWriter&) { zeroPage(f, 2); }, "is damaged"},
         DamageCase{"EncryptedFlag", [](const QString& f, const JetFileWriter&) { flip(f, 0x3E, 1); }, "is encrypted"},
-        DamageCase{"NotAJetFile",
-                   [](const QString& f, const JetFileWriter&) { replaceWith(f, QByteArray("Id;Steekweoorden\n1;a\n")); },
-                   "is neither a Jet database"},
+        DamageCase{
+            "NotAJetFile",
+            [](const QString& f, const JetFileWriter&) { replaceWith(f, QByteArray("Id;Steekweoorden\n1;a\n")); },
+            "is neither a Jet database"},
         DamageCase{"EmptyFile", [](const QString& f, const JetFileWriter&) { replaceWith(f, QByteArray()); },
                    "is neither a Jet database"}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
@@ -348,7 +359,7 @@ struct MissingCase {
     const char* says;
 };
 
-class IncompleteSource : public ::testing::TestWithParam<MissingCase> {};
+class IncompleteSource : public ::testing::TestWithParam<MissingCase> { };
 
 TEST_P(IncompleteSource, NamesWhatIsMissingAndLeavesNoTarget)
 {
@@ -397,9 +408,8 @@ TEST(DamagedSourceAtRandom, NeverCrashesHangsOrLeavesAPartialTarget)
         std::mt19937 rnd(seed);
         for (int i = 0; i < 40; ++i)
             flip(source, 2 * 4096 + qint64(rnd() % std::uint32_t(size - 2 * 4096)), 1);
-        const ToolRun r = runTool({QStringLiteral("--copy"), QStringLiteral("--time-limit"), QStringLiteral("5"),
-                                   source, target},
-                                  60000);
+        const ToolRun r = runTool(
+            {QStringLiteral("--copy"), QStringLiteral("--time-limit"), QStringLiteral("5"), source, target}, 60000);
         ASSERT_TRUE(r.finished) << "the copy hung";
         EXPECT_FALSE(r.crashed);
         if (r.exitCode == 0) {
@@ -422,7 +432,8 @@ TEST(SqliteCopy, HostileValuesArriveByteExactWithTheirIds)
     ASSERT_EQ(runTool({source}).exitCode, 0);
     {
         Db db = openDb(source, SQLITE_OPEN_READWRITE);
-        Stmt ins = prepare(db.get(), "INSERT INTO Kampelorivandra_tab1 (Id, Steekweoorden, Aantek, Stamp) VALUES (?,?,?,?)");
+        Stmt ins
+            = prepare(db.get(), "INSERT INTO Kampelorivandra_tab1 (Id, Steekweoorden, Aantek, Stamp) VALUES (?,?,?,?)");
         const auto add = [&](sqlite3_stmt* s, std::optional<std::int64_t> id, const char* k, int kn, const void* blob,
                              int bn, const char* st) {
             id ? sqlite3_bind_int64(s, 1, *id) : sqlite3_bind_null(s, 1);

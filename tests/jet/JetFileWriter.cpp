@@ -12,8 +12,8 @@ constexpr std::uint32_t kCatalogTdef = 2;
 constexpr std::uint32_t kCatalogData = 3;
 constexpr std::uint32_t kMapHolder = 4;
 constexpr std::uint32_t kFirstFree = 5;
-constexpr int kInlineMemo = 64;      // memo bytes kept in the row itself
-constexpr int kChainPiece = 4000;    // memo bytes in one link of a chain
+constexpr int kInlineMemo = 64;   // memo bytes kept in the row itself
+constexpr int kChainPiece = 4000; // memo bytes in one link of a chain
 constexpr int kMapBits = (kPageSize - 4) * 8;
 
 constexpr unsigned kDeleted = 0x8000;
@@ -48,10 +48,19 @@ std::u16string utf16(const std::string& s)
         const unsigned char c = s[i];
         char32_t cp;
         int n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if (c < 0xE0) { cp = c & 0x1F; n = 2; }
-        else if (c < 0xF0) { cp = c & 0x0F; n = 3; }
-        else { cp = c & 0x07; n = 4; }
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if (c < 0xE0) {
+            cp = c & 0x1F;
+            n = 2;
+        } else if (c < 0xF0) {
+            cp = c & 0x0F;
+            n = 3;
+        } else {
+            cp = c & 0x07;
+            n = 4;
+        }
         for (int k = 1; k < n && i + size_t(k) < s.size(); ++k)
             cp = cp << 6 | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
         i += size_t(n);
@@ -175,8 +184,11 @@ struct JetFileWriter::Table {
 };
 
 JetFileWriter::JetFileWriter(const std::string& path)
-    : file_(std::fopen(path.c_str(), "wb+")), nextPage_(kFirstFree), data_(std::make_unique<Page>()),
-      spill_(std::make_unique<Page>()), lval_(std::make_unique<Page>())
+    : file_(std::fopen(path.c_str(), "wb+"))
+    , nextPage_(kFirstFree)
+    , data_(std::make_unique<Page>())
+    , spill_(std::make_unique<Page>())
+    , lval_(std::make_unique<Page>())
 {
     if (!file_)
         throw std::runtime_error("cannot create " + path);
@@ -335,8 +347,12 @@ void JetFileWriter::add(const JetTestRecord& r)
 {
     const std::vector<unsigned char> row = buildRow(r);
     switch (r.kind) {
-    case JetTestRecord::Kind::Live: putRow(*data_, row, 0); break;
-    case JetTestRecord::Kind::Deleted: putRow(*data_, row, kDeleted | kMoved); break;
+    case JetTestRecord::Kind::Live:
+        putRow(*data_, row, 0);
+        break;
+    case JetTestRecord::Kind::Deleted:
+        putRow(*data_, row, kDeleted | kMoved);
+        break;
     case JetTestRecord::Kind::Moved:
     case JetTestRecord::Kind::DeletedMoved: {
         // The data lives on another page, marked deleted there; the slot points to it.
@@ -414,11 +430,11 @@ void JetFileWriter::finish()
 
     // The catalog's own definition and its rows, one a table.
     const std::vector<Column> catalogColumns = {
-        {"Id", 0x04, 0, 0, 0, 4, 0x01}, {"Type", 0x03, 1, 0, 4, 2, 0x01}, {"Flags", 0x04, 2, 0, 6, 4, 0x01},
+        {"Id", 0x04, 0, 0, 0, 4, 0x01},     {"Type", 0x03, 1, 0, 4, 2, 0x01},   {"Flags", 0x04, 2, 0, 6, 4, 0x01},
         {"Name", 0x0A, 3, 0, 0, 510, 0x02}, {"LvProp", 0x0B, 4, 1, 0, 0, 0x02},
     };
-    writePage(kCatalogTdef, tableDefinition(catalogColumns, std::uint32_t(tables_.size()), 0, true, catalogMapRow,
-                                            emptyMap));
+    writePage(kCatalogTdef,
+              tableDefinition(catalogColumns, std::uint32_t(tables_.size()), 0, true, catalogMapRow, emptyMap));
     Page catalog;
     catalog.number = kCatalogData;
     catalog.bytes[0] = 0x01;

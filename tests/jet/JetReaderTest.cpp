@@ -4,10 +4,10 @@
 // output is exact; and on generated files for what those files lack (memos of every
 // length, moved rows that were deleted, NULL beside empty text).
 
-#include "tests/jet/JetFileWriter.h"
 #include "copy/CopyError.h"
 #include "copy/jet/JetDatabase.h"
 #include "copy/jet/JetText.h"
+#include "tests/jet/JetFileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,9 +25,9 @@ namespace {
 
 const QString kFixtures = QStringLiteral(KAMPELO_JET_FIXTURES);
 
-#define REQUIRE_FIXTURE(file)                                                                                     \
-    if (!QFileInfo::exists(kFixtures + "/" + (file)))                                                             \
-    GTEST_SKIP() << "Jet test file " << (file) << " not found in " << kFixtures.toStdString()                     \
+#define REQUIRE_FIXTURE(file)                                                                                          \
+    if (!QFileInfo::exists(kFixtures + "/" + (file)))                                                                  \
+    GTEST_SKIP() << "Jet test file " << (file) << " not found in " << kFixtures.toStdString()                          \
                  << " (shared/fixtures/jet beside the clone; or set KAMPELO_JET_FIXTURES)"
 
 std::string fixture(const char* file)
@@ -78,7 +78,7 @@ bool comparableType(int type)
     return type == 0x01 || type == 0x02 || type == 0x03 || type == 0x04 || type == 0x0A;
 }
 
-class EveryTable : public ::testing::TestWithParam<const char*> {};
+class EveryTable : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(EveryTable, ReadsTheHeaderCountAndMatchesTheExportWhereItIsExact)
 {
@@ -114,8 +114,9 @@ TEST_P(EveryTable, ReadsTheHeaderCountAndMatchesTheExportWhereItIsExact)
                 if (!comparableType(c.type))
                     continue;
                 const QJsonValue v = o.value(QString::fromStdString(c.name));
-                key += v.isUndefined() || v.isNull() ? "<null>" : v.isString() ? v.toString().toStdString()
-                                                                              : std::to_string(v.toInteger());
+                key += v.isUndefined() || v.isNull() ? "<null>"
+                    : v.isString()                   ? v.toString().toStdString()
+                                                     : std::to_string(v.toInteger());
                 key += '\x1F';
             }
             theirs.push_back(key);
@@ -126,8 +127,9 @@ TEST_P(EveryTable, ReadsTheHeaderCountAndMatchesTheExportWhereItIsExact)
                 if (!comparableType(t->columns()[c].type))
                     continue;
                 const CellValue& v = row[c];
-                key += v.isNull() ? "<null>" : v.kind == CellValue::Kind::Text ? asUcs2Tool(v.bytes)
-                                                                                : std::to_string(v.integer);
+                key += v.isNull()                     ? "<null>"
+                    : v.kind == CellValue::Kind::Text ? asUcs2Tool(v.bytes)
+                                                      : std::to_string(v.integer);
                 key += '\x1F';
             }
             ours.push_back(key);
@@ -149,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Files, EveryTable,
                              return n;
                          });
 
-class MixedTypes : public ::testing::TestWithParam<const char*> {};
+class MixedTypes : public ::testing::TestWithParam<const char*> { };
 
 // Table1 of the three format versions holds the same two rows; the dates were
 // worked out by hand (1974-09-21 and 1981-12-12 are 27293 and 29932 days after
@@ -161,13 +163,24 @@ TEST_P(MixedTypes, HoldTheSameKnownValuesInEveryFormat)
     Rows rows = readAll(db, "Table1");
     ASSERT_EQ(rows.size(), 2u);
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0].bytes > b[0].bytes; });
-    const std::vector<CellValue> first = {text("abcdefg"),          text("hijklmnop"),         CellValue::ofInteger(2),
-                                          CellValue::ofInteger(222), CellValue::ofInteger(333333333),
-                                          CellValue::ofReal(444.555), CellValue::ofReal(27293),
-                                          CellValue::ofInteger(35000), CellValue::ofInteger(1)};
-    const std::vector<CellValue> second = {text("a"),                text("b"),               CellValue::ofInteger(0),
-                                           CellValue::ofInteger(0),  CellValue::ofInteger(0), CellValue::ofReal(0),
-                                           CellValue::ofReal(29932), CellValue::ofInteger(0), CellValue::ofInteger(0)};
+    const std::vector<CellValue> first = {text("abcdefg"),
+                                          text("hijklmnop"),
+                                          CellValue::ofInteger(2),
+                                          CellValue::ofInteger(222),
+                                          CellValue::ofInteger(333333333),
+                                          CellValue::ofReal(444.555),
+                                          CellValue::ofReal(27293),
+                                          CellValue::ofInteger(35000),
+                                          CellValue::ofInteger(1)};
+    const std::vector<CellValue> second = {text("a"),
+                                           text("b"),
+                                           CellValue::ofInteger(0),
+                                           CellValue::ofInteger(0),
+                                           CellValue::ofInteger(0),
+                                           CellValue::ofReal(0),
+                                           CellValue::ofReal(29932),
+                                           CellValue::ofInteger(0),
+                                           CellValue::ofInteger(0)};
     EXPECT_TRUE(rows[0] == first);
     EXPECT_TRUE(rows[1] == second);
 }
@@ -215,7 +228,10 @@ TEST(JetFixtures, CompressedUnicodeTextDecodesExactly)
     EXPECT_EQ(found[1], "only ascii chars");
     EXPECT_EQ(found[2], "ääkkösiä");
     EXPECT_EQ(found[3], "Мир");
-    EXPECT_EQ(found[4], "\u03F0\u03B1\u1F76 \u03C4\u1F79\u03C4' \u1F10\u03B3\u1F7C \u039A\u1F7B\u03F0\u03BB\u03C9\u03C0\u03B1"); // not normalised
+    EXPECT_EQ(
+        found[4],
+        "\u03F0\u03B1\u1F76 \u03C4\u1F79\u03C4' \u1F10\u03B3\u1F7C \u039A\u1F7B\u03F0\u03BB\u03C9\u03C0\u03B1"); // not
+                                                                                                                 // normalised
     EXPECT_EQ(found[5], "漢字仮名交じり文");
     EXPECT_EQ(found[7], "ümlaut");
 }
@@ -245,9 +261,9 @@ TEST(JetFixtures, MovedRowsAppearOnceWithTheirData)
         keys.push_back(k);
     });
     // Rows 3 and 5 were moved to other pages by updates; they keep their place.
-    EXPECT_EQ(keys, (std::vector<std::string>{"row1col1|-|-|", "row2col1|row2col3|-|", "-|row3col3|row3col9|",
-                                              "row4col1|row4col2|-|", "-|row5col2|-|", "-|row6col2|-|",
-                                              "row7col1|-|-|"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"row1col1|-|-|", "row2col1|row2col3|-|", "-|row3col3|row3col9|",
+                                        "row4col1|row4col2|-|", "-|row5col2|-|", "-|row6col2|-|", "row7col1|-|-|"}));
 }
 
 // Generated files: every way a record can be stored, read back as written.

@@ -21,7 +21,7 @@ void PrintTo(const Jet4Case& c, std::ostream* os)
     *os << c.name;
 }
 
-class Jet4Text : public ::testing::TestWithParam<Jet4Case> {};
+class Jet4Text : public ::testing::TestWithParam<Jet4Case> { };
 
 TEST_P(Jet4Text, DecodesToUtf8)
 {
@@ -33,21 +33,37 @@ TEST_P(Jet4Text, DecodesToUtf8)
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Jet4Text,
-    ::testing::Values(Jet4Case{"Empty", ""s, true, ""},
-                      Jet4Case{"Plain", "a\0\xE4\0\xAC\x20"s, true, "aä€"},
-                      Jet4Case{"SurrogatePair", "\x3D\xD8\x00\xDE"s, true, "😀"},
-                      Jet4Case{"LoneHighSurrogate", "\x3D\xD8" "a\0"s, true, "\xEF\xBF\xBD" "a"},
-                      Jet4Case{"LoneLowSurrogate", "\x00\xDE"s, true, "\xEF\xBF\xBD"},
-                      Jet4Case{"OddLength", "a\0b"s, false, ""},
-                      Jet4Case{"Compressed", "\xFF\xFE" "ab\xE4"s, true, "abä"},
-                      Jet4Case{"CompressedEmpty", "\xFF\xFE"s, true, ""},
-                      Jet4Case{"CompressedRuns", "\xFF\xFE" "a\0\xAC\x20\0b"s, true, "a€b"},
-                      Jet4Case{"CompressedRunWithPair", "\xFF\xFE" "x\0\x3D\xD8\x01\xDE"s, true, "x😁"},
-                      Jet4Case{"CompressedCutInARun", "\xFF\xFE" "a\0\xAC"s, false, ""},
-                      Jet4Case{"NotCompressedWithoutMarker", "\xFE\xFF"s, true, "\xEF\xBF\xBE"}),
-    [](const ::testing::TestParamInfo<Jet4Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Jet4Text,
+                         ::testing::Values(Jet4Case{"Empty", ""s, true, ""},
+                                           Jet4Case{"Plain", "a\0\xE4\0\xAC\x20"s, true, "aä€"},
+                                           Jet4Case{"SurrogatePair", "\x3D\xD8\x00\xDE"s, true, "😀"},
+                                           Jet4Case{"LoneHighSurrogate",
+                                                    "\x3D\xD8"
+                                                    "a\0"s,
+                                                    true,
+                                                    "\xEF\xBF\xBD"
+                                                    "a"},
+                                           Jet4Case{"LoneLowSurrogate", "\x00\xDE"s, true, "\xEF\xBF\xBD"},
+                                           Jet4Case{"OddLength", "a\0b"s, false, ""},
+                                           Jet4Case{"Compressed",
+                                                    "\xFF\xFE"
+                                                    "ab\xE4"s,
+                                                    true, "abä"},
+                                           Jet4Case{"CompressedEmpty", "\xFF\xFE"s, true, ""},
+                                           Jet4Case{"CompressedRuns",
+                                                    "\xFF\xFE"
+                                                    "a\0\xAC\x20\0b"s,
+                                                    true, "a€b"},
+                                           Jet4Case{"CompressedRunWithPair",
+                                                    "\xFF\xFE"
+                                                    "x\0\x3D\xD8\x01\xDE"s,
+                                                    true, "x😁"},
+                                           Jet4Case{"CompressedCutInARun",
+                                                    "\xFF\xFE"
+                                                    "a\0\xAC"s,
+                                                    false, ""},
+                                           Jet4Case{"NotCompressedWithoutMarker", "\xFE\xFF"s, true, "\xEF\xBF\xBE"}),
+                         [](const ::testing::TestParamInfo<Jet4Case>& i) { return std::string(i.param.name); });
 
 TEST(CodePageText, Windows1252IncludingItsHighRange)
 {

@@ -1,8 +1,8 @@
 // The child process that reads a possibly damaged file: a crash, a hang and a
 // flood of messages each end in a CopyError, never in the caller.
 
-#include "copy/CopyError.h"
 #include "copy/jet/ReaderProcess.h"
+#include "copy/CopyError.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +59,13 @@ TEST(ReaderProcess, ACrashPartWayThroughAPieceIsDamage)
 
 TEST(ReaderProcess, ASilentChildIsStoppedAfterTheLimit)
 {
-    ReaderProcess p([](int) {
-        for (;;)
-            ::pause();
-        return 0;
-    }, shortLimits());
+    ReaderProcess p(
+        [](int) {
+            for (;;)
+                ::pause();
+            return 0;
+        },
+        shortLimits());
     char buf[1];
     try {
         p.read(buf, 1);
@@ -75,11 +77,13 @@ TEST(ReaderProcess, ASilentChildIsStoppedAfterTheLimit)
 
 TEST(ReaderProcess, AChildThatPrintsTooMuchIsStopped)
 {
-    ReaderProcess p([](int) {
-        for (;;)
-            std::fputs("warning: something in the file looks odd\n", stderr);
-        return 0;
-    }, shortLimits());
+    ReaderProcess p(
+        [](int) {
+            for (;;)
+                std::fputs("warning: something in the file looks odd\n", stderr);
+            return 0;
+        },
+        shortLimits());
     char buf[1];
     try {
         p.read(buf, 1);

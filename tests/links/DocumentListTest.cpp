@@ -2,18 +2,18 @@
 // the record the editor was opened with into the merge table before the
 // chosen document is opened.
 
-#include "toolkit/Handlers.h"
+#include "editor/DocumentList.h"
 #include "data/Connection.h"
-#include "data/engine/EngineError.h"
 #include "data/FieldTable.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
-#include "editor/DocumentList.h"
+#include "data/engine/EngineError.h"
 #include "session/RecordSession.h"
 #include "statements/RecordStatements.h"
-#include "tests/support/OpenRecorder.h"
 #include "tests/support/BoxRecorder.h"
+#include "tests/support/OpenRecorder.h"
 #include "tests/support/TempDatabase.h"
+#include "toolkit/Handlers.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -103,7 +103,8 @@ private slots:
         QTest::newRow("UTF-16 little-endian with mark") << le << docs;
         QTest::newRow("UTF-16 big-endian with mark") << be << docs;
         QTest::newRow("8-bit code page") << QByteArray("C:\\caf\xE9\\\x80 notes.txt\r\nna\xEFve.doc")
-                                         << QStringList{QStringLiteral("C:\\café\\€ notes.txt"), QStringLiteral("naïve.doc")};
+                                         << QStringList{QStringLiteral("C:\\café\\€ notes.txt"),
+                                                        QStringLiteral("naïve.doc")};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
         QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{};
         QTest::newRow("LF, CR and CR LF breaks") << QByteArray("a\nb\rc\r\nd") << QStringList{"a", "b", "c", "d"};
@@ -156,8 +157,8 @@ private slots:
 
     void insertStatementQuotesEveryValue()
     {
-        const std::vector<StoredValue> read{{Snapshot::Kind::Integer, "7"}, StoredValue::fromText("abc"), {},
-                                            StoredValue::fromText("20240102_030405")};
+        const std::vector<StoredValue> read{
+            {Snapshot::Kind::Integer, "7"}, StoredValue::fromText("abc"), {}, StoredValue::fromText("20240102_030405")};
         QCOMPARE(RecordStatements::mergeInsertStatement(read),
                  QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)"
                                 " values('7','abc','','20240102_030405')"));
@@ -169,10 +170,9 @@ private slots:
         // editor was opened; the new-value column what was captured since.
         QTest::addColumn<QStringList>("oldValues");
         QTest::addColumn<QStringList>("newValues");
-        QTest::newRow("record opened with Mutate")
-            << QStringList{"7", "abc", "", "20240102_030405"} << QStringList{};
-        QTest::newRow("edited since, not stored")
-            << QStringList{"7", "abc", "note", "20240102_030405"} << QStringList{"7", "changed", "typed", "20250101_000000"};
+        QTest::newRow("record opened with Mutate") << QStringList{"7", "abc", "", "20240102_030405"} << QStringList{};
+        QTest::newRow("edited since, not stored") << QStringList{"7", "abc", "note", "20240102_030405"}
+                                                  << QStringList{"7", "changed", "typed", "20250101_000000"};
         QTest::newRow("after New, the record opened earlier")
             << QStringList{"3", "earlier", "", "20230101_120000"} << QStringList{"", "new one", "", "20250101_000000"};
         QTest::newRow("after New with none opened since start")

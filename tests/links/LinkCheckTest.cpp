@@ -32,7 +32,11 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         write(QStringLiteral("script.sh"), "#!/bin/sh\necho hello\n", true);
-        write(QStringLiteral("program"), QByteArray("\x7F" "ELF\x02\x01\x01", 7), true);
+        write(QStringLiteral("program"),
+              QByteArray("\x7F"
+                         "ELF\x02\x01\x01",
+                         7),
+              true);
         write(QStringLiteral("report.pdf"), "%PDF-1.4\n", true); // a document that merely may be run
         write(QStringLiteral("notes.txt"), "text\n", false);
         write(QStringLiteral("start.desktop"), "[Desktop Entry]\nExec=sh\n", false);
@@ -43,7 +47,8 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("controls");
-        QTest::newRow("plain path") << "G:\\Facturen\\factuur_hs.pdf" << "";
+        QTest::newRow("plain path") << "G:\\Facturen\\factuur_hs.pdf"
+                                    << "";
         QTest::newRow("right-to-left override") << QStringLiteral("/docs/factuur_\u202Efdp.sh") << "U+202E";
         QTest::newRow("left-to-right override") << QStringLiteral("a\u202Db") << "U+202D";
         QTest::newRow("isolates") << QStringLiteral("a\u2066b\u2069c") << "U+2066, U+2069";
@@ -62,22 +67,38 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("asks"); // what the question names; empty when none is asked
-        QTest::newRow("web link") << "https://example.org/doc" << "";
-        QTest::newRow("plain web link") << "http://example.org/doc" << "";
-        QTest::newRow("mail") << "mailto:someone@example.org" << "";
-        QTest::newRow("document") << "notes.txt" << "";
-        QTest::newRow("executable document") << "report.pdf" << "";
-        QTest::newRow("folder") << "." << "";
-        QTest::newRow("missing file") << "nowhere.pdf" << "";
-        QTest::newRow("empty line") << "" << "";
-        QTest::newRow("script") << "script.sh" << "/script.sh";
-        QTest::newRow("quoted script") << "\"script.sh\"" << "/script.sh";
-        QTest::newRow("compiled program") << "program" << "/program";
-        QTest::newRow("launcher") << "start.desktop" << "/start.desktop";
-        QTest::newRow("launcher in capitals") << "START.DESKTOP" << "/START.DESKTOP";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "javascript:alert(1)";
-        QTest::newRow("data, as the opener gets it") << "data:text/html,<b>x</b>" << "data:text/html,%3Cb%3Ex%3C/b%3E";
-        QTest::newRow("file share") << "smb://server/share/a.exe" << "smb://server/share/a.exe";
+        QTest::newRow("web link") << "https://example.org/doc"
+                                  << "";
+        QTest::newRow("plain web link") << "http://example.org/doc"
+                                        << "";
+        QTest::newRow("mail") << "mailto:someone@example.org"
+                              << "";
+        QTest::newRow("document") << "notes.txt"
+                                  << "";
+        QTest::newRow("executable document") << "report.pdf"
+                                             << "";
+        QTest::newRow("folder") << "."
+                                << "";
+        QTest::newRow("missing file") << "nowhere.pdf"
+                                      << "";
+        QTest::newRow("empty line") << ""
+                                    << "";
+        QTest::newRow("script") << "script.sh"
+                                << "/script.sh";
+        QTest::newRow("quoted script") << "\"script.sh\""
+                                       << "/script.sh";
+        QTest::newRow("compiled program") << "program"
+                                          << "/program";
+        QTest::newRow("launcher") << "start.desktop"
+                                  << "/start.desktop";
+        QTest::newRow("launcher in capitals") << "START.DESKTOP"
+                                              << "/START.DESKTOP";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "javascript:alert(1)";
+        QTest::newRow("data, as the opener gets it") << "data:text/html,<b>x</b>"
+                                                     << "data:text/html,%3Cb%3Ex%3C/b%3E";
+        QTest::newRow("file share") << "smb://server/share/a.exe"
+                                    << "smb://server/share/a.exe";
     }
     void question()
     {

@@ -3,10 +3,10 @@
 // line under the caret with its folder as the current directory meanwhile;
 // also on notes of megabytes, while they load.
 
-#include "toolkit/RichEdit.h"
 #include "editor/NoteLinks.h"
 #include "tests/links/LargeNote.h"
 #include "tests/support/OpenRecorder.h"
+#include "toolkit/RichEdit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,13 +140,19 @@ private slots:
         QTest::addColumn<QString>("word");   // repeated until a paragraph wraps
         QTest::addColumn<QString>("around"); // the note around the wrapped paragraph <p>
         QTest::addColumn<bool>("changes");
-        QTest::newRow("quoted wrapped paragraph keeps its quotes") << "woord" << "\"<p>\"" << false;
-        QTest::newRow("quoted words in a wrapped paragraph") << "\"woord\"" << "<p>" << true;
-        QTest::newRow("quoted line after a wrapped paragraph") << "woord" << "<p>\r\n\"G:\\x.pdf\"" << true;
-        QTest::newRow("doubly quoted words") << "\"\"ab\"\"" << "\"<p>\"" << true;
+        QTest::newRow("quoted wrapped paragraph keeps its quotes") << "woord"
+                                                                   << "\"<p>\"" << false;
+        QTest::newRow("quoted words in a wrapped paragraph") << "\"woord\""
+                                                             << "<p>" << true;
+        QTest::newRow("quoted line after a wrapped paragraph") << "woord"
+                                                               << "<p>\r\n\"G:\\x.pdf\"" << true;
+        QTest::newRow("doubly quoted words") << "\"\"ab\"\""
+                                             << "\"<p>\"" << true;
         QTest::newRow("a paragraph that shrinks onto fewer lines")
-            << "\"ab\"" << "\"one\"\r\n<p>\r\n\"two\"\r\nplain \"x\"\r\n\"" << true;
-        QTest::newRow("quotes among other lines") << "an \"b\" c" << "kop\r\n\"<p>\"\r\n\"voet\"" << true;
+            << "\"ab\""
+            << "\"one\"\r\n<p>\r\n\"two\"\r\nplain \"x\"\r\n\"" << true;
+        QTest::newRow("quotes among other lines") << "an \"b\" c"
+                                                  << "kop\r\n\"<p>\"\r\n\"voet\"" << true;
     }
     void leavingJudgesEveryDisplayedLine()
     {
@@ -182,9 +188,9 @@ private slots:
         QFETCH(bool, whileLoading);
         const QString part = LargeNote::lines(1 << 20);
         const QString note = QStringLiteral("\"G:\\start.pdf\"\r\n") + part + QStringLiteral("\"midden\"\r\n") + part
-                             + QStringLiteral("zie \"x\"\r\n\"G:\\eind.pdf\"");
+            + QStringLiteral("zie \"x\"\r\n\"G:\\eind.pdf\"");
         const QString expected = QStringLiteral("G:\\start.pdf\r\n") + part + QStringLiteral("midden\r\n") + part
-                                 + QStringLiteral("zie \"x\"\r\nG:\\eind.pdf");
+            + QStringLiteral("zie \"x\"\r\nG:\\eind.pdf");
         RichEdit field;
         field.resize(900, 300);
         field.setText(note);
@@ -253,15 +259,24 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("drive and folders") << "G:\\docs\\a.pdf" << "G:\\docs\\";
-        QTest::newRow("quotes kept") << "\"G:\\a b\\c.pdf\"" << "\"G:\\a b\\";
-        QTest::newRow("network share") << "\\\\server\\share\\f.doc" << "\\\\server\\share\\";
-        QTest::newRow("drive only") << "C:" << "C:";
-        QTest::newRow("colon after the last backslash") << "a\\b:c" << "a\\b:";
-        QTest::newRow("link up to its scheme") << "https://x/y" << "https:";
-        QTest::newRow("slashes are no folder mark") << "/home/u/a.pdf" << "";
-        QTest::newRow("no folder") << "report.pdf" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("drive and folders") << "G:\\docs\\a.pdf"
+                                           << "G:\\docs\\";
+        QTest::newRow("quotes kept") << "\"G:\\a b\\c.pdf\""
+                                     << "\"G:\\a b\\";
+        QTest::newRow("network share") << "\\\\server\\share\\f.doc"
+                                       << "\\\\server\\share\\";
+        QTest::newRow("drive only") << "C:"
+                                    << "C:";
+        QTest::newRow("colon after the last backslash") << "a\\b:c"
+                                                        << "a\\b:";
+        QTest::newRow("link up to its scheme") << "https://x/y"
+                                               << "https:";
+        QTest::newRow("slashes are no folder mark") << "/home/u/a.pdf"
+                                                    << "";
+        QTest::newRow("no folder") << "report.pdf"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void folderPart()
     {
@@ -277,14 +292,22 @@ private slots:
         // and "a b:". An empty during means the directory stays <base>.
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("during");
-        QTest::newRow("plain line") << "<base>/docs\\report.pdf" << "<base>/docs\\";
-        QTest::newRow("quoted line") << "\"<base>/a b:report.pdf\"" << "<base>/a b:";
-        QTest::newRow("folder relative to the current one") << "docs\\report.pdf" << "<base>/docs\\";
-        QTest::newRow("empty line") << "" << "";
-        QTest::newRow("line without folder") << "report.pdf" << "";
-        QTest::newRow("folder that does not exist") << "<base>/missing\\report.pdf" << "";
-        QTest::newRow("drive letter") << "G:\\docs\\report.pdf" << "";
-        QTest::newRow("link") << "https://example.org/a" << "";
+        QTest::newRow("plain line") << "<base>/docs\\report.pdf"
+                                    << "<base>/docs\\";
+        QTest::newRow("quoted line") << "\"<base>/a b:report.pdf\""
+                                     << "<base>/a b:";
+        QTest::newRow("folder relative to the current one") << "docs\\report.pdf"
+                                                            << "<base>/docs\\";
+        QTest::newRow("empty line") << ""
+                                    << "";
+        QTest::newRow("line without folder") << "report.pdf"
+                                             << "";
+        QTest::newRow("folder that does not exist") << "<base>/missing\\report.pdf"
+                                                    << "";
+        QTest::newRow("drive letter") << "G:\\docs\\report.pdf"
+                                      << "";
+        QTest::newRow("link") << "https://example.org/a"
+                              << "";
     }
     void doubleClickOpensTheLine()
     {
@@ -350,8 +373,8 @@ private slots:
         QVERIFY(QDir::setCurrent(base.path()));
         RichEdit notes;
         notes.setText(QStringLiteral("docs\\a.pdf"));
-        const ShellOpen::Handler previous =
-            ShellOpen::setHandler([](const ShellOpen::Request&) { throw std::runtime_error("opener failed"); });
+        const ShellOpen::Handler previous
+            = ShellOpen::setHandler([](const ShellOpen::Request&) { throw std::runtime_error("opener failed"); });
 
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, NoteLinks::openLineUnderCaret(notes, nullptr));
         ShellOpen::setHandler(previous);

@@ -4,9 +4,9 @@
 // with its value whole throughout; and the two events the record editor binds
 // to it.
 
+#include "tests/links/LargeNote.h"
 #include "toolkit/RichEdit.h"
 #include "toolkit/SpeedButton.h"
-#include "tests/links/LargeNote.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -236,8 +236,8 @@ private slots:
         QVERIFY(!paragraph.isEmpty());
         e.setText(QStringLiteral("first\r\n") + paragraph + QStringLiteral("\r\nlast"));
         const int lastLine = e.displayedLineCount() - 1;
-        const int starts[] = {0, 6, 6 + static_cast<int>(e.displayedLine(1).size()),
-                              6 + static_cast<int>(paragraph.size()) + 1};
+        const int starts[]
+            = {0, 6, 6 + static_cast<int>(e.displayedLine(1).size()), 6 + static_cast<int>(paragraph.size()) + 1};
         const int lines[] = {0, 1, 2, lastLine};
 
         placeCaret(e, starts[anchorLine] + anchorOffset, starts[placeLine] + placeOffset);
@@ -456,13 +456,20 @@ private slots:
     {
         QTest::addColumn<QString>("how");   // keys, input method or paste
         QTest::addColumn<QString>("where"); // start, end of the note, end of what is shown
-        QTest::newRow("keys at the end of the note") << "keys" << "end of the note";
-        QTest::newRow("keys at the start") << "keys" << "start";
-        QTest::newRow("keys at the end of what is shown") << "keys" << "end of what is shown";
-        QTest::newRow("input method at the start") << "input method" << "start";
-        QTest::newRow("input method at the end of what is shown") << "input method" << "end of what is shown";
-        QTest::newRow("paste at the start") << "paste" << "start";
-        QTest::newRow("paste at the end of what is shown") << "paste" << "end of what is shown";
+        QTest::newRow("keys at the end of the note") << "keys"
+                                                     << "end of the note";
+        QTest::newRow("keys at the start") << "keys"
+                                           << "start";
+        QTest::newRow("keys at the end of what is shown") << "keys"
+                                                          << "end of what is shown";
+        QTest::newRow("input method at the start") << "input method"
+                                                   << "start";
+        QTest::newRow("input method at the end of what is shown") << "input method"
+                                                                  << "end of what is shown";
+        QTest::newRow("paste at the start") << "paste"
+                                            << "start";
+        QTest::newRow("paste at the end of what is shown") << "paste"
+                                                           << "end of what is shown";
     }
     void userInputLoadsTheRestFirst()
     {

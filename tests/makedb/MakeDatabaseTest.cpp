@@ -48,7 +48,7 @@ void PrintTo(const ToolCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class MakeDatabase : public ::testing::TestWithParam<ToolCase> {};
+class MakeDatabase : public ::testing::TestWithParam<ToolCase> { };
 
 TEST_P(MakeDatabase, CreatesBothTablesWithTheirRecords)
 {
@@ -61,21 +61,22 @@ TEST_P(MakeDatabase, CreatesBothTablesWithTheirRecords)
               QStringLiteral("Id,Steekweoorden,Aantek,Stamp"));
     EXPECT_EQ(scalar(file, "SELECT group_concat(name, ',') FROM pragma_table_info('Kampelorivandra_tab1_1')"),
               QStringLiteral("Id,Steekweoorden,Aantek,Stamp"));
-    EXPECT_EQ(scalar(file, "SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE length(Stamp) <> 15 "
-                           "OR Stamp NOT GLOB '[0-9][0-9][0-9][0-9][0-1][0-9][0-3][0-9]_[0-2][0-9][0-5][0-9][0-5][0-9]'"),
+    EXPECT_EQ(scalar(file,
+                     "SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE length(Stamp) <> 15 "
+                     "OR Stamp NOT GLOB '[0-9][0-9][0-9][0-9][0-1][0-9][0-3][0-9]_[0-2][0-9][0-5][0-9][0-5][0-9]'"),
               QStringLiteral("0"));
-    EXPECT_EQ(scalar(file, "SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE Aantek LIKE '%' || char(10) || '%' "
-                           "AND Aantek NOT LIKE '%' || char(13, 10) || '%'"),
+    EXPECT_EQ(scalar(file,
+                     "SELECT COUNT(*) FROM Kampelorivandra_tab1 WHERE Aantek LIKE '%' || char(10) || '%' "
+                     "AND Aantek NOT LIKE '%' || char(13, 10) || '%'"),
               QStringLiteral("0"))
         << "notes break their lines with CR LF";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MakeDatabase,
-                         ::testing::Values(ToolCase{"Empty", {}, "0"},
-                                           ToolCase{"Demo", {QStringLiteral("--demo")}, "37"},
-                                           ToolCase{"Generated", {QStringLiteral("--records"), QStringLiteral("2500")},
-                                                    "2500"}),
-                         [](const ::testing::TestParamInfo<ToolCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MakeDatabase,
+    ::testing::Values(ToolCase{"Empty", {}, "0"}, ToolCase{"Demo", {QStringLiteral("--demo")}, "37"},
+                      ToolCase{"Generated", {QStringLiteral("--records"), QStringLiteral("2500")}, "2500"}),
+    [](const ::testing::TestParamInfo<ToolCase>& i) { return std::string(i.param.name); });
 
 TEST(MakeDatabaseRefusal, AnExistingFileIsLeftAsItIs)
 {

@@ -3,9 +3,9 @@
 // file, and the copy from a file to a server and back, byte for byte, all or
 // nothing.
 
-#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/EngineError.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"

@@ -4,9 +4,9 @@
 
 #include "session/RecordSession.h"
 #include "data/Connection.h"
-#include "data/engine/EngineError.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/EngineError.h"
 
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
@@ -294,22 +294,19 @@ TEST_P(Exact, KeepsTheBytesOfAFieldLeftAloneAndMatchesThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Exact,
-    ::testing::Values(ExactCase{"ByteOrderMarkFirst", "CAST(X'EFBBBF6B' AS TEXT)", "EFBBBF6B", "text",
-                                "chr(65279) || 'k'"},
-                      ExactCase{"ByteOrderMarkInside", "CAST(X'6BEFBBBF6B' AS TEXT)", "6BEFBBBF6B", "text",
-                                "'k' || chr(65279) || 'k'"},
-                      ExactCase{"InvalidUtf8", "CAST(X'61FF62C3' AS TEXT)", "61FF62C3", "text", nullptr},
-                      ExactCase{"Blob", "X'00FF10'", "00FF10", "blob", nullptr},
-                      ExactCase{"NulCharacter", "CAST(X'610062' AS TEXT)", "610062", "text", nullptr},
-                      ExactCase{"CarriageReturnOnly", "'a' || char(13) || 'b'", "610D62", "text",
-                                "'a' || chr(13) || 'b'"},
-                      ExactCase{"LineFeedOnly", "'a' || char(10) || 'b'", "610A62", "text", "'a' || chr(10) || 'b'"},
-                      ExactCase{"LineSeparator", "'a' || char(8232) || 'b'", "61E280A862", "text",
-                                "'a' || chr(8232) || 'b'"},
-                      ExactCase{"TrailingBlanks", "'k  '", "6B2020", "text", "'k  '"},
-                      ExactCase{"EmptyText", "''", "", "text", "''"},
-                      // An empty field is written as the empty text, never as NULL.
-                      ExactCase{"Null", "NULL", "", "text", "NULL"}),
+    ::testing::Values(
+        ExactCase{"ByteOrderMarkFirst", "CAST(X'EFBBBF6B' AS TEXT)", "EFBBBF6B", "text", "chr(65279) || 'k'"},
+        ExactCase{"ByteOrderMarkInside", "CAST(X'6BEFBBBF6B' AS TEXT)", "6BEFBBBF6B", "text",
+                  "'k' || chr(65279) || 'k'"},
+        ExactCase{"InvalidUtf8", "CAST(X'61FF62C3' AS TEXT)", "61FF62C3", "text", nullptr},
+        ExactCase{"Blob", "X'00FF10'", "00FF10", "blob", nullptr},
+        ExactCase{"NulCharacter", "CAST(X'610062' AS TEXT)", "610062", "text", nullptr},
+        ExactCase{"CarriageReturnOnly", "'a' || char(13) || 'b'", "610D62", "text", "'a' || chr(13) || 'b'"},
+        ExactCase{"LineFeedOnly", "'a' || char(10) || 'b'", "610A62", "text", "'a' || chr(10) || 'b'"},
+        ExactCase{"LineSeparator", "'a' || char(8232) || 'b'", "61E280A862", "text", "'a' || chr(8232) || 'b'"},
+        ExactCase{"TrailingBlanks", "'k  '", "6B2020", "text", "'k  '"}, ExactCase{"EmptyText", "''", "", "text", "''"},
+        // An empty field is written as the empty text, never as NULL.
+        ExactCase{"Null", "NULL", "", "text", "NULL"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Session, NullAndEmptyAreTellApartByTheGuard)

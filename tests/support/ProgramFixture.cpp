@@ -1,8 +1,8 @@
 #include "tests/support/ProgramFixture.h"
 
-#include "toolkit/DBGrid.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "program/Program.h"
+#include "toolkit/DBGrid.h"
 
 #include <QApplication>
 #include <QWidget>

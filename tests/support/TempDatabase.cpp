@@ -1,7 +1,7 @@
 #include "tests/support/TempDatabase.h"
 
-#include "tests/support/TestServer.h"
 #include "copy/Schema.h"
+#include "tests/support/TestServer.h"
 
 #include <sqlite3.h>
 #include <stdexcept>

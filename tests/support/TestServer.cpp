@@ -1,8 +1,8 @@
 #include "tests/support/TestServer.h"
 
+#include "copy/ServerSchema.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/sqlite/SqliteHandles.h"
-#include "copy/ServerSchema.h"
 
 #include <QFile>
 #include <QUuid>

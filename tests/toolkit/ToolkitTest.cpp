@@ -1,14 +1,14 @@
 // The small pieces every window relies on: handler errors shown in the error
 // box, caption texts, the time stamp and the field descriptor table.
 
+#include "data/FieldTable.h"
+#include "data/engine/EngineError.h"
+#include "tests/support/BoxRecorder.h"
+#include "tests/support/QtPrinters.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/MessageBoxes.h"
-#include "data/engine/EngineError.h"
-#include "data/FieldTable.h"
-#include "tests/support/BoxRecorder.h"
-#include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
