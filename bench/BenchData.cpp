@@ -1,5 +1,8 @@
 #include "BenchData.h"
 
+#include "copy/NewRecordSource.h"
+#include "copy/SqliteSink.h"
+#include "copy/TableCopier.h"
 #include "data/Connection.h"
 #include "data/sqlite/SqliteHandles.h"
 
@@ -53,10 +56,13 @@ std::string generated(long records)
     const auto path = g_folder / ("bench-" + std::to_string(records) + ".mdb");
     if (!std::filesystem::exists(path)) {
         std::filesystem::create_directories(g_folder);
-        const std::string command
-            = std::string("'") + KAMPELO_MAKEDB + "' --records " + std::to_string(records) + " '" + path.string() + "'";
-        if (std::system(command.c_str()) != 0)
-            fail("could not create " + path.string());
+        try {
+            NewRecordSource source(false, records);
+            SqliteSink sink(path.string());
+            TableCopier(source, sink, "the generated records").copyAll();
+        } catch (const std::exception& e) {
+            fail(std::string("could not create ") + path.string() + ": " + e.what());
+        }
     }
     return path.string();
 }

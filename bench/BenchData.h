@@ -12,8 +12,9 @@ namespace BenchData {
 // Sets the folder where the databases are kept; call once before the others.
 void setFolder(const std::string& folder);
 
-// The path of a database of the given number of generated records, made with
-// kampelo-makedb when it is missing. Exits the process when it cannot be made.
+// The path of a database of the given number of generated records (those of
+// kampelo-makedb --records), made when it is missing. Exits the process when
+// it cannot be made.
 std::string generated(long records);
 
 // The same records, of which one in 41 also holds a word in another script

@@ -8,6 +8,7 @@
 
 #include "RatioReporter.h"
 
+#include "copy/Xorshift.h"
 #include "tests/jet/JetFileWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -47,13 +48,8 @@ const std::string& jetFile()
             const auto partial = p.string() + ".partial";
             JetFileWriter w(partial);
             w.beginTable("Kampelorivandra_tab1", true);
-            unsigned long long state = 0x9E3779B97F4A7C15ull;
-            auto rnd = [&state] {
-                state ^= state << 13;
-                state ^= state >> 7;
-                state ^= state << 17;
-                return state;
-            };
+            Xorshift random;
+            const auto rnd = [&random] { return random.next(); };
             std::int32_t id = 0;
             for (int i = 0; i < kRecords; ++i) {
                 id += 1 + int(rnd() % 3 == 0);

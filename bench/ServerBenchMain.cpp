@@ -10,6 +10,7 @@
 // --records N), copied into a server database of the same layout on first use
 // (a few minutes for 1M records, the trigram indexes included).
 
+#include "BenchData.h"
 #include "RatioReporter.h"
 #include "copy/CopyText.h"
 
@@ -80,19 +81,6 @@ private:
     std::filesystem::path state_;
 };
 
-std::string fileWith(long records)
-{
-    const auto path = g_dataFolder / ("bench-" + std::to_string(records) + ".mdb");
-    if (!std::filesystem::exists(path)) {
-        std::filesystem::create_directories(g_dataFolder);
-        const std::string command = quotedForShell(KAMPELO_MAKEDB) + " --records " + std::to_string(records) + " "
-            + quotedForShell(path.string());
-        if (std::system(command.c_str()) != 0)
-            fail("could not create " + path.string());
-    }
-    return path.string();
-}
-
 std::string serverDatabaseName(long records)
 {
     return "kampelo_bench_" + std::to_string(records);
@@ -160,7 +148,7 @@ std::string serverWith(long records)
         }
 
         sqlite3* raw = nullptr;
-        if (sqlite3_open_v2(fileWith(records).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(BenchData::generated(records).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             fail("cannot open the file benchmark's database");
         const SqliteDb file(raw);
         sqlite3_stmt* rawStatement = nullptr;
@@ -210,7 +198,7 @@ std::string programFolder(long records, bool server)
     written.insert(mdb.string());
     std::filesystem::create_directories(folder);
     if (!server) {
-        std::filesystem::create_symlink(fileWith(records), mdb);
+        std::filesystem::create_symlink(BenchData::generated(records), mdb);
         return folder.string();
     }
     const std::string link = connectionTo(serverWith(records));
@@ -362,6 +350,7 @@ BENCHMARK(SearchEvery_Server)->Apply(sizes);
 int main(int argc, char** argv)
 {
     g_dataFolder = std::filesystem::absolute(argv[0]).parent_path() / "bench-data";
+    BenchData::setFolder(g_dataFolder.string());
     benchmark::Initialize(&argc, argv);
     std::filesystem::create_directories(g_dataFolder);
     const PrivateServer server;

@@ -1,5 +1,7 @@
 #include "copy/PostgresSource.h"
 
+#include "copy/MissingTable.h"
+
 #include <cstdlib>
 
 namespace {
@@ -25,7 +27,7 @@ RecordSource::TableFacts PostgresSource::openTable(const std::string& table)
     table_ = table;
     read_ = 0;
     if (database_.scalar("SELECT to_regclass('public." + table + "') IS NOT NULL") != "t")
-        fail("missing", CopyError::Kind::MissingTable);
+        throw missingTable(database_.name(), table, database_.publicTables());
     TableFacts facts;
     if (table == kCopiedTables[0]) {
         // The last number the identity gave out, which a deleted record keeps taken.

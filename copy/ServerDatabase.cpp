@@ -73,6 +73,24 @@ std::string ServerDatabase::scalar(const std::string& sql)
     return PQgetvalue(result.get(), 0, 0);
 }
 
+std::vector<std::string> ServerDatabase::column(const std::string& sql)
+{
+    const PgResult result(PQexec(connection_.get(), sql.c_str()));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        throw CopyError(CopyError::Kind::Target, name_ + ": " + messageOf(PQresultErrorMessage(result.get())));
+    std::vector<std::string> cells;
+    for (int row = 0; row < PQntuples(result.get()); ++row)
+        cells.emplace_back(PQgetvalue(result.get(), row, 0), size_t(PQgetlength(result.get(), row, 0)));
+    return cells;
+}
+
+std::vector<std::string> ServerDatabase::publicTables()
+{
+    return column(
+        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p', 'v', 'm', 'f') ORDER BY c.relname");
+}
+
 void ServerDatabase::checkSuitable()
 {
     const PgResult result(PQexec(connection_.get(),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A database on a server that the tool writes or reads, named by a libpq
 // connection string ("host=db.example dbname=kampelo user=admin") or a
@@ -41,6 +42,13 @@ public:
 
     // The first cell of the result of sql, empty for NULL. Raises CopyError.
     std::string scalar(const std::string& sql);
+
+    // The first cell of every row of the result of sql, empty for NULL.
+    // Raises CopyError.
+    std::vector<std::string> column(const std::string& sql);
+
+    // The names of the tables in the schema public, in order. Raises CopyError.
+    std::vector<std::string> publicTables();
 
 private:
     PgConnection connection_;

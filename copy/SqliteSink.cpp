@@ -3,51 +3,12 @@
 #include "copy/CopyError.h"
 #include "copy/Schema.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// Makes a directory entry durable; failures only cost durability, not correctness.
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
-
 SqliteSink::SqliteSink(const std::string& target)
     : target_(target)
+    , file_(target)
 {
-    struct stat st { };
-    if (::lstat(target.c_str(), &st) == 0)
-        throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".partial-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw CopyError(CopyError::Kind::Target, folderOf(target) + ": cannot write there: " + std::strerror(errno));
-    ::close(fd);
-    temporary_ = name.data();
-
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(temporary_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(file_.temporary().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK)
         fail(raw ? sqlite3_errmsg(raw) : "cannot open");
@@ -58,15 +19,8 @@ SqliteSink::SqliteSink(const std::string& target)
     exec(kKampelorivandraSchema);
 }
 
-SqliteSink::~SqliteSink()
-{
-    if (!committed_) {
-        insert_.reset();
-        db_.reset();
-        if (!temporary_.empty())
-            ::unlink(temporary_.c_str());
-    }
-}
+// The statement and the connection close before the file's temporary name goes.
+SqliteSink::~SqliteSink() = default;
 
 void SqliteSink::fail(const std::string& what) const
 {
@@ -163,18 +117,5 @@ void SqliteSink::commit()
     exec("COMMIT");
     if (sqlite3_close_v2(db_.release()) != SQLITE_OK)
         fail("cannot close the new file");
-    // Appears under its name only now, and never in place of a file that came meanwhile.
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        const int e = errno;
-        if (e == EEXIST)
-            fail("exists already; it is left as it is");
-        if (e != EINVAL && e != ENOSYS)
-            fail(std::string("cannot rename the finished copy: ") + std::strerror(e));
-        // A file system without no-replace renames: a hard link refuses an existing name too.
-        if (::link(temporary_.c_str(), target_.c_str()) != 0)
-            fail(std::string("cannot rename the finished copy: ") + std::strerror(errno));
-        ::unlink(temporary_.c_str());
-    }
-    committed_ = true;
-    syncFolder(folderOf(target_));
+    file_.commit();
 }

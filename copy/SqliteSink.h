@@ -1,14 +1,16 @@
 #pragma once
 
+#include "copy/NewFile.h"
 #include "copy/RecordSink.h"
 #include "data/sqlite/SqliteHandles.h"
 
 #include <string>
 
 // Writes a new SQLite database file of the program's shape. Everything goes into a
-// temporary file beside the target, in one transaction; commit() closes it and
-// renames it to the target, which must not exist. Destroyed before that, the sink
-// removes its temporary file, so a failed copy leaves nothing behind.
+// temporary file beside the target (NewFile, which also gives the file its
+// modes), in one transaction; commit() closes it and renames it to the target,
+// which must not exist. Destroyed before that, the sink removes its temporary
+// file, so a failed copy leaves nothing behind.
 class SqliteSink : public RecordSink {
 public:
     // Creates the temporary file beside target with both tables. Raises CopyError
@@ -30,9 +32,8 @@ private:
     void bindAll(sqlite3_stmt* stmt, const CopyRecord& record) const;
 
     std::string target_;
-    std::string temporary_;
+    NewFile file_;
     SqliteDb db_;
     SqliteStatement insert_;
     std::string table_;
-    bool committed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "copy/SqliteSource.h"
 
 #include "copy/CopyError.h"
+#include "copy/MissingTable.h"
 
 #include <algorithm>
 
@@ -61,8 +62,8 @@ RecordSource::TableFacts SqliteSource::openTable(const std::string& table)
 {
     table_ = table;
     read_ = 0;
-    if (scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", table) == 0)
-        throw CopyError(CopyError::Kind::MissingTable, path_ + " has no table " + table);
+    if (scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", table) == 0)
+        throw missingTable(path_, table, tableNames());
     std::string sql = "SELECT ";
     for (int c = 0; c < 4; ++c)
         sql += std::string(c ? ", " : "") + quoted(kRecordColumns[c]);
@@ -76,10 +77,32 @@ RecordSource::TableFacts SqliteSource::openTable(const std::string& table)
     facts.expectedCount = scalar("SELECT COUNT(*) FROM " + quoted(table), {});
     std::int64_t last = 0;
     if (scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'", {}) != 0)
-        last = scalar("SELECT seq FROM sqlite_sequence WHERE name = ?1", table);
+        last = scalar("SELECT seq FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE", table);
     facts.lastId = std::max(
         last, scalar("SELECT COALESCE(MAX(Id), 0) FROM " + quoted(table) + " WHERE typeof(Id) = 'integer'", {}));
     return facts;
+}
+
+std::vector<std::string> SqliteSource::tableNames() const
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(
+            db_.get(),
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+            "ORDER BY name",
+            -1, &raw, nullptr)
+        != SQLITE_OK)
+        fail(sqlite3_errmsg(db_.get()));
+    const SqliteStatement stmt(raw);
+    std::vector<std::string> names;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        names.emplace_back(name ? name : "", size_t(sqlite3_column_bytes(raw, 0)));
+    }
+    if (rc != SQLITE_DONE)
+        fail(sqlite3_errmsg(db_.get()));
+    return names;
 }
 
 bool SqliteSource::next(CopyRecord& out)

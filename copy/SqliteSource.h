@@ -4,6 +4,7 @@
 #include "data/sqlite/SqliteHandles.h"
 
 #include <string>
+#include <vector>
 
 // Reads the two tables of one of the program's SQLite database files, every value
 // in its own storage class and with its bytes unchanged. The whole copy reads one
@@ -20,6 +21,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what) const;
     std::int64_t scalar(const std::string& sql, const std::string& bound) const;
+    // The names of the file's own tables, in order.
+    std::vector<std::string> tableNames() const;
 
     std::string path_;
     SqliteDb db_;

@@ -1,6 +1,7 @@
 #include "copy/jet/JetSource.h"
 
 #include "copy/CopyError.h"
+#include "copy/MissingTable.h"
 #include "copy/jet/FrameWriter.h"
 #include "copy/jet/JetDatabase.h"
 #include "copy/jet/MdbInclude.h"
@@ -54,7 +55,7 @@ int JetSource::readTable(const std::string& path, const std::string& table, int 
         const JetDatabase db(path);
         const auto t = db.openTable(table);
         if (!t)
-            throw CopyError(CopyError::Kind::MissingTable, path + " has no table " + table);
+            throw missingTable(path, table, db.tableNames());
         std::vector<int> wanted;
         for (int c = 0; c < 4; ++c) {
             const int i = t->columnIndex(kRecordColumns[c]);

@@ -380,14 +380,27 @@ TEST_P(IncompleteSource, NamesWhatIsMissingAndLeavesNoTarget)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(GetParam().says)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("holds the two tables Kampelorivandra_tab1 and Kampelorivandra_tab1_1"))
+        << r.err.toStdString();
     EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("oud.accdb")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IncompleteSource,
-    ::testing::Values(MissingCase{"NoTables", {}, "has no table Kampelorivandra_tab1"},
-                      MissingCase{"OtherTables", {"Adressen"}, "has no table Kampelorivandra_tab1"},
-                      MissingCase{"NoMergeTable", {"Kampelorivandra_tab1"}, "has no table Kampelorivandra_tab1_1"}),
+    ::testing::Values(
+        MissingCase{"NoTables", {}, "has no table Kampelorivandra_tab1 (it holds no tables)"},
+        MissingCase{"OtherTables",
+                    {"Adressen", "Klanten"},
+                    "has no table Kampelorivandra_tab1 (it holds the tables Adressen, Klanten)"},
+        MissingCase{"NoMergeTable",
+                    {"Kampelorivandra_tab1"},
+                    "has no table Kampelorivandra_tab1_1 (it holds the table Kampelorivandra_tab1)"},
+        // Names that would break the message's line are shown with '?'; a long list is cut.
+        MissingCase{"ManyOddTables",
+                    {"a\nb", "c\rd", "t03", "t04", "t05", "t06", "t07", "t08", "t09", "t10", "t11",
+                     "t12",  "t13",  "t14", "t15", "t16", "t17", "t18", "t19", "t20", "t21", "t22"},
+                    "(it holds the tables a?b, c?d, t03, t04, t05, t06, t07, t08, t09, t10, t11, t12, t13, t14, t15, "
+                    "t16, t17, t18, t19, t20 and 2 more)"}),
     [](const ::testing::TestParamInfo<MissingCase>& i) { return std::string(i.param.name); });
 
 // Bytes flipped anywhere past the header: the copy either succeeds or fails with one
@@ -484,7 +497,9 @@ TEST(SqliteCopy, ASourceWithoutTheMergeTableLeavesNoTarget)
     }
     const ToolRun r = runTool({QStringLiteral("--copy"), source, target});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("has no table Kampelorivandra_tab1_1")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("has no table Kampelorivandra_tab1_1 (it holds the table Kampelorivandra_tab1); a "
+                               "database of the program holds the two tables"))
+        << r.err.toStdString();
     EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("bron.mdb")});
 }
 

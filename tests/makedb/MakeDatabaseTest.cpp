@@ -1,24 +1,42 @@
-// The database tool: the two tables, demo and generated records, and an existing
-// file left alone.
+// The database tool: the two tables, demo and generated records, an existing
+// file left alone, the modes of a new file, and the link file.
 
 #include "data/sqlite/SqliteHandles.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
-int runTool(const QStringList& arguments)
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun run(const QStringList& arguments)
 {
     QProcess p;
     p.start(QStringLiteral(KAMPELO_MAKEDB), arguments);
+    ToolRun r;
     if (!p.waitForFinished(120000))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+int runTool(const QStringList& arguments)
+{
+    return run(arguments).exitCode;
 }
 
 // One text cell of a query on the file, or "<error>".
@@ -94,9 +112,118 @@ TEST(MakeDatabaseRefusal, AnExistingFileIsLeftAsItIs)
 TEST(MakeDatabaseRefusal, UsageErrorsCreateNothing)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(runTool({}), 2);
-    EXPECT_EQ(runTool({QStringLiteral("--bogus"), dir.filePath(QStringLiteral("x.mdb"))}), 1);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.mdb"))));
+    const ToolRun nothing = run({});
+    EXPECT_EQ(nothing.exitCode, 2);
+    EXPECT_TRUE(nothing.err.startsWith(QStringLiteral("kampelo-makedb: a new file or server database is needed\n\n"
+                                                      "usage: kampelo-makedb")))
+        << nothing.err.toStdString();
+    const QString file = dir.filePath(QStringLiteral("x.mdb"));
+    EXPECT_EQ(runTool({QStringLiteral("--records"), QStringLiteral("many"), file}), 2);
+    const ToolRun unknown = run({QStringLiteral("--bogus"), file});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.err, QStringLiteral("kampelo-makedb: unknown option --bogus\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST(MakeDatabaseRefusal, AFolderThatIsNotThereIsNamed)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("missing"));
+    const ToolRun r = run({folder + QStringLiteral("/x.mdb")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("kampelo-makedb: %1: cannot write there: No such file or directory\n").arg(folder));
+}
+
+// A new database goes where a link to nothing points, as the program finds it
+// through the link (an installation's database link before the database is made).
+TEST(MakeDatabase, ALinkToNothingGetsTheDatabaseWhereItPoints)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("lib")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("var")));
+    const QString link = dir.filePath(QStringLiteral("lib/Kampelorivandra.mdb"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../var/Kampelorivandra.mdb"), link));
+    ASSERT_EQ(runTool({QStringLiteral("--demo"), link}), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(
+        scalar(dir.filePath(QStringLiteral("var/Kampelorivandra.mdb")), "SELECT COUNT(*) FROM Kampelorivandra_tab1"),
+        QStringLiteral("37"));
+    // Once it is there, the link leads to a file that exists.
+    EXPECT_EQ(runTool({link}), 1);
+}
+
+// The modes of a new database file, made or copied: those of any new file of
+// the user, and in a folder that passes its group on to new files and that the
+// group may write, writable by the group.
+struct ModeCase {
+    const char* name;
+    mode_t folder;
+    mode_t umask;
+    mode_t file;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NewFileModes : public ::testing::TestWithParam<ModeCase> {
+protected:
+    void SetUp() override { saved_ = ::umask(GetParam().umask); }
+    void TearDown() override { ::umask(saved_); }
+
+private:
+    mode_t saved_ = 0;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st { };
+    if (::stat(path.toUtf8().constData(), &st) != 0)
+        return mode_t(-1);
+    return st.st_mode & 07777;
+}
+
+TEST_P(NewFileModes, FollowTheFolderAndTheUmask)
+{
+    const ModeCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("shared")));
+    ASSERT_EQ(::chmod(folder.toUtf8().constData(), c.folder), 0);
+    const QString made = folder + QStringLiteral("/made.mdb");
+    const QString copied = folder + QStringLiteral("/copied.mdb");
+    ASSERT_EQ(runTool({QStringLiteral("--demo"), made}), 0);
+    ASSERT_EQ(runTool({QStringLiteral("--copy"), made, copied}), 0);
+    EXPECT_EQ(modeOf(made), c.file) << std::oct << modeOf(made);
+    EXPECT_EQ(modeOf(copied), c.file) << std::oct << modeOf(copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewFileModes,
+                         ::testing::Values(ModeCase{"PlainFolder", 0755, 022, 0644},
+                                           ModeCase{"GroupFolderWithoutSetGid", 0775, 022, 0644},
+                                           ModeCase{"SetGidFolderTheGroupMayWrite", 02775, 022, 0664},
+                                           ModeCase{"SetGidFolderClosedToOthers", 02770, 077, 0660},
+                                           ModeCase{"SetGidFolderTheGroupMayOnlyRead", 02755, 022, 0644},
+                                           ModeCase{"UmaskOpenToTheGroup", 0700, 002, 0664}),
+                         [](const ::testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.name); });
+
+TEST(MakeLink, WritesTheConnectionAndSaysWhatItWrote)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("Kampelorivandra.link"));
+    const QString connection = QStringLiteral("host=db.example dbname=kampelo");
+    const ToolRun r = run({QStringLiteral("--link"), connection, link});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              QStringLiteral("Wrote the link file %1 to the server database \"%2\".\n"
+                             "Put it beside the program as Kampelorivandra.mdb, in place of the database file: the "
+                             "program then works on that server database.\n")
+                  .arg(link, connection));
+    EXPECT_EQ(scalar(link, "SELECT group_concat(ConnectionString, '|') FROM Kampelorivandra_link"), connection);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Kampelorivandra.link")});
 }
 
 } // namespace

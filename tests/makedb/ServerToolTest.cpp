@@ -230,8 +230,11 @@ TEST(ServerTool, ALinkWithAPasswordIsNotWritten)
         EXPECT_EQ(run.exitCode, 1) << connection;
         EXPECT_FALSE(QFile::exists(link)) << connection;
     }
-    EXPECT_TRUE(runTool({QStringLiteral("--link"), QStringLiteral("host=db.example dbname=kampelo user=kampelo"), link})
-                    .output.isEmpty());
+    const ToolRun written
+        = runTool({QStringLiteral("--link"), QStringLiteral("host=db.example dbname=kampelo user=kampelo"), link});
+    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_TRUE(written.output.startsWith(QStringLiteral("Wrote the link file ") + link))
+        << written.output.toStdString();
     EXPECT_TRUE(QFile::exists(link));
 }
 
@@ -328,11 +331,16 @@ TEST_F(CopyFixture, TextTheServerCannotHoldStopsTheCopyAndLeavesNothing)
 TEST(ServerTool, AServerWithoutTheTablesCopiesNothing)
 {
     ServerTestDatabase empty;
+    TestServer::exec(TestServer::connect(empty.name).get(), QStringLiteral("CREATE TABLE adressen (naam text)"));
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("copy.mdb"));
     const ToolRun run = runTool({QStringLiteral("--copy"), empty.target(), target});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("Kampelorivandra_tab1: missing"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("database %1 on ").arg(empty.name))) << run.output.toStdString();
+    EXPECT_TRUE(
+        run.output.contains(QStringLiteral(" has no table Kampelorivandra_tab1 (it holds the table adressen); a "
+                                           "database of the program holds the two tables")))
+        << run.output.toStdString();
     EXPECT_FALSE(QFile::exists(target));
 }
 

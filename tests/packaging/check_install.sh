@@ -3,8 +3,10 @@
 # checks the installation a user meets: the program in a folder of its own
 # with a link in bin, the database link beside the program pointing into the
 # prefix's database folder, a database already beside the program kept on
-# installing again, and the installed program, started through its link from
-# another folder, opening the database the link leads to.
+# installing again, a database made in the database folder (set-group-ID, as
+# the package and the README make it) writable by the group, and the installed
+# program, started through its link from another folder, opening the database
+# the link leads to.
 #
 #   check_install.sh CMAKE BUILD_DIR
 #
@@ -13,6 +15,7 @@ set -euo pipefail
 
 cmake=$1
 build=$2
+umask 022
 
 work=$(mktemp -d)
 program_pid=""
@@ -73,9 +76,14 @@ grep -q "Kept (a database, not a link): $link" "$work/install.log" || fault "ins
 rm "$link"
 install "$prefix"
 
-# --- the installed program finds its database through the links ---------------------
-mkdir -p "$folder" "$work/elsewhere"
+# --- the database folder as the administrator makes it; the database in it ----------
+command install -d -m 2775 "$folder" # the command, not the function above
 "$prefix/bin/kampelo-makedb" --demo "$folder/Kampelorivandra.mdb"
+[ "$(stat -c %A "$folder/Kampelorivandra.mdb")" = "-rw-rw-r--" ] ||
+  fault "a database made in the database folder is not writable by the group: $(stat -c %A "$folder/Kampelorivandra.mdb")"
+
+# --- the installed program finds its database through the links ---------------------
+mkdir -p "$work/elsewhere"
 # A database in the current folder that the program must not take.
 "$prefix/bin/kampelo-makedb" "$work/elsewhere/Kampelorivandra.mdb"
 (cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \

@@ -1,0 +1,122 @@
+#include "makedb/Arguments.h"
+
+#include "makedb/ToolError.h"
+
+#include <charconv>
+#include <limits>
+#include <optional>
+
+namespace MakeDb {
+
+const char* const kUsage
+    = "usage: kampelo-makedb [--demo | --records N] FILE | SERVER\n"
+      "       kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET\n"
+      "       kampelo-makedb --link CONNECTION FILE\n"
+      "       kampelo-makedb --help | --version\n"
+      "\n"
+      "  FILE                a new database file with the tables Kampelorivandra_tab1 and\n"
+      "                      Kampelorivandra_tab1_1, empty unless:\n"
+      "  SERVER              instead of FILE: a database on a PostgreSQL server, as a\n"
+      "                      postgresql:// URI or a libpq connection string\n"
+      "                      (\"host=db dbname=kampelo user=admin\"), made with the encoding UTF8,\n"
+      "                      LC_COLLATE C and LC_CTYPE C.UTF-8 (see the manual page); gets the\n"
+      "                      same tables, the program's LIKE operators (schema kampelo) and\n"
+      "                      the search's trigram indexes\n"
+      "  --demo              with a few dozen demo records\n"
+      "  --records N         with N generated records\n"
+      "  --copy SOURCE TARGET\n"
+      "                      copies both tables from SOURCE, a Jet file (.mdb, .accdb), one\n"
+      "                      of the program's database files or a SERVER, into the new file\n"
+      "                      or the SERVER database without the tables TARGET: every record\n"
+      "                      with its Id; the next Id continues after SOURCE's own. All or\n"
+      "                      nothing: on any failure no TARGET is left behind (a SERVER keeps\n"
+      "                      nothing of the copy).\n"
+      "  --link CONNECTION FILE\n"
+      "                      writes the new link file FILE: put it beside the program as\n"
+      "                      Kampelorivandra.mdb and the program uses the server database\n"
+      "                      that CONNECTION names. CONNECTION holds no password: each user's\n"
+      "                      ~/.pgpass does, or the server signs users in without one.\n"
+      "  --time-limit SECONDS\n"
+      "                      the longest the reader of a Jet file may go without delivering a\n"
+      "                      record before it is taken as hung (default 60)\n"
+      "\n"
+      "An existing FILE or TARGET is never overwritten, nor a SERVER database that holds\n"
+      "the program's tables.\n";
+
+namespace {
+
+// The whole number that text spells in decimal digits, between lowest and
+// highest; raises UsageError naming option otherwise.
+std::int64_t wholeNumber(const std::string& option, const std::string& text, std::int64_t lowest, std::int64_t highest)
+{
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || text.front() == '+' || error != std::errc() || stop != end
+        || value < lowest || value > highest)
+        throw UsageError(option + " takes a whole number from " + std::to_string(lowest) + " to "
+                         + std::to_string(highest) + ", not '" + text + "'");
+    return value;
+}
+
+} // namespace
+
+Command parseArguments(const std::vector<std::string>& arguments)
+{
+    bool demo = false;
+    bool copy = false;
+    bool link = false;
+    std::optional<std::int64_t> records;
+    std::optional<std::int64_t> timeLimit;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help")
+            return ShowHelp{};
+        if (argument == "--version")
+            return ShowVersion{};
+        if (argument == "--demo")
+            demo = true;
+        else if (argument == "--copy")
+            copy = true;
+        else if (argument == "--link")
+            link = true;
+        else if (argument == "--records" || argument == "--time-limit") {
+            if (i + 1 == arguments.size())
+                throw UsageError(argument + " needs a number after it");
+            const bool isRecords = argument == "--records";
+            const std::int64_t value = wholeNumber(argument, arguments[++i], isRecords ? 0 : 1,
+                                                   isRecords ? std::numeric_limits<std::int64_t>::max() : 86400);
+            (isRecords ? records : timeLimit) = value;
+        } else if (argument.starts_with('-'))
+            throw ToolError("unknown option " + argument);
+        else if (argument.empty())
+            throw UsageError("an empty name is no file or server");
+        else
+            paths.push_back(argument);
+    }
+
+    if (copy && link)
+        throw UsageError("--copy and --link do not go together");
+    if (link) {
+        if (demo || records || timeLimit)
+            throw UsageError("--link takes no other option");
+        if (paths.size() != 2)
+            throw UsageError("--link takes a connection string and a file");
+        return Link{paths[0], paths[1]};
+    }
+    if (copy) {
+        if (demo || records)
+            throw UsageError("--copy brings records over; --demo and --records do not go with it");
+        if (paths.size() != 2)
+            throw UsageError("--copy takes a source and a target");
+        return Copy{paths[0], paths[1], int(timeLimit.value_or(Copy::kDefaultTimeLimitSeconds))};
+    }
+    if (timeLimit)
+        throw UsageError("--time-limit goes only with --copy");
+    if (paths.size() != 1)
+        throw UsageError(paths.empty() ? "a new file or server database is needed" : "one new database at a time");
+    return Create{paths[0], demo, records.value_or(0)};
+}
+
+} // namespace MakeDb

@@ -1,0 +1,24 @@
+#include "makedb/CreateDatabase.h"
+
+#include "copy/NewRecordSource.h"
+#include "copy/PostgresSink.h"
+#include "copy/ServerDatabase.h"
+#include "copy/SqliteSink.h"
+#include "copy/TableCopier.h"
+
+#include <memory>
+
+namespace MakeDb {
+
+void createDatabase(const Create& create)
+{
+    NewRecordSource records(create.demo, create.records);
+    std::unique_ptr<RecordSink> sink;
+    if (ServerDatabase::isServer(create.target))
+        sink = std::make_unique<PostgresSink>(create.target);
+    else
+        sink = std::make_unique<SqliteSink>(create.target);
+    TableCopier(records, *sink, "the new records").copyAll();
+}
+
+} // namespace MakeDb
