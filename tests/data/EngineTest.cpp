@@ -78,11 +78,7 @@ private:
 
 class Engine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
-        con.setConnected(true);
-    }
+    void SetUp() override { db.connect(con); }
 
     // Runs lines on the query with a reload and returns the error message, or
     // an empty text on success.

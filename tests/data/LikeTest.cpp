@@ -1,7 +1,6 @@
 // The case-insensitive LIKE that the connection uses, on its own and in SQL.
 
 #include "data/Connection.h"
-#include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
 #include "data/sqlite/UnicodeLike.h"
@@ -229,7 +228,7 @@ TEST(LikeInSql, TheConnectionsLikeFoldsEveryLetterAndKeepsNull)
     db.insert({QStringLiteral("ÉCOLE"), QStringLiteral("line one\r\nÜBER two"), {}});
     db.insert({{}, {}, {}});
     Connection con;
-    con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+    db.connect(con);
     Query q(con);
     struct Case {
         const char* where;
@@ -294,7 +293,7 @@ TEST(LikeInSql, FoldsLettersTakesBackslashesAsThemselvesAndKeepsEqualsExact)
         db.insert({QString::fromUtf8(c.text), {}, {}});
     db.insert({{}, {}, {}});
     Connection con;
-    con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+    db.connect(con);
     Query q(con);
     auto count = [&](int id, const QString& condition) {
         q.reload({QStringLiteral("SELECT COUNT(*) AS n FROM Kampelorivandra_tab1 WHERE Id = %1 AND %2")
@@ -321,7 +320,7 @@ TEST(LikeInSql, NullOperandsGiveNullAndTheEscapeMustBeOneCharacter)
 {
     TempDatabase db;
     Connection con;
-    con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+    db.connect(con);
     Query q(con);
     q.reload({QStringLiteral("SELECT (NULL LIKE 'a') IS NULL AS a, ('a' LIKE NULL) IS NULL AS b, "
                              "('a' LIKE 'a' ESCAPE NULL) IS NULL AS c, 'Ä%' LIKE 'ä!%' ESCAPE '!' AS d")});
@@ -349,7 +348,7 @@ TEST(LikeInSql, APatternThatChangesFromRowToRowIsReadAnew)
     for (const char* pattern : {"%Ä%", "%b%", "x_x", "%\u212A%"})
         db.insert({QString::fromUtf8(pattern), {}, {}});
     Connection con;
-    con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+    db.connect(con);
     Query q(con);
     struct Case {
         const char* text;

@@ -5,7 +5,6 @@
 // the trigram indexes.
 
 #include "data/Connection.h"
-#include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "data/engine/Engine.h"
 #include "data/engine/EngineError.h"
@@ -23,11 +22,7 @@ namespace {
 
 class Server : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
-        con.setConnected(true);
-    }
+    void SetUp() override { db.connect(con); }
 
     // Runs lines on query with access; returns the error message, empty on success.
     QString error(Query& q, const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite)

@@ -3,7 +3,6 @@
 // closing stops the read, and no lock stays once the read is over.
 
 #include "data/Connection.h"
-#include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
 #include "data/sqlite/SqliteHandles.h"
@@ -36,7 +35,7 @@ protected:
     {
         db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
                                "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) SELECT 'row ' || i FROM n"));
-        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        db.connect(con);
         query.setLoadsInSteps(true);
         query.setLoadSteps(10, 25);
         QObject::connect(&query, &Query::rowsAppended, [this](int rows) { appended.push_back(rows); });

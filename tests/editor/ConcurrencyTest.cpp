@@ -86,15 +86,6 @@ QString finish(QProcess& p)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QStringList idKeywordsNotes(TempDatabase& db)
-{
-    QStringList out;
-    for (const QStringList& row :
-         db.rows(QStringLiteral("SELECT Id, Steekweoorden, Aantek FROM Kampelorivandra_tab1 ORDER BY Id")))
-        out << row.join(u'|');
-    return out;
-}
-
 } // namespace
 
 class ConcurrencyTest : public ProgramTestCase {
@@ -163,7 +154,7 @@ private slots:
         });
         QCOMPARE(otherRows, qint64(1));
         QVERIFY(closed);
-        QCOMPARE(records(db), after);
+        QCOMPARE(db.records(), after);
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
         QCOMPARE(browser()->DBGrid1->model()->rowCount(), int(after.size()));
         EDITOR_VERIFY_SCRIPT(program);
@@ -204,7 +195,7 @@ private slots:
             press(e->findChild<QAbstractButton*>(button));
         });
         QCOMPARE(peerOutput, QStringLiteral("1"));
-        QCOMPARE(idKeywordsNotes(db), after);
+        QCOMPARE(db.records(QStringLiteral("Id, Steekweoorden, Aantek")), after);
         QCOMPARE(gridRows().size(), after.size());
         EDITOR_VERIFY_SCRIPT(program);
     }
@@ -228,7 +219,7 @@ private slots:
             press(e->SpdBtnWijzigen);
         });
         QCOMPARE(finish(*peer), QString());
-        QCOMPARE(idKeywordsNotes(db), (QStringList{"1|mine|n", "2|theirs|n"}));
+        QCOMPARE(db.records(QStringLiteral("Id, Steekweoorden, Aantek")), (QStringList{"1|mine|n", "2|theirs|n"}));
         EDITOR_VERIFY_SCRIPT(program);
     }
 

@@ -83,16 +83,6 @@ inline void type(Editor* e, const QString& keywords, const QString& notes)
     e->RdtAantek->setText(notes);
 }
 
-// The records of the file, each as "Id|Steekweoorden|Aantek|Stamp", NULL as "<NULL>".
-inline QStringList records(TempDatabase& db)
-{
-    QStringList out;
-    for (const QStringList& row :
-         db.rows(QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp FROM Kampelorivandra_tab1 ORDER BY Id")))
-        out << row.join(u'|');
-    return out;
-}
-
 // The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
 inline QStringList gridRows()
 {

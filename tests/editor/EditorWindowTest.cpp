@@ -531,7 +531,7 @@ private slots:
                  (QStringList{"", "", "", ""}));
         QCOMPARE(column(FieldTable::kOldValue), (QStringList{"1", "oak", "n", "s"}));
         QCOMPARE(fields().cell(2, FieldTable::kNewValue), QStringLiteral("captured before"));
-        QCOMPARE(records(db), QStringList{"1|oak|n|s"});
+        QCOMPARE(db.records(), QStringList{"1|oak|n|s"});
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -553,7 +553,7 @@ private slots:
         QVERIFY(!editor()->isVisible());
         QCOMPARE(editor()->EdtSteekweoorden->text(), QStringLiteral("oak tree"));
         QCOMPARE(editor()->EdtId->text(), QStringLiteral("1"));
-        QCOMPARE(records(db), QStringList{"1|oak|<NULL>|<NULL>"});
+        QCOMPARE(db.records(), QStringList{"1|oak|<NULL>|<NULL>"});
         EDITOR_VERIFY_SCRIPT(program);
     }
 };

@@ -159,7 +159,7 @@ private slots:
             closed = !e->isVisible();
         });
         QVERIFY(closed);
-        QCOMPARE(records(db), (QStringList{"1|oak|n|20200101_000000", "2|elm|first\r\nsecond|20240607_080910"}));
+        QCOMPARE(db.records(), (QStringList{"1|oak|n|20200101_000000", "2|elm|first\r\nsecond|20240607_080910"}));
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
         QCOMPARE(gridRows(), (QStringList{"1|oak", "2|elm"}));
         QCOMPARE(column(FieldTable::kOldValue), (QStringList{"", "", "", ""}));
@@ -177,7 +177,7 @@ private slots:
             e->EdtSteekweoorden->setText(QStringLiteral("oak copy"));
             press(e->SpdBtnNieuwRec);
         });
-        QCOMPARE(records(db), (QStringList{"1|oak|n|20200101_000000", "2|oak copy|n|20240607_080910"}));
+        QCOMPARE(db.records(), (QStringList{"1|oak|n|20200101_000000", "2|oak copy|n|20240607_080910"}));
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -211,7 +211,8 @@ private slots:
             closed = !e->isVisible();
         });
         QVERIFY(closed);
-        QCOMPARE(records(db), (QStringList{"1|ash|<NULL>|<NULL>", "2|" + keywords + "|" + notes + "|20240607_180910"}));
+        QCOMPARE(db.records(),
+                 (QStringList{"1|ash|<NULL>|<NULL>", "2|" + keywords + "|" + notes + "|20240607_180910"}));
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
         QCOMPARE(gridRows(), (QStringList{"1|ash", "2|" + keywords}));
         // The old values stay those the editor was opened with.
@@ -234,7 +235,7 @@ private slots:
             closed = !e->isVisible();
         });
         QVERIFY(closed);
-        QCOMPARE(records(db), (QStringList{"1|a|n|s", "3|c|n|s"}));
+        QCOMPARE(db.records(), (QStringList{"1|a|n|s", "3|c|n|s"}));
         QCOMPARE(gridRows(), (QStringList{"1|a", "3|c"}));
         QCOMPARE(column(FieldTable::kOldValue), (QStringList{"2", "b", "n", "s"}));
         EDITOR_VERIFY_SCRIPT(program);
@@ -275,7 +276,7 @@ private slots:
             e->EdtSteekweoorden->setText(QStringLiteral("x"));
             press(buttonNamed(e, button));
         });
-        QCOMPARE(records(db), after);
+        QCOMPARE(db.records(), after);
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -307,7 +308,7 @@ private slots:
         });
         QVERIFY(open);
         QCOMPARE(editor()->Mcont, QStringLiteral("fout"));
-        QCOMPARE(records(db), QStringList{"1|oak|n|s"});
+        QCOMPARE(db.records(), QStringList{"1|oak|n|s"});
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), searched);
         QVERIFY(KampelorivandraDatF1->Qry1->active());
         EDITOR_VERIFY_SCRIPT(program);
@@ -357,7 +358,7 @@ private slots:
         }
         QVERIFY(open);
         QCOMPARE(focusAfter, editor()->RdtAantek);
-        QCOMPARE(records(db), QStringList{"1|oak|n|s"});
+        QCOMPARE(db.records(), QStringList{"1|oak|n|s"});
         QCOMPARE(column(FieldTable::kOldValue), (emptyGrid ? QStringList{"", "", "", ""} : lastRead));
         EDITOR_VERIFY_SCRIPT(program);
     }
@@ -398,7 +399,7 @@ private slots:
         QVERIFY(!KampelorivandraDatF1->Qry1->active());
         QCOMPARE(gridRows(), QStringList{"1|oak"});
         QVERIFY(program.boxes.boxes().front().text.contains(QStringLiteral("still shows the records from before")));
-        QCOMPARE(records(db), QStringList{"1|oak|n|s"});
+        QCOMPARE(db.records(), QStringList{"1|oak|n|s"});
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -447,7 +448,7 @@ private slots:
             type(e, keywords, notes);
             press(e->SpdBtnNieuwRec);
         });
-        QCOMPARE(records(db), QStringList{"1|" + keywords + "|" + notes + "|20240203_040506"});
+        QCOMPARE(db.records(), QStringList{"1|" + keywords + "|" + notes + "|20240203_040506"});
 
         clock.set(at("2024-02-03T04:05:07"));
         QStringList shown;
@@ -457,10 +458,10 @@ private slots:
             press(e->SpdBtnWijzigen);
         });
         QCOMPARE(shown, (QStringList{keywords, notes}));
-        QCOMPARE(records(db), QStringList{"1|" + keywords + "!|" + notes + "|20240203_040507"});
+        QCOMPARE(db.records(), QStringList{"1|" + keywords + "!|" + notes + "|20240203_040507"});
 
         openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
-        QCOMPARE(records(db), QStringList());
+        QCOMPARE(db.records(), QStringList());
         // Both tables, and in a file the counter table of the numbering.
         QCOMPARE(db.tableCount(), TempDatabase::byKind(3, 2));
         EDITOR_VERIFY_SCRIPT(program);
@@ -520,7 +521,7 @@ private slots:
                                .arg(inNotes ? QStringLiteral("Steekweoorden") : QStringLiteral("Aantek"))),
                  QStringLiteral("1"));
         openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
-        QCOMPARE(records(db), QStringList());
+        QCOMPARE(db.records(), QStringList());
         EDITOR_VERIFY_SCRIPT(program);
     }
 };

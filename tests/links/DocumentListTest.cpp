@@ -5,7 +5,6 @@
 #include "editor/DocumentList.h"
 #include "data/Connection.h"
 #include "data/FieldTable.h"
-#include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
 #include "session/RecordSession.h"
@@ -188,7 +187,7 @@ private slots:
         db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 VALUES (1, 'someone', 'else', 'merged'),"
                                " (2, 'before', 'us', 'x')"));
         Connection con;
-        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        db.connect(con);
         Query grid(con);
         Query qry2(con);
         RecordSession session(grid, qry2);
@@ -213,7 +212,7 @@ private slots:
         TempDatabase db;
         db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 VALUES (1, 'earlier', '', 'merged')"));
         Connection con;
-        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        db.connect(con);
         Query grid(con);
         Query qry2(con);
         RecordSession session(grid, qry2);
@@ -234,7 +233,7 @@ private slots:
         TempDatabase db;
         db.exec(QStringLiteral("DROP TABLE Kampelorivandra_tab1_1"));
         Connection con;
-        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        db.connect(con);
         Query grid(con);
         Query qry2(con);
         RecordSession session(grid, qry2);

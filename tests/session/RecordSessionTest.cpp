@@ -4,7 +4,6 @@
 
 #include "session/RecordSession.h"
 #include "data/Connection.h"
-#include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
 
@@ -22,22 +21,11 @@ using Texts = RecordSession::Texts;
 
 const QString kStamp = QStringLiteral("20300303_030303");
 
-// The records of the file, each as "Id|Steekweoorden|Aantek|Stamp", NULL as "<NULL>".
-QStringList records(TempDatabase& db)
-{
-    QStringList out;
-    for (const QStringList& row :
-         db.rows(QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp FROM Kampelorivandra_tab1 ORDER BY Id")))
-        out << row.join(u'|');
-    return out;
-}
-
 class Session : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
-        con.setConnected(true);
+        db.connect(con);
         session.describeFields();
     }
 
@@ -152,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Session, InsertWritesTheNewValuesAndAnInputErrorWritesNothing)
 {
     EXPECT_EQ(session.insert({"ignored", "it's", "", "ignored"}, kStamp), Outcome::Written);
-    EXPECT_EQ(records(db), QStringList{"1|it's||" + kStamp});
+    EXPECT_EQ(db.records(), QStringList{"1|it's||" + kStamp});
 
     session.fields().cell(3, FieldTable::kRequired) = QStringLiteral("Y");
     EXPECT_EQ(session.insert({"", "more", "", ""}, kStamp), Outcome::InputError);
-    EXPECT_EQ(records(db), QStringList{"1|it's||" + kStamp});
+    EXPECT_EQ(db.records(), QStringList{"1|it's||" + kStamp});
 }
 
 TEST_F(Session, UpdateWithoutAChosenRecordWritesNothing)
@@ -167,7 +155,7 @@ TEST_F(Session, UpdateWithoutAChosenRecordWritesNothing)
     session.chooseNone(); // New after Mutate: the old values stay, yet belong to no open record
     EXPECT_EQ(session.update({"", "changed", "", ""}, kStamp), Outcome::NoRecordChosen);
     EXPECT_EQ(session.remove(), Outcome::NoRecordChosen);
-    EXPECT_EQ(records(db), QStringList{"1|kept|n|s"});
+    EXPECT_EQ(db.records(), QStringList{"1|kept|n|s"});
     EXPECT_EQ(oldColumn(), (QStringList{"1", "kept", "n", "s"}));
 }
 
@@ -199,7 +187,7 @@ TEST_P(Guard, WritesOnlyWhileTheRecordHoldsItsOldValues)
     QStringList after;
     for (const char* r : c.after)
         after << QString::fromUtf8(r);
-    EXPECT_EQ(records(db), after);
+    EXPECT_EQ(db.records(), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,7 +322,7 @@ TEST_F(Session, AnIdHeldAsTextDeletesOnlyItsOwnRecord)
     session.chooseCurrentRow();
     ASSERT_EQ(session.oldTexts().id, QStringLiteral("0 OR 1=1 --"));
     EXPECT_EQ(session.remove(), Outcome::Written);
-    EXPECT_EQ(records(db), (QStringList{"2|b|n|s", "3|c|n|s"}));
+    EXPECT_EQ(db.records(), (QStringList{"2|b|n|s", "3|c|n|s"}));
 }
 
 TEST_F(Session, ARefusedWriteRaisesAndLeavesTheGridClosed)
@@ -345,7 +333,7 @@ TEST_F(Session, ARefusedWriteRaisesAndLeavesTheGridClosed)
     db.refuse(QStringLiteral("UPDATE"), QStringLiteral("refused by the database"));
     EXPECT_THROW(session.update({"1", "mine", "", ""}, kStamp), EngineError);
     EXPECT_FALSE(grid.active());
-    EXPECT_EQ(records(db), QStringList{"1|oak|<NULL>|<NULL>"});
+    EXPECT_EQ(db.records(), QStringList{"1|oak|<NULL>|<NULL>"});
 }
 
 TEST_F(Session, MergeCopiesTheOldValuesNotTheTypedOnes)

@@ -1,6 +1,8 @@
 #include "tests/support/TempDatabase.h"
 
 #include "copy/Schema.h"
+#include "data/Connection.h"
+#include "data/KampelorivandraDatU1.h"
 #include "tests/support/TestServer.h"
 
 #include <sqlite3.h>
@@ -221,4 +223,18 @@ QString TempDatabase::hexOf(const QString& expression)
 {
     return kind_ == Kind::Server ? QStringLiteral("upper(encode(convert_to(%1, 'UTF8'), 'hex'))").arg(expression)
                                  : QStringLiteral("hex(%1)").arg(expression);
+}
+
+QStringList TempDatabase::records(const QString& columns)
+{
+    QStringList out;
+    for (const QStringList& row : rows(QStringLiteral("SELECT %1 FROM Kampelorivandra_tab1 ORDER BY Id").arg(columns)))
+        out << row.join(u'|');
+    return out;
+}
+
+void TempDatabase::connect(Connection& con) const
+{
+    con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(exePath()));
+    con.setConnected(true);
 }

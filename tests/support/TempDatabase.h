@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class Connection;
+
 // The program's two tables in a temporary folder, as if the folder held an
 // executable: either the database file Kampelorivandra.mdb itself, or, on the
 // server half of the suite, a new database on the tests' server and the link
@@ -64,6 +66,12 @@ public:
     std::vector<QStringList> rows(const QString& sql);
     // The first cell of the first row of a SELECT.
     QString scalar(const QString& sql);
+    // The main table's records in Id order, each as the texts of columns (a
+    // SELECT list) joined by '|', NULL as "<NULL>".
+    QStringList records(const QString& columns = QStringLiteral("Id, Steekweoorden, Aantek, Stamp"));
+    // Gives con the connection string that the program's data module would
+    // give it for this folder, and opens it. Raises EngineError as opening does.
+    void connect(Connection& con) const;
     // Makes every statement of kind event (INSERT, UPDATE or DELETE) on the
     // main table fail with message, as a write-protected database would.
     void refuse(const QString& event, const QString& message);
