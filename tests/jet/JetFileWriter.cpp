@@ -1,5 +1,6 @@
 #include "tests/jet/JetFileWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -308,11 +309,13 @@ std::string JetFileWriter::storeMemo(const std::string& bytes)
         std::uint32_t next = 0;
         const size_t pieces = (bytes.size() + kChainPiece - 1) / kChainPiece;
         for (size_t i = pieces; i-- > 0;) {
-            std::vector<unsigned char> row;
-            append32(row, next);
+            // A link: where the next one is, then its piece of the memo. Sized
+            // once and filled in place.
             const size_t from = i * kChainPiece;
             const size_t n = std::min(size_t(kChainPiece), bytes.size() - from);
-            row.insert(row.end(), bytes.begin() + long(from), bytes.begin() + long(from + n));
+            std::vector<unsigned char> row(4 + n);
+            put32(row, 0, next);
+            std::copy_n(bytes.begin() + long(from), n, row.begin() + 4);
             next = putRow(*lval_, row, 0);
         }
         append32(field, length);
