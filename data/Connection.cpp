@@ -38,8 +38,10 @@ void Connection::closeEngine() noexcept
 {
     if (!engine_)
         return;
-    // The queries' slots only drop their prepared statements, which cannot fail.
+    // The queries' slots only drop their prepared statements, which cannot fail;
+    // a read in steps ends with its statement.
     emit aboutToDisconnect();
+    loadingQuery_ = nullptr;
     engine_.reset();
 }
 
@@ -70,6 +72,9 @@ void Connection::ensureConnected()
 
 void Connection::setLoadingQuery(Query* query)
 {
+    // One read in steps at a time: every statement on the connection reads the
+    // rest of the one before first.
+    Q_ASSERT(!loadingQuery_ || loadingQuery_ == query);
     loadingQuery_ = query;
 }
 
@@ -83,6 +88,7 @@ Engine& Connection::engine()
 {
     if (loadingQuery_)
         loadingQuery_->finishLoading();
+    Q_ASSERT(!loadingQuery_);
     ensureConnected();
     return *engine_;
 }

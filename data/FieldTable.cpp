@@ -1,10 +1,14 @@
 #include "data/FieldTable.h"
 
+#include <QtGlobal>
+
+#include <iterator>
 #include <stdexcept>
 
 void FieldTable::resize()
 {
     cells_.assign(size_t(kRows) * kColumns, QString());
+    Q_ASSERT(isSized());
 }
 
 void FieldTable::fill()
@@ -21,6 +25,7 @@ void FieldTable::fill()
         {u"Aantek", u"RichEdit"},
         {u"Stamp", u"String"},
     };
+    static_assert(std::size(rows) < kRows, "row 0 describes the table, the fields follow it");
     for (int i = 0; i < 4; ++i) {
         cell(i + 1, kName) = QString::fromUtf16(rows[i].name);
         cell(i + 1, kType) = QString::fromUtf16(rows[i].type);
@@ -37,7 +42,11 @@ const QString& FieldTable::cell(int row, int column) const
 {
     if (row < 0 || row >= kRows || column < 0 || column >= kColumns || cells_.empty())
         throw std::out_of_range("Field descriptor index out of range");
-    return cells_[size_t(row) * kColumns + size_t(column)];
+    // Sized means all kRows by kColumns cells, so every index that passed lies inside.
+    Q_ASSERT(cells_.size() == size_t(kRows) * kColumns);
+    const size_t index = size_t(row) * kColumns + size_t(column);
+    Q_ASSERT(index < cells_.size());
+    return cells_[index];
 }
 
 int FieldTable::fieldCount() const

@@ -18,6 +18,9 @@ public:
     static constexpr int kRequired = 5;
     static constexpr int kOldValue = 31;
     static constexpr int kNewValue = 32;
+    static_assert(kName < kColumns && kType < kColumns && kRequired < kColumns && kOldValue < kColumns
+                      && kNewValue < kColumns,
+                  "every column of a field row lies inside the table");
 
     // Sizes the table to kRows by kColumns, every cell empty.
     void resize();

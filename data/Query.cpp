@@ -134,6 +134,7 @@ void Query::scheduleStep()
 
 void Query::readMore(size_t rows)
 {
+    Q_ASSERT(loading_ && snapshot_);
     const int before = snapshot_->rowCount();
     const bool complete = loading_->readSome(*snapshot_, rows);
     if (complete) {

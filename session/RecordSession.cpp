@@ -4,6 +4,10 @@
 #include "statements/FullTable.h"
 #include "statements/RecordStatements.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
+
 namespace {
 
 // Field rows of the fixed pairing with the editor's controls.
@@ -40,6 +44,7 @@ void RecordSession::chooseCurrentRow()
         fields_.cell(i, FieldTable::kOldValue) = values[size_t(i - 1)].text();
     stored_ = std::move(values);
     chosen_ = true;
+    Q_ASSERT(stored_.size() == size_t(std::max(n, 0)));
 }
 
 void RecordSession::chooseNone()
@@ -69,6 +74,8 @@ StoredValue RecordSession::oldStored(int row) const
 
 RecordValues RecordSession::readValues() const
 {
+    // Only a record read from the grid has old values to guard a write with.
+    Q_ASSERT(recordChosen());
     return {oldStored(kIdRow), oldStored(kKeywordsRow), oldStored(kNotesRow), oldStored(kStampRow)};
 }
 
@@ -105,6 +112,7 @@ QString RecordSession::validate()
                 fields_.cell(i, FieldTable::kNewValue) = QStringLiteral("0");
         }
     }
+    Q_ASSERT(verdict_ == kGoed || verdict_ == kFout);
     return verdict_;
 }
 
@@ -138,6 +146,8 @@ RecordSession::Outcome RecordSession::remove()
 
 RecordSession::Outcome RecordSession::writeGuarded(const QString& statement)
 {
+    // A guarded write acts on the record chosen from the grid, never on none.
+    Q_ASSERT(recordChosen());
     grid_.executeStatement({statement});
     return grid_.rowsAffected() == 0 ? Outcome::ChangedByAnotherUser : Outcome::Written;
 }

@@ -416,7 +416,9 @@ void PostgresEngine::start(const Statement& statement, bool rowByRow)
         // Not possible right after sending; the rows would then come as one
         // result, which collect() takes as well.
     }
-    progress_.emplace();
+    // Assigned rather than emplaced: clang takes the nested struct, whose
+    // members have default initializers, as not default-constructible here.
+    progress_ = Progress{};
     progress_->serial = statement.serial;
 }
 
