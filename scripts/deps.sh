@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running, testing and benchmarking need.
+# Installs the Debian packages of a set when any is missing:
+#
+#   scripts/deps.sh run    what building and running the program and its tool need
+#   scripts/deps.sh test   the run set, and what the tests, the benchmarks and the
+#                          style checks need (the default)
+#
 # Does nothing when they are all present already.
 set -euo pipefail
-packages=(
+
+run_packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
-  libsqlite3-dev sqlite3
-  mdbtools-dev mdbtools
-  postgresql libpq-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev
+  mdbtools-dev
+  libpq-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core
   xdg-utils
+)
+test_packages=(
+  sqlite3 mdbtools
+  postgresql
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   dpkg-dev file desktop-file-utils appstream man-db
+  clang-format clang-tidy
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/deps.sh [run | test]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
