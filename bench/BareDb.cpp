@@ -37,7 +37,7 @@ size_t BareDb::readAll(const QString& sql)
     const SqliteStatement s(raw);
     size_t bytes = 0;
     const int columns = sqlite3_column_count(raw);
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         for (int c = 0; c < columns; ++c) {
             benchmark::DoNotOptimize(sqlite3_column_text(raw, c));

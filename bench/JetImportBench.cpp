@@ -106,6 +106,7 @@ std::pair<double, long> runMeasured(const std::vector<std::string>& argv)
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, STDOUT_FILENO);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -126,7 +127,7 @@ void measure(benchmark::State& state, const std::string& name, const std::vector
     const std::string& source = jetFile();
     const bool cold = state.range(0) == 0;
     long peak = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         if (!cleanup.empty())
             std::filesystem::remove(cleanup);
         if (cold)

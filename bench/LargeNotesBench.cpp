@@ -146,7 +146,7 @@ void timeInEditor(
         QApplication::processEvents();
         return int(QDialog::Rejected);
     });
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnMuteren, Qt::LeftButton);
         state.ResumeTiming();
@@ -159,7 +159,7 @@ void GridRepaint(benchmark::State& state)
     const Folder folder(state.range(0));
     const RunningProgram program(folder);
     DBGrid* grid = Kampelorivandra_tab1TableF1->DBGrid1;
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         grid->viewport()->repaint();
 }
 
@@ -181,7 +181,7 @@ void OpenEditor(benchmark::State& state)
         state.ResumeTiming();
         return int(QDialog::Rejected);
     });
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnMuteren, Qt::LeftButton);
     ModalShow::setHandler(previous);
     state.counters["shown_chars"] = double(shownChars);
@@ -203,7 +203,7 @@ void OpenEditorWholeNote(benchmark::State& state)
         state.ResumeTiming();
         return int(QDialog::Rejected);
     });
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnMuteren, Qt::LeftButton);
     ModalShow::setHandler(previous);
 }

@@ -87,7 +87,7 @@ void Load_Cold(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     const FaultCount faults(state);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         auto q = std::make_unique<Query>(*con);
         q->reload({Statements::kFullTable});
         state.PauseTiming();
@@ -105,7 +105,7 @@ void Load_Warm(benchmark::State& state)
     q.reload({Statements::kFullTable});
     {
         const FaultCount faults(state);
-        for (auto _ : state)
+        for ([[maybe_unused]] auto _ : state)
             q.reload({Statements::kFullTable});
     }
     reportSnapshot(state, q);
@@ -120,7 +120,7 @@ void Load_AfterSearch(benchmark::State& state)
     const QString narrow = SearchStatement::forText(QStringLiteral("offerte 1234"));
     {
         const FaultCount faults(state);
-        for (auto _ : state) {
+        for ([[maybe_unused]] auto _ : state) {
             state.PauseTiming();
             q.reload({narrow});
             state.ResumeTiming();
@@ -134,7 +134,7 @@ void Load_Bare(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), true);
     const FaultCount faults(state);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(db.readAll(Statements::kFullTable));
 }
 

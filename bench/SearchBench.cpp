@@ -51,7 +51,7 @@ void Search_Ours(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         q.reload({searchSql()});
         benchmark::DoNotOptimize(q.recordCount());
     }
@@ -60,14 +60,14 @@ void Search_Ours(benchmark::State& state)
 void Search_Bare(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), true);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(db.readAll(searchSql()));
 }
 
 void Search_NativeLike(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), false);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(db.readAll(searchSql()));
 }
 
@@ -77,7 +77,7 @@ void Filter_Ours(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query grid(*con), side(*con);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         side.reload(countLines());
         benchmark::DoNotOptimize(side.fieldByName(QStringLiteral("Expr1000")));
         grid.reload(filterLines());
@@ -90,7 +90,7 @@ void Filter_Ours(benchmark::State& state)
 void Filter_Bare(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), true);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(db.readAll(countLines().join(QStringLiteral("\r\n"))));
         benchmark::DoNotOptimize(db.readAll(filterLines().join(QStringLiteral("\r\n"))));
     }

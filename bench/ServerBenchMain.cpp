@@ -228,7 +228,7 @@ std::unique_ptr<TKampelorivandraDatF1> started(long records, bool server)
 void start(benchmark::State& state, bool server)
 {
     programFolder(state.range(0), server);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         auto module = started(state.range(0), server);
         module->Qry1->reload({Statements::kFullTable});
         benchmark::DoNotOptimize(module->Qry1->recordCount());
@@ -246,7 +246,7 @@ void Start_Server(benchmark::State& state)
 void Reload_Server(benchmark::State& state)
 {
     auto module = started(state.range(0), true);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         module->Qry1->reload({Statements::kFullTable});
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }
@@ -258,7 +258,7 @@ void Reload_ServerBare(benchmark::State& state)
 {
     const PgConnection connection = connect(connectionTo(serverWith(state.range(0))));
     const QByteArray sql = Statements::kFullTable.toUtf8();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const PgResult result(PQexec(connection.get(), sql.constData()));
         if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
             fail(PQresultErrorMessage(result.get()));
@@ -281,7 +281,7 @@ void Reload_ServerBareRows(benchmark::State& state)
 {
     const PgConnection connection = connect(connectionTo(serverWith(state.range(0))));
     const QByteArray sql = Statements::kFullTable.toUtf8();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         if (PQsendQuery(connection.get(), sql.constData()) != 1 || PQsetSingleRowMode(connection.get()) != 1)
             fail(PQerrorMessage(connection.get()));
         size_t bytes = 0;
@@ -307,7 +307,7 @@ void search(benchmark::State& state, bool server, const char* term)
 {
     auto module = started(state.range(0), server);
     const QString sql = SearchStatement::forText(QString::fromUtf8(term));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         module->Qry1->reload({sql});
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }

@@ -15,7 +15,7 @@ void runSearch(benchmark::State& state, const char* term, bool ourLike)
     BareDb db(BenchData::withTerms(state.range(0)), ourLike);
     const QString sql = SearchStatement::forText(QString::fromUtf8(term));
     size_t bytes = 0;
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(bytes = db.readAll(sql));
     state.counters["result_kib"] = double(bytes) / 1024.0;
 }

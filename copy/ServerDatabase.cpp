@@ -79,6 +79,7 @@ std::vector<std::string> ServerDatabase::column(const std::string& sql)
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
         throw CopyError(CopyError::Kind::Target, name_ + ": " + messageOf(PQresultErrorMessage(result.get())));
     std::vector<std::string> cells;
+    cells.reserve(size_t(PQntuples(result.get())));
     for (int row = 0; row < PQntuples(result.get()); ++row)
         cells.emplace_back(PQgetvalue(result.get(), row, 0), size_t(PQgetlength(result.get(), row, 0)));
     return cells;

@@ -19,10 +19,13 @@
 
 namespace {
 
+// One call operator per runner, chosen by the command's type.
 template <typename... Runs>
 struct Dispatch : Runs... {
     using Runs::operator()...;
 };
+template <typename... Runs>
+Dispatch(Runs...) -> Dispatch<Runs...>;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds into build/: the given
 # targets, or everything when none is given. Assertions stay on in this build
-# (the packaged build has them off).
+# (the packaged build has them off) unless KAMPELO_ASSERTIONS=OFF.
 #
 #   scripts/build.sh [--run] [TARGET...]
 #
@@ -17,7 +17,7 @@ if [ "${1:-}" = --run ]; then
   shift
 fi
 scripts/deps.sh "$set"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMPELO_ASSERTIONS=ON \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMPELO_ASSERTIONS="${KAMPELO_ASSERTIONS:-ON}" \
   -DKAMPELO_WARNINGS_AS_ERRORS="${KAMPELO_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 if [ $# -gt 0 ]; then
   targets=()

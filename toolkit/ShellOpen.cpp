@@ -43,7 +43,7 @@ QUrl ShellOpen::target(const QString& file, const QString& directory)
         return QUrl();
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     if (scheme.match(name).hasMatch()) {
-        const QUrl url(name);
+        QUrl url(name);
         if (url.isValid())
             return url;
     }

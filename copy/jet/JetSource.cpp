@@ -38,6 +38,19 @@ bool isText(int type)
     return type == MDB_TEXT || type == MDB_MEMO;
 }
 
+CopyError missingColumn(const std::string& path, const std::string& table, int column)
+{
+    return CopyError(CopyError::Kind::MissingTable,
+                     path + ": table " + table + " has no column " + kRecordColumns[column]);
+}
+
+CopyError wrongColumnType(const std::string& path, const std::string& table, int column)
+{
+    return CopyError(CopyError::Kind::MissingTable,
+                     path + ": column " + kRecordColumns[column] + " of table " + table + " is not of type "
+                         + (column == 0 ? "number" : "text or memo"));
+}
+
 } // namespace
 
 JetSource::JetSource(std::string path, ReaderProcess::Limits limits)
@@ -60,13 +73,10 @@ int JetSource::readTable(const std::string& path, const std::string& table, int 
         for (int c = 0; c < 4; ++c) {
             const int i = t->columnIndex(kRecordColumns[c]);
             if (i < 0)
-                throw CopyError(CopyError::Kind::MissingTable,
-                                path + ": table " + table + " has no column " + kRecordColumns[c]);
+                throw missingColumn(path, table, c);
             const int type = t->columns()[size_t(i)].type;
             if (c == 0 ? !isWholeNumber(type) : !isText(type))
-                throw CopyError(CopyError::Kind::MissingTable,
-                                path + ": column " + kRecordColumns[c] + " of table " + table + " is not of type "
-                                    + (c == 0 ? "number" : "text or memo"));
+                throw wrongColumnType(path, table, c);
             wanted.push_back(i);
         }
         if (!out.facts(t->headerRowCount(), t->lastAutoNumber()))
@@ -168,7 +178,7 @@ bool JetSource::next(CopyRecord& out)
                 v = CellValue::ofInteger(std::int64_t(get64(p)));
             } else {
                 const std::uint64_t bits = get64(p);
-                double d;
+                double d = 0;
                 std::memcpy(&d, &bits, 8);
                 v = CellValue::ofReal(d);
             }

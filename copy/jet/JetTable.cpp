@@ -155,8 +155,8 @@ bool JetTable::rowBounds(const std::vector<unsigned char>& page, int row, int& s
     const int tableEnd = countAt + 2 + 2 * rows;
     if (row < 0 || row >= rows || tableEnd > db_.pageSize())
         return false;
-    start = int(u16(&page[size_t(countAt + 2 + 2 * row)]) & kOffsetMask);
-    end = row == 0 ? db_.pageSize() : int(u16(&page[size_t(countAt + 2 * row)]) & kOffsetMask);
+    start = int(u16(&page[size_t(countAt) + 2 + 2 * size_t(row)]) & kOffsetMask);
+    end = row == 0 ? db_.pageSize() : int(u16(&page[size_t(countAt) + 2 * size_t(row)]) & kOffsetMask);
     return start >= tableEnd && start <= end && end <= db_.pageSize();
 }
 
@@ -177,7 +177,7 @@ void JetTable::scan(const std::vector<int>& wanted, const std::function<void(std
         if (countAt + 2 + 2 * rows > db_.pageSize())
             damaged("page " + std::to_string(pg) + " claims more rows than it can hold");
         for (int r = 0; r < rows; ++r) {
-            unsigned flags = u16(&page[size_t(countAt + 2 + 2 * r)]);
+            unsigned flags = u16(&page[size_t(countAt) + 2 + 2 * size_t(r)]);
             if (flags & kDeletedRow)
                 continue;
             int start = 0, end = 0;
@@ -195,7 +195,7 @@ void JetTable::scan(const std::vector<int>& wanted, const std::function<void(std
                 if (moved[0] != kDataPage || u32(&moved[4]) != tdefPage_ || !rowBounds(moved, toRow, start, end))
                     damaged("a moved row on page " + std::to_string(atPage) + " points to page "
                             + std::to_string(toPage) + ", which does not hold it");
-                flags = u16(&moved[size_t(countAt + 2 + 2 * toRow)]);
+                flags = u16(&moved[size_t(countAt) + 2 + 2 * size_t(toRow)]);
                 at = &moved;
                 atPage = toPage;
             }
@@ -250,8 +250,10 @@ void JetTable::decodeRow(const unsigned char* row, int size, const std::vector<i
             if (varTableStart < countSize)
                 damaged("a row's table of offsets does not fit");
             offsets.resize(size_t(varCount) + 1);
-            for (int i = 0; i <= varCount; ++i)
-                offsets[size_t(i)] = int(u16(row + size - maskSize - 4 - 2 * i));
+            for (int i = 0; i <= varCount; ++i) {
+                const int at = size - maskSize - 4 - 2 * i;
+                offsets[size_t(i)] = int(u16(row + at));
+            }
         }
         for (int i = 0; i <= varCount; ++i)
             if (offsets[size_t(i)] < countSize || offsets[size_t(i)] > varTableStart
@@ -304,18 +306,18 @@ CellValue JetTable::decodeFixed(const JetColumn& col, const unsigned char* p) co
     case MDB_COMPLEX:
         return CellValue::ofInteger(std::int32_t(u32(p)));
     case MDB_MONEY: {
-        std::int64_t m;
+        std::int64_t m = 0;
         std::memcpy(&m, p, 8);
         return CellValue::ofInteger(m);
     }
     case MDB_FLOAT: {
-        float f;
+        float f = 0;
         std::memcpy(&f, p, 4);
         return CellValue::ofReal(f);
     }
     case MDB_DOUBLE:
     case MDB_DATETIME: {
-        double d;
+        double d = 0;
         std::memcpy(&d, p, 8);
         return CellValue::ofReal(d);
     }

@@ -117,7 +117,7 @@ std::string JetText::fromCodePage(const unsigned char* data, std::size_t size, i
     }
     const std::string name = "CP" + std::to_string(codePage);
     iconv_t raw = iconv_open("UTF-8", name.c_str());
-    if (raw == iconv_t(-1)) {
+    if (raw == iconv_t(-1)) { // NOLINT(performance-no-int-to-ptr): iconv_open's documented failure value
         for (std::size_t i = 0; i < size; ++i)
             appendUtf8(out, data[i] < 0x80 ? char32_t(data[i]) : char32_t(0xFFFD));
         return out;

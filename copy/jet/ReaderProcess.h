@@ -15,7 +15,7 @@ public:
     // The limits a reader works under.
     struct Limits {
         int silenceMs = 60000;            // the longest wait for the child's next bytes
-        std::size_t printCap = 64 * 1024; // the most it may print to stdout and stderr
+        std::size_t printCap = std::size_t(64) * 1024; // the most it may print to stdout and stderr
     };
 
     // Starts body in a child process; body gets the file descriptor to write results

@@ -42,7 +42,7 @@ public:
     {
         data_.Qry1->reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id)});
         session_.chooseCurrentRow();
-        RecordSession::Outcome outcome;
+        RecordSession::Outcome outcome = RecordSession::Outcome::Written;
         if (change == QLatin1String("delete")) {
             outcome = session_.remove();
         } else {
@@ -238,6 +238,7 @@ private slots:
         program.start();
 
         std::vector<std::unique_ptr<QProcess>> peers;
+        peers.reserve(kPeers);
         for (int i = 0; i < kPeers; ++i)
             peers.push_back(startPeer(db, {"bump", "1", QString::number(kPeerRounds)}));
         for (auto& p : peers)

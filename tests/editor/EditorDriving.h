@@ -56,14 +56,14 @@ inline void press(QAbstractButton* button)
 }
 
 // New in the browser; action runs on the shown editor and must close it.
-inline void openNew(ProgramFixture& program, Action action)
+inline void openNew(ProgramFixture& program, const Action& action)
 {
     program.modal.push([action](QDialog*) { action(editor()); });
     press(browser()->SpeedBtnNieuwRec);
 }
 
 // Mutate in the browser on grid row row; action runs on the shown editor.
-inline void openMutate(ProgramFixture& program, int row, Action action)
+inline void openMutate(ProgramFixture& program, int row, const Action& action)
 {
     browser()->DBGrid1->selectRow(row);
     program.modal.push([action](QDialog*) { action(editor()); });

@@ -115,8 +115,8 @@ int main(int argc, char** argv)
         std::fputs("usage: editor_peer EXE update|delete|bump|hold ID [ARG]\n", stderr);
         return 1;
     }
-    const QString command = args[2];
-    const QString id = args[3];
+    const QString& command = args[2];
+    const QString& id = args[3];
     const QString arg = args.value(4);
     try {
         TKampelorivandraDatF1 data(args[1]);

@@ -82,7 +82,7 @@ PgResult TestServer::exec(PGconn* connection, const QString& sql)
 
 QString TestServer::createDatabase(bool withSchema)
 {
-    const QString name = QStringLiteral("k") + QUuid::createUuid().toString(QUuid::Id128).left(20);
+    QString name = QStringLiteral("k") + QUuid::createUuid().toString(QUuid::Id128).left(20);
     {
         const PgConnection admin = connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
         exec(admin.get(),

@@ -74,7 +74,7 @@ TEST(Clock, TimeStampIsFifteenCharactersOnTheTwentyFourHourClock)
 
 TEST(Clock, ASourceFixesTheTime)
 {
-    const QDateTime fixed(QDate(2024, 1, 2), QTime(3, 4, 5));
+    QDateTime fixed(QDate(2024, 1, 2), QTime(3, 4, 5));
     auto previous = Clock::setSource([fixed] { return fixed; });
     EXPECT_EQ(Clock::now(), fixed);
     Clock::setSource(previous);
