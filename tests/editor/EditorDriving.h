@@ -10,7 +10,7 @@
 #include "tests/support/ProgramTestCase.h"
 #include "toolkit/Clock.h"
 #include "toolkit/DBGrid.h"
-#include "toolkit/RichEdit.h"
+#include "toolkit/NotesField.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QDateTime>
@@ -73,7 +73,7 @@ inline void openMutate(ProgramFixture& program, int row, Action action)
 }
 
 // Puts the caret at the start of paragraph of the notes and double-clicks there.
-inline void doubleClickParagraph(RichEdit* notes, int paragraph)
+inline void doubleClickParagraph(NotesField* notes, int paragraph)
 {
     QTextCursor c(notes->document()->findBlockByNumber(paragraph));
     notes->setTextCursor(c);
