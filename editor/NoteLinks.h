@@ -3,7 +3,7 @@
 #include <QString>
 
 class QWidget;
-class RichEdit;
+class NotesField;
 
 // The links in the notes field: every displayed line is a remark or names a
 // document, folder or link. Leaving the field drops a pair of double quotes
@@ -20,14 +20,15 @@ public:
 
     // Drops the enclosing double quotes of every displayed line of notes, from
     // the first to the last. One pair a line each time.
-    static void stripEnclosingQuotes(RichEdit& notes);
+    static void stripEnclosingQuotes(NotesField& notes);
     // Opens the displayed line that holds the caret (or the start of the
     // selection), unchanged, with owner as the owner window. Meanwhile the
     // current directory is the line's folder part without double quotes; when
     // that folder cannot be made current the directory stays as it is. The
     // earlier current directory is restored afterwards. A line with invisible
-    // direction controls is not opened (a message names them); a program, a
-    // launcher or an unusual kind of link is opened only after the user said
-    // Yes to a question naming it (LinkCheck). Reports nothing else.
-    static void openLineUnderCaret(RichEdit& notes, QWidget* owner);
+    // direction controls is not opened (a message names them), nor a line that
+    // names a local file or folder that is not there (a message names it); a
+    // program, a launcher or an unusual kind of link is opened only after the
+    // user said Yes to a question naming it (LinkCheck). Reports nothing else.
+    static void openLineUnderCaret(NotesField& notes, QWidget* owner);
 };

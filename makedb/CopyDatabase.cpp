@@ -1,7 +1,6 @@
 #include "makedb/CopyDatabase.h"
 
 #include "copy/CopyError.h"
-#include "copy/FileKind.h"
 #include "copy/PostgresSink.h"
 #include "copy/PostgresSource.h"
 #include "copy/ServerDatabase.h"
@@ -9,6 +8,7 @@
 #include "copy/SqliteSource.h"
 #include "copy/TableCopier.h"
 #include "copy/jet/JetSource.h"
+#include "data/engine/FileKind.h"
 #include "makedb/ToolError.h"
 
 #include <memory>

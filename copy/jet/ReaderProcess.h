@@ -14,7 +14,7 @@ class ReaderProcess {
 public:
     // The limits a reader works under.
     struct Limits {
-        int silenceMs = 60000;            // the longest wait for the child's next bytes
+        int silenceMs = 60000;                         // the longest wait for the child's next bytes
         std::size_t printCap = std::size_t(64) * 1024; // the most it may print to stdout and stderr
     };
 

@@ -2,13 +2,12 @@
 
 #include "data/engine/Engine.h"
 #include "data/engine/Snapshot.h"
+#include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresHandles.h"
 
 #include <QByteArray>
-#include <QStringList>
 
 #include <optional>
-#include <vector>
 
 // The server engine: a PostgreSQL database reached through libpq, that several
 // copies of the program on several machines share.
@@ -50,14 +49,17 @@ public:
     // when the server cannot be reached.
     bool couldChange(const QString& command) override;
 
+    // The last value that this connection's session took from a sequence (the
+    // identity of the main table's Id, after an INSERT); nullopt when the
+    // session took none, as after connecting anew.
+    std::optional<qint64> lastInsertId() override;
+
     // A statement as prepare() checked it, run by the calls below.
     struct Statement {
         QByteArray text;
         Access access = Access::ReadWrite;
         quint64 serial = 0;      // tells whether the server still holds it prepared
-        QStringList columnNames; // empty when it yields no rows
-        std::vector<Snapshot::Kind> columnKinds;
-        std::vector<bool> columnBooleans; // read as 1 and 0, as a file gives them
+        PostgresColumns columns; // none when it yields no rows
         bool readOnly = false;
     };
 

@@ -1,14 +1,18 @@
 // The note links on a notes field of their own: leaving the field drops the
 // enclosing double quotes of every displayed line, a double-click opens the
-// line under the caret with its folder as the current directory meanwhile;
-// also on notes of megabytes, while they load.
+// line under the caret with its folder as the current directory meanwhile, or
+// says that what it names is not there; also on notes of megabytes, while
+// they load.
 
 #include "editor/NoteLinks.h"
 #include "tests/links/LargeNote.h"
+#include "tests/support/BoxRecorder.h"
 #include "tests/support/OpenRecorder.h"
-#include "toolkit/RichEdit.h"
+#include "toolkit/DisplayedLines.h"
+#include "toolkit/NotesField.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,31 +30,39 @@ QString canonical(const QString& path)
 // Leaving the field as a walk over every displayed line of the whole note
 // does it: each line from the first to the last, the count taken anew after
 // each change.
-void stripEveryDisplayedLine(RichEdit& notes)
+void stripEveryDisplayedLine(NotesField& notes)
 {
-    for (int i = 0; i < notes.displayedLineCount(); ++i) {
-        const QString line = notes.displayedLine(i);
+    DisplayedLines lines(notes);
+    for (int i = 0; i < lines.count(); ++i) {
+        const QString line = lines.text(i);
         const QString stripped = NoteLinks::withoutEnclosingQuotes(line);
         if (stripped != line)
-            notes.replaceDisplayedLine(i, stripped);
+            lines.replace(i, stripped);
     }
 }
 
 // Words enough to wrap onto at least lines displayed lines in notes.
-QString wrapping(RichEdit& notes, const QString& word, int lines)
+QString wrapping(NotesField& notes, const QString& word, int lines)
 {
     QString paragraph = word;
     while (paragraph.size() < 20000) {
         notes.setText(paragraph);
-        if (notes.displayedLineCount() >= lines)
+        if (DisplayedLines(notes).count() >= lines)
             return paragraph;
         paragraph += QLatin1Char(' ') + word;
     }
     return QString();
 }
 
+// Makes an empty file at path.
+bool touch(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
 // The caret into the middle of paragraph block of notes.
-void caretIntoParagraph(RichEdit& notes, int block)
+void caretIntoParagraph(NotesField& notes, int block)
 {
     const QTextBlock b = notes.document()->findBlockByNumber(block);
     QTextCursor c(b);
@@ -95,7 +107,7 @@ private slots:
         QFETCH(QString, notes);
         QFETCH(int, exits);
         QFETCH(QString, expected);
-        RichEdit field;
+        NotesField field;
         field.resize(900, 300);
         field.setText(notes);
         for (int i = 0; i < exits; ++i)
@@ -107,26 +119,26 @@ private slots:
     {
         // One quoted word too long for the field: no displayed line both
         // starts and ends with a quote, so the paragraph keeps its quotes.
-        RichEdit field;
+        NotesField field;
         field.resize(300, 200);
         const QString word = QLatin1Char('"') + QString(200, u'a') + QLatin1Char('"');
         field.setText(word);
-        QVERIFY(field.displayedLineCount() > 1);
+        QVERIFY(DisplayedLines(field).count() > 1);
         NoteLinks::stripEnclosingQuotes(field);
         QCOMPARE(field.text(), word);
     }
 
     void quotedLastLineOfAWrappedParagraphIsStripped()
     {
-        RichEdit field;
+        NotesField field;
         field.resize(300, 200);
         // The shortest filler that pushes the quoted word onto a line of its own.
         QString filler;
         do {
             filler += QStringLiteral("a ");
             field.setText(filler + QStringLiteral("\"x\""));
-        } while (field.displayedLineCount() < 2 && filler.size() < 2000);
-        QCOMPARE(field.displayedLine(1), QStringLiteral("\"x\""));
+        } while (DisplayedLines(field).count() < 2 && filler.size() < 2000);
+        QCOMPARE(DisplayedLines(field).text(1), QStringLiteral("\"x\""));
 
         NoteLinks::stripEnclosingQuotes(field);
         QCOMPARE(field.text(), filler + QStringLiteral("x"));
@@ -159,12 +171,12 @@ private slots:
         QFETCH(QString, word);
         QFETCH(QString, around);
         QFETCH(bool, changes);
-        RichEdit field;
+        NotesField field;
         field.resize(300, 200);
         const QString paragraph = wrapping(field, word, 4);
         QVERIFY(!paragraph.isEmpty());
         const QString note = QString(around).replace(QStringLiteral("<p>"), paragraph);
-        RichEdit walked;
+        NotesField walked;
         walked.resize(300, 200);
         walked.setText(note);
         stripEveryDisplayedLine(walked);
@@ -191,7 +203,7 @@ private slots:
             + QStringLiteral("zie \"x\"\r\n\"G:\\eind.pdf\"");
         const QString expected = QStringLiteral("G:\\start.pdf\r\n") + part + QStringLiteral("midden\r\n") + part
             + QStringLiteral("zie \"x\"\r\nG:\\eind.pdf");
-        RichEdit field;
+        NotesField field;
         field.resize(900, 300);
         field.setText(note);
         QVERIFY(field.isLoading());
@@ -207,7 +219,7 @@ private slots:
     void leavingALargeNoteWithoutQuotes()
     {
         const QString note = LargeNote::lines(2 << 20);
-        RichEdit field;
+        NotesField field;
         field.resize(900, 300);
         field.setText(note);
         QVERIFY(field.isLoading());
@@ -228,15 +240,15 @@ private slots:
     void doubleClickOnALargeNote()
     {
         QFETCH(bool, whileLoading);
-        RichEdit notes;
+        NotesField notes;
         notes.resize(300, 200);
         QString paragraph = QStringLiteral("zie");
         for (int n = 0; n < 40; ++n)
             paragraph += QStringLiteral(" doc%1.pdf").arg(n);
-        RichEdit alone;
+        NotesField alone;
         alone.resize(300, 200);
         alone.setText(paragraph);
-        QVERIFY(alone.displayedLineCount() >= 3);
+        QVERIFY(DisplayedLines(alone).count() >= 3);
         const QString part = LargeNote::lines(1 << 20);
         notes.setText(QStringLiteral("kop\r\n") + paragraph + QStringLiteral("\r\n") + part + paragraph);
         QVERIFY(notes.isLoading());
@@ -244,14 +256,18 @@ private slots:
             notes.finishLoading();
         const QTextBlock block = whileLoading ? notes.document()->findBlockByNumber(1) : notes.document()->lastBlock();
         QTextCursor c(block);
-        c.setPosition(block.position() + static_cast<int>(alone.displayedLine(0).size()) + 2);
+        c.setPosition(block.position() + static_cast<int>(DisplayedLines(alone).text(0).size()) + 2);
         notes.setTextCursor(c);
+        // The line names a file that is there, in the current directory.
+        QTemporaryDir base;
+        QVERIFY(QDir::setCurrent(base.path()));
+        QVERIFY(touch(base.filePath(DisplayedLines(alone).text(1))));
         OpenRecorder opener;
 
         NoteLinks::openLineUnderCaret(notes, nullptr);
 
         QCOMPARE(opener.calls.size(), size_t(1));
-        QCOMPARE(opener.calls.front().request.file, alone.displayedLine(1));
+        QCOMPARE(opener.calls.front().request.file, DisplayedLines(alone).text(1));
         QCOMPARE(notes.isLoading(), whileLoading);
     }
 
@@ -289,47 +305,65 @@ private slots:
     {
         // <base> stands for a fresh folder, which is also the current
         // directory when the line is opened; it holds the folders "docs\"
-        // and "a b:". An empty during means the directory stays <base>.
+        // and "a b:", and the file that the line names. An empty during means
+        // the directory stays <base>.
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("file"); // the file the line names, made beforehand; empty for none
         QTest::newRow("plain line") << "<base>/docs\\report.pdf"
-                                    << "<base>/docs\\";
+                                    << "<base>/docs\\"
+                                    << "<base>/docs\\report.pdf";
         QTest::newRow("quoted line") << "\"<base>/a b:report.pdf\""
-                                     << "<base>/a b:";
+                                     << "<base>/a b:"
+                                     << "<base>/a b:report.pdf";
         QTest::newRow("folder relative to the current one") << "docs\\report.pdf"
-                                                            << "<base>/docs\\";
+                                                            << "<base>/docs\\"
+                                                            << "<base>/docs\\/docs\\report.pdf";
         QTest::newRow("empty line") << ""
+                                    << ""
                                     << "";
         QTest::newRow("line without folder") << "report.pdf"
-                                             << "";
+                                             << ""
+                                             << "<base>/report.pdf";
         QTest::newRow("folder that does not exist") << "<base>/missing\\report.pdf"
-                                                    << "";
-        QTest::newRow("drive letter") << "G:\\docs\\report.pdf"
-                                      << "";
+                                                    << ""
+                                                    << "<base>/missing\\report.pdf";
+        QTest::newRow("a folder") << "<base>/a b:"
+                                  << "<base>/a b:"
+                                  << "";
         QTest::newRow("link") << "https://example.org/a"
+                              << ""
                               << "";
+        QTest::newRow("mail link") << "mailto:someone@example.org"
+                                   << ""
+                                   << "";
     }
     void doubleClickOpensTheLine()
     {
         QFETCH(QString, line);
         QFETCH(QString, during);
+        QFETCH(QString, file);
         QTemporaryDir base;
         QVERIFY(base.isValid());
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("docs\\")));
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("a b:")));
         line.replace(QStringLiteral("<base>"), base.path());
         during = during.isEmpty() ? base.path() : during.replace(QStringLiteral("<base>"), base.path());
+        if (!file.isEmpty())
+            QVERIFY(touch(file.replace(QStringLiteral("<base>"), base.path())));
         QVERIFY(QDir::setCurrent(base.path()));
 
-        RichEdit notes;
+        NotesField notes;
         notes.resize(900, 300);
         notes.setText(QStringLiteral("first remark\r\n") + line + QStringLiteral("\r\n\"C:\\other\\x.pdf\""));
         caretIntoParagraph(notes, 1);
         QWidget owner;
         OpenRecorder opener;
+        BoxRecorder boxes;
 
         NoteLinks::openLineUnderCaret(notes, &owner);
 
+        QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
         QCOMPARE(opener.calls.size(), size_t(1));
         const OpenRecorder::Call& call = opener.calls.front();
         QCOMPARE(call.request.owner, &owner);
@@ -343,20 +377,81 @@ private slots:
         QCOMPARE(notes.text(), QStringLiteral("first remark\r\n") + line + QStringLiteral("\r\n\"C:\\other\\x.pdf\""));
     }
 
+    // A line that names a local file or folder that is not there opens
+    // nothing: a message names it, and where the line has a drive letter,
+    // says why this desktop cannot find it.
+    void doubleClickOnWhatIsNotThereSaysSo_data()
+    {
+        // <base> stands for a fresh folder, the current directory, which
+        // holds the folder "docs\" and nothing else.
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("message");
+        const QString missing = QStringLiteral("\"%1\" is not there: there is no file or folder \"%2\". Nothing was "
+                                               "opened. Correct the name on this line, or put the document there.");
+        const QString onDrive = QStringLiteral("\"%1\" is not there: it is a path on drive %2, as a desktop with "
+                                               "drive letters writes it, and this desktop has no drive letters. "
+                                               "Nothing was opened. Change the line to where the document lies on "
+                                               "this computer.");
+        QTest::newRow("full path") << "<base>/nothing.pdf" << missing.arg("<base>/nothing.pdf", "<base>/nothing.pdf");
+        QTest::newRow("name in the current directory")
+            << "report.pdf" << missing.arg("report.pdf", "<base>/report.pdf");
+        QTest::newRow("quoted") << "\"<base>/a b.pdf\"" << missing.arg("<base>/a b.pdf", "<base>/a b.pdf");
+        QTest::newRow("name in the line's own folder")
+            << "docs\\report.pdf" << missing.arg("docs\\report.pdf", "<base>/docs\\/docs\\report.pdf");
+        QTest::newRow("folder") << "<base>/gone/" << missing.arg("<base>/gone/", "<base>/gone/");
+        QTest::newRow("file link") << "file:///nonexistent/x.pdf"
+                                   << missing.arg("file:///nonexistent/x.pdf", "/nonexistent/x.pdf");
+        QTest::newRow("remark") << "Bellen na de bouwvak"
+                                << missing.arg("Bellen na de bouwvak", "<base>/Bellen na de bouwvak");
+        QTest::newRow("drive letter") << "G:\\Kampelorivandra\\Offertes\\Jansen_dak_2024.docx"
+                                      << onDrive.arg("G:\\Kampelorivandra\\Offertes\\Jansen_dak_2024.docx", "G:");
+        QTest::newRow("quoted drive letter path with blanks")
+            << "\"G:\\Kampelorivandra\\Handleidingen\\Tzerra Ace.pdf\""
+            << onDrive.arg("G:\\Kampelorivandra\\Handleidingen\\Tzerra Ace.pdf", "G:");
+        QTest::newRow("small drive letter, forward slashes") << "c:/data/x.txt" << onDrive.arg("c:/data/x.txt", "C:");
+    }
+    void doubleClickOnWhatIsNotThereSaysSo()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("docs\\")));
+        const QString real = canonical(base.path());
+        line.replace(QStringLiteral("<base>"), real);
+        message.replace(QStringLiteral("<base>"), real);
+        QVERIFY(QDir::setCurrent(real));
+        NotesField notes;
+        notes.resize(900, 300);
+        notes.setText(QStringLiteral("first remark\r\n") + line);
+        caretIntoParagraph(notes, 1);
+        OpenRecorder opener;
+        BoxRecorder boxes;
+        boxes.expect(MessageBoxes::Kind::Message, message);
+
+        NoteLinks::openLineUnderCaret(notes, nullptr);
+
+        QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
+        QCOMPARE(opener.calls.size(), size_t(0));
+        QCOMPARE(QDir::currentPath(), real);
+    }
+
     void onlyTheDisplayedLineUnderTheCaretIsOpened()
     {
-        RichEdit notes;
+        NotesField notes;
         notes.resize(300, 200);
         QString paragraph = QStringLiteral("see");
-        for (int n = 0; notes.displayedLineCount() < 3 && n < 500; ++n) {
+        for (int n = 0; DisplayedLines(notes).count() < 3 && n < 500; ++n) {
             paragraph += QStringLiteral(" doc%1.pdf").arg(n);
             notes.setText(paragraph);
         }
-        QVERIFY(notes.displayedLineCount() >= 3);
-        const QString second = notes.displayedLine(1);
+        QVERIFY(DisplayedLines(notes).count() >= 3);
+        const QString second = DisplayedLines(notes).text(1);
+        QTemporaryDir base;
+        QVERIFY(QDir::setCurrent(base.path()));
+        QVERIFY(touch(base.filePath(second)));
         QTextCursor c = notes.textCursor();
-        c.setPosition(static_cast<int>(notes.displayedLine(0).size()) + 2);
-        c.setPosition(static_cast<int>(notes.displayedLine(0).size()) + 4, QTextCursor::KeepAnchor);
+        c.setPosition(static_cast<int>(DisplayedLines(notes).text(0).size()) + 2);
+        c.setPosition(static_cast<int>(DisplayedLines(notes).text(0).size()) + 4, QTextCursor::KeepAnchor);
         notes.setTextCursor(c);
         OpenRecorder opener;
 
@@ -370,8 +465,9 @@ private slots:
     {
         QTemporaryDir base;
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("docs\\")));
+        QVERIFY(touch(base.filePath(QStringLiteral("docs\\/docs\\a.pdf"))));
         QVERIFY(QDir::setCurrent(base.path()));
-        RichEdit notes;
+        NotesField notes;
         notes.setText(QStringLiteral("docs\\a.pdf"));
         const ShellOpen::Handler previous
             = ShellOpen::setHandler([](const ShellOpen::Request&) { throw std::runtime_error("opener failed"); });
