@@ -51,7 +51,7 @@ ServerDatabase::ServerDatabase(const std::string& connection)
     PQsetNoticeProcessor(
         connection_.get(), [](void*, const char*) {}, nullptr);
     name_ = std::string("database ") + PQdb(connection_.get()) + " on " + PQhost(connection_.get());
-    exec("SET search_path = kampelo, pg_catalog, \"$user\", public; SET standard_conforming_strings = on; "
+    exec("SET search_path = kampelo, pg_catalog, public, pg_temp; SET standard_conforming_strings = on; "
          "SET client_encoding = 'UTF8'",
          "settings");
 }

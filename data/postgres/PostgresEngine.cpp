@@ -4,43 +4,13 @@
 #include "data/engine/PreparedStatement.h"
 #include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresConnectionString.h"
+#include "data/postgres/PostgresMessage.h"
+#include "data/postgres/PostgresSignIn.h"
 #include "data/postgres/PostgresSqlText.h"
 
 #include <cstring>
 
 namespace {
-
-// The program's own settings, applied after the link's and after anything the
-// environment sent at sign-in (libpq passes PGDATESTYLE, PGTZ and PGGEQO on).
-// The search path puts the schema kampelo before pg_catalog, so that LIKE and
-// NOT LIKE on text resolve to its operators, which fold every letter and take a
-// backslash literally. Reads run in READ COMMITTED, which the guard needs: a
-// writer that waited for another's row lock checks the old values again on
-// the row as the other left it. The planner is told that rows cost little to
-// pass between its workers, as they do when one client takes a whole result:
-// a search over many records then scans the table in parallel. Statements are
-// not compiled (jit): that costs more than it saves on the program's. The last
-// column tells whether the schema kampelo is there.
-const char* const kSettings
-    = "SELECT pg_catalog.set_config('search_path', 'kampelo, pg_catalog, \"$user\", public', false),"
-      " pg_catalog.set_config('standard_conforming_strings', 'on', false),"
-      " pg_catalog.set_config('lock_timeout', '5000', false),"
-      " pg_catalog.set_config('default_transaction_isolation', 'read committed', false),"
-      " pg_catalog.set_config('default_transaction_read_only', 'off', false),"
-      " pg_catalog.set_config('bytea_output', 'hex', false),"
-      " pg_catalog.set_config('DateStyle', 'ISO, YMD', false),"
-      " pg_catalog.set_config('TimeZone', pg_catalog.current_setting('log_timezone'), false),"
-      " pg_catalog.set_config('geqo', 'on', false),"
-      " pg_catalog.set_config('jit', 'off', false),"
-      " pg_catalog.set_config('parallel_tuple_cost', '0.01', false),"
-      " pg_catalog.to_regnamespace('kampelo') IS NOT NULL";
-constexpr int kSchemaColumn = 11;
-static_assert(PostgresEngine::kLockTimeoutMs == 5000, "kSettings spells the lock timeout out");
-
-QString trimmedMessage(const char* message)
-{
-    return QString::fromUtf8(message ? message : "").trimmed();
-}
 
 class PostgresPrepared : public PreparedStatement {
 public:
@@ -86,36 +56,7 @@ void PostgresEngine::connect()
 {
     connection_.reset();
     preparedSerial_ = 0;
-    PgConnection connection(PQconnectdb(connectionString_.constData()));
-    if (!connection || PQstatus(connection.get()) != CONNECTION_OK) {
-        const QString why
-            = connection ? trimmedMessage(PQerrorMessage(connection.get())) : QStringLiteral("out of memory");
-        throw EngineError(QStringLiteral("Could not connect to the database server that the link file \"%1\" "
-                                         "names: %2")
-                              .arg(linkFile_, why.simplified()));
-    }
-    // Notices ("there is no transaction in progress", ...) are no errors and
-    // must not reach standard error.
-    PQsetNoticeProcessor(
-        connection.get(), [](void*, const char*) {}, nullptr);
-    const PgResult settings(PQexec(connection.get(), kSettings));
-    if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
-        throw EngineError(QStringLiteral("The database server that the link file \"%1\" names refused the "
-                                         "program's settings: %2")
-                              .arg(linkFile_, trimmedMessage(PQresultErrorMessage(settings.get()))));
-    }
-    if (std::strcmp(PQgetvalue(settings.get(), 0, kSchemaColumn), "t") != 0) {
-        throw EngineError(QStringLiteral("The database that the link file \"%1\" names was not made for this "
-                                         "program: it lacks the schema kampelo. Make it with kampelo-makedb.")
-                              .arg(linkFile_));
-    }
-    const char* encoding = PQparameterStatus(connection.get(), "server_encoding");
-    if (encoding == nullptr || std::strcmp(encoding, "UTF8") != 0) {
-        throw EngineError(QStringLiteral("The database that the link file \"%1\" names does not hold its text as "
-                                         "UTF-8 (it uses %2).")
-                              .arg(linkFile_, QString::fromUtf8(encoding ? encoding : "?")));
-    }
-    connection_ = std::move(connection);
+    connection_ = PostgresSignIn::open(connectionString_, linkFile_);
 }
 
 PGconn* PostgresEngine::live()

@@ -3,6 +3,7 @@
 #include "data/engine/Engine.h"
 #include "data/engine/Snapshot.h"
 #include "data/postgres/PostgresColumns.h"
+#include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresHandles.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@
 class PostgresEngine : public Engine {
 public:
     // How long a statement waits for another connection's lock before it fails.
-    static constexpr int kLockTimeoutMs = 5000;
+    static constexpr int kLockTimeoutMs = PostgresConnectionString::kLockTimeoutMs;
 
     // Connects to the server that link, the connection string read from the
     // link file linkFile, names (see PostgresConnectionString), then applies the
@@ -86,7 +87,7 @@ private:
         bool started = false; // rows (or the end) have come: the snapshot was reset
     };
 
-    // Opens a new connection and applies the program's settings.
+    // Opens a new connection with the program's settings (PostgresSignIn).
     void connect();
     // The open connection; connects again first when the last one was lost.
     // Raises EngineError when another statement's rows are still being read.

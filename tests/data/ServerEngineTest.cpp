@@ -164,7 +164,7 @@ TEST_F(Server, WhileTheServerIsDownEachActionFailsAndTheFirstAfterItWorks)
     cutTheProgramOff();
     EXPECT_TRUE(error(query, {Statements::kFullTable}).contains(QStringLiteral("was lost")));
     const QString down = runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'b'"));
-    EXPECT_TRUE(down.startsWith(QStringLiteral("Could not connect"))) << down.toStdString();
+    EXPECT_TRUE(down.contains(QStringLiteral("did not let the user kampelo sign in"))) << down.toStdString();
     allowConnections(true);
     EXPECT_EQ(runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'b'")), QString());
     EXPECT_EQ(query.rowsAffected(), 1);

@@ -220,17 +220,20 @@ TEST(ServerTool, TheLinkFileSendsTheProgramToTheServer)
     EXPECT_TRUE(existing.output.contains(QStringLiteral("exists already"))) << existing.output.toStdString();
 }
 
-TEST(ServerTool, ALinkWithAPasswordIsNotWritten)
+TEST(ServerTool, ALinkWithAPasswordOrWithoutProofOfTheServerIsNotWritten)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
-    for (const char* connection : {"host=db.example dbname=kampelo user=kampelo password=secret",
-                                   "postgresql://kampelo:secret@db.example/kampelo", "host='unterminated"}) {
+    for (const char* connection :
+         {"host=db.example dbname=kampelo user=kampelo password=secret channel_binding=require",
+          "postgresql://kampelo:secret@db.example/kampelo?channel_binding=require", "host='unterminated",
+          "host=db.example dbname=kampelo user=kampelo"}) {
         const ToolRun run = runTool({QStringLiteral("--link"), QString::fromUtf8(connection), link});
         EXPECT_EQ(run.exitCode, 1) << connection;
         EXPECT_FALSE(QFile::exists(link)) << connection;
     }
-    EXPECT_TRUE(runTool({QStringLiteral("--link"), QStringLiteral("host=db.example dbname=kampelo user=kampelo"), link})
+    EXPECT_TRUE(runTool({QStringLiteral("--link"),
+                         QStringLiteral("host=db.example dbname=kampelo user=kampelo channel_binding=require"), link})
                     .output.isEmpty());
     EXPECT_TRUE(QFile::exists(link));
 }

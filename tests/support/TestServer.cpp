@@ -44,6 +44,15 @@ QString TestServer::address()
     return cached;
 }
 
+QString TestServer::serverUser()
+{
+    for (const QString& pair : address().split(u' ', Qt::SkipEmptyParts)) {
+        if (pair.startsWith(QStringLiteral("requirepeer=")))
+            return pair.section(u'=', 1);
+    }
+    return {};
+}
+
 QString TestServer::connectionString(const QString& database, const QString& user)
 {
     return address() + QStringLiteral(" dbname=%1 user=%2").arg(database, user);
@@ -82,7 +91,7 @@ PgResult TestServer::exec(PGconn* connection, const QString& sql)
 
 QString TestServer::createDatabase(bool withSchema)
 {
-    const QString name = QStringLiteral("k") + QUuid::createUuid().toString(QUuid::Id128).left(20);
+    QString name = QStringLiteral("k") + QUuid::createUuid().toString(QUuid::Id128).left(20);
     {
         const PgConnection admin = connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
         exec(admin.get(),
