@@ -74,12 +74,12 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
     const QByteArray utf8 = command.toUtf8();
     if (utf8.contains('\0')) {
         throw EngineError(QStringLiteral("The statement holds a NUL character (code 0), which the database server "
-                                         "cannot store; nothing was run."));
+                                         "cannot store, so nothing was run. Remove it and run the statement again."));
     }
     const PostgresSqlText text({utf8.constData(), size_t(utf8.size())});
     switch (text.statementCount()) {
     case PostgresSqlText::Count::None:
-        throw EngineError(QStringLiteral("The statement text is empty."));
+        throw EngineError(QStringLiteral("The statement text is empty. Write a statement and run it again."));
     case PostgresSqlText::Count::Several:
         throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
     case PostgresSqlText::Count::One:
@@ -187,14 +187,31 @@ void PostgresEngine::abandon(const Statement& statement) noexcept
         // Not stopped: the rest of its rows are dropped as they come.
     }
     while (PgResult result{PQgetResult(connection)}) { }
-    const PGTransactionStatusType state = PQtransactionStatus(connection);
-    if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR) {
-        preparedSerial_ = 0;
-        const PgResult rolledBack(PQexec(connection, "ROLLBACK"));
-        if (PQresultStatus(rolledBack.get()) != PGRES_COMMAND_OK) {
-            // Only a broken connection refuses it; the next statement connects again.
-        }
+    if (const PgResult ended = endTransaction(statement); !ended) {
+        // Only a broken connection refuses it; the next statement connects again.
     }
+}
+
+PgResult PostgresEngine::endTransaction(const Statement& statement)
+{
+    PGconn* connection = connection_.get();
+    const PGTransactionStatusType state = PQtransactionStatus(connection);
+    const bool open = state == PQTRANS_INTRANS || state == PQTRANS_INERROR;
+    // A reader may have taken advisory locks for the session, which outlive
+    // its transaction: they are given back with it.
+    const bool reader = statement.access == Access::ReadOnly;
+    if (!open && !reader)
+        return {};
+    // Simple queries: they also drop the unnamed statement.
+    preparedSerial_ = 0;
+    const char* end = !reader ? "ROLLBACK"
+        : open                ? "ROLLBACK; SELECT pg_catalog.pg_advisory_unlock_all()"
+                              : "SELECT pg_catalog.pg_advisory_unlock_all()";
+    PgResult ended(PQexec(connection, end));
+    const ExecStatusType status = PQresultStatus(ended.get());
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return {};
+    return ended;
 }
 
 void PostgresEngine::start(const Statement& statement, bool rowByRow)
@@ -203,7 +220,9 @@ void PostgresEngine::start(const Statement& statement, bool rowByRow)
     if (statement.access == Access::ReadOnly) {
         // A simple query: it also drops the unnamed statement.
         preparedSerial_ = 0;
-        const PgResult begun(PQexec(connection, "BEGIN TRANSACTION READ ONLY"));
+        const QByteArray begin = "BEGIN TRANSACTION READ ONLY; SET LOCAL statement_timeout = "
+            + QByteArray::number(qint64(readOnlyTimeLimit_.count()));
+        const PgResult begun(PQexec(connection, begin.constData()));
         if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
             raiseFrom(begun.get());
     }
@@ -255,14 +274,16 @@ std::optional<qint64> PostgresEngine::collect(const Statement& statement, Snapsh
         case PGRES_EMPTY_QUERY:
             break;
         case PGRES_COPY_IN:
-            progress.refusal = QStringLiteral("COPY cannot run here.");
+            progress.refusal = QStringLiteral("COPY cannot run in the program, so nothing was copied. Copy records "
+                                              "with kampelo-makedb --copy.");
             if (PQputCopyEnd(connection, "COPY cannot run here") < 0) {
                 progress_.reset();
                 raiseFrom(nullptr);
             }
             break;
         case PGRES_COPY_OUT: {
-            progress.refusal = QStringLiteral("COPY cannot run here.");
+            progress.refusal = QStringLiteral("COPY cannot run in the program, so nothing was copied. Copy records "
+                                              "with kampelo-makedb --copy.");
             char* buffer = nullptr;
             int size = 0;
             while ((size = PQgetCopyData(connection, &buffer, 0)) > 0) {
@@ -297,45 +318,47 @@ void PostgresEngine::finish(const Statement& statement, const PGresult* failure,
     PGconn* connection = connection_.get();
     const PGTransactionStatusType state = PQtransactionStatus(connection);
     const bool open = state == PQTRANS_INTRANS || state == PQTRANS_INERROR;
-    if (open) {
-        // Rolled back, never committed: a read-only statement's settings end
-        // with it, and a transaction that a statement opened ends here.
-        preparedSerial_ = 0;
-        const PgResult rolledBack(PQexec(connection, "ROLLBACK"));
-        if (PQresultStatus(rolledBack.get()) != PGRES_COMMAND_OK)
-            raiseFrom(rolledBack.get());
-    }
+    // Rolled back, never committed: a read-only statement's settings end with
+    // it, and a transaction that a statement opened ends here.
+    if (const PgResult ended = endTransaction(statement))
+        raiseFrom(ended.get());
     if (failure != nullptr)
-        raiseFrom(failure);
+        raiseFrom(failure, statement.access);
     if (!refusal.isEmpty())
         throw EngineError(refusal);
     if (open && statement.access == Access::ReadWrite) {
         throw EngineError(QStringLiteral("The statement opened a transaction, which cannot stay open between "
-                                         "statements; it was rolled back."));
+                                         "statements, so it was rolled back. Run each statement on its own."));
     }
 }
 
-void PostgresEngine::raiseFrom(const PGresult* failure)
+void PostgresEngine::raiseFrom(const PGresult* failure, Access access)
 {
     PGconn* connection = connection_.get();
     if (connection == nullptr || PQstatus(connection) != CONNECTION_OK)
         raiseLost(trimmedMessage(failure ? PQresultErrorMessage(failure) : PQerrorMessage(connection)));
-    if (failure == nullptr)
-        throw EngineError(trimmedMessage(PQerrorMessage(connection)));
+    if (failure == nullptr) {
+        throw EngineError(QStringLiteral("The database server could not be given the statement. Try again, and "
+                                         "tell the administrator if it keeps happening.\n\nDetails: %1")
+                              .arg(trimmedMessage(PQerrorMessage(connection))));
+    }
     const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
     if (state != nullptr && std::strcmp(state, "25006") == 0) // read_only_sql_transaction
         throw EngineError(readOnlyRefusal());
-    const char* primary = PQresultErrorField(failure, PG_DIAG_MESSAGE_PRIMARY);
-    QString message = primary ? trimmedMessage(primary) : trimmedMessage(PQresultErrorMessage(failure));
-    if (const char* detail = PQresultErrorField(failure, PG_DIAG_MESSAGE_DETAIL))
-        message += u'\n' + trimmedMessage(detail);
-    throw EngineError(message);
+    if (state != nullptr && std::strcmp(state, "57014") == 0 && access == Access::ReadOnly) { // query_canceled
+        throw EngineError(QStringLiteral("The statement ran longer than %1 seconds, the limit for a filter's "
+                                         "statements, and was stopped. Narrow the filter's conditions and run it "
+                                         "again.")
+                              .arg(double(readOnlyTimeLimit_.count()) / 1000.0));
+    }
+    throw EngineError(refusalMessage(failure, QString::fromUtf8(PQuser(connection))));
 }
 
 void PostgresEngine::raiseLost(const QString& why)
 {
     preparedSerial_ = 0;
-    throw EngineError(QStringLiteral("The connection to the database server was lost (%1); the next action "
-                                     "connects again.")
+    throw EngineError(QStringLiteral("The connection to the database server was lost. The next action connects "
+                                     "again; if that fails too, ask the administrator whether the server runs.\n\n"
+                                     "Details: %1")
                           .arg(why.simplified()));
 }
