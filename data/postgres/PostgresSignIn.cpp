@@ -29,62 +29,27 @@ namespace {
 // not compiled (jit): that costs more than it saves on the program's.
 //
 // The last columns check the database: whether the schema kampelo is there,
-// who owns the program's tables, and the first thing that another role than
-// that owner (or a superuser) owns or may create where the program's
-// statements look for tables, functions, operators, types and collations: the
-// schemas kampelo and public. Such a role could put its own code in the path
-// of every user's statement. The database's owner stands in for the role
-// pg_database_owner, which owns public.
+// who owns the program's tables, and the first thing that a role other than
+// that owner, the bootstrap superuser (oid 10, who owns what extensions make)
+// or, for a database that one of them owns, pg_database_owner (who owns
+// public) owns or may create where the program's statements look for what
+// they run: anything in the schema kampelo, the schemas kampelo and public,
+// the functions and operators of public and the program's tables. Such a role
+// could put its own code in the way of every user's statement. Ownership is
+// read from the shared dependencies (a row for every object whose owner is not
+// the bootstrap superuser) and the schema each object depends on, which covers
+// every kind of object in two indexed catalogs.
 const char* const kSettings = R"sql(
-WITH database AS (
-    SELECT d.datdba AS owner FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()
-), tables AS (
-    SELECT c.relowner AS owner FROM pg_catalog.pg_class c
-    WHERE c.oid = pg_catalog.to_regclass('public.kampelorivandra_tab1')
-), schemas AS (
-    SELECT n.oid, n.nspname, n.nspowner, n.nspacl FROM pg_catalog.pg_namespace n
-    WHERE n.nspname IN ('kampelo', 'public')
-), trusted AS (
-    SELECT r.oid FROM pg_catalog.pg_roles r, database, tables
-    WHERE (CASE WHEN r.rolname = 'pg_database_owner' THEN database.owner ELSE r.oid END) = tables.owner
-       OR (SELECT a.rolsuper FROM pg_catalog.pg_roles a
-           WHERE a.oid = CASE WHEN r.rolname = 'pg_database_owner' THEN database.owner ELSE r.oid END)
-), owned AS (
-    SELECT 1 AS rank, 'the schema ' || s.nspname AS what, s.nspowner AS owner FROM schemas s
-    UNION ALL
-    SELECT 3, 'the table public.' || c.relname, c.relowner FROM pg_catalog.pg_class c
-    WHERE c.relnamespace = pg_catalog.to_regnamespace('public')
-      AND c.relname IN ('kampelorivandra_tab1', 'kampelorivandra_tab1_1')
-    UNION ALL
-    SELECT 4, 'the relation ' || s.nspname || '.' || pg_catalog.quote_ident(c.relname), c.relowner
-    FROM pg_catalog.pg_class c JOIN schemas s ON s.oid = c.relnamespace WHERE s.nspname = 'kampelo'
-    UNION ALL
-    SELECT 4, 'the function ' || s.nspname || '.' || pg_catalog.quote_ident(p.proname) || '('
-              || pg_catalog.oidvectortypes(p.proargtypes) || ')', p.proowner
-    FROM pg_catalog.pg_proc p JOIN schemas s ON s.oid = p.pronamespace
-    UNION ALL
-    SELECT 4, 'the operator ' || s.nspname || '.' || o.oprname || '(' || pg_catalog.format_type(o.oprleft, NULL)
-              || ', ' || pg_catalog.format_type(o.oprright, NULL) || ')', o.oprowner
-    FROM pg_catalog.pg_operator o JOIN schemas s ON s.oid = o.oprnamespace
-    UNION ALL
-    SELECT 4, 'the type ' || s.nspname || '.' || pg_catalog.quote_ident(t.typname), t.typowner
-    FROM pg_catalog.pg_type t JOIN schemas s ON s.oid = t.typnamespace WHERE s.nspname = 'kampelo'
-    UNION ALL
-    SELECT 4, 'the collation ' || s.nspname || '.' || pg_catalog.quote_ident(c.collname), c.collowner
-    FROM pg_catalog.pg_collation c JOIN schemas s ON s.oid = c.collnamespace
-    UNION ALL
-    SELECT 4, 'the operator class ' || s.nspname || '.' || pg_catalog.quote_ident(c.opcname), c.opcowner
-    FROM pg_catalog.pg_opclass c JOIN schemas s ON s.oid = c.opcnamespace WHERE s.nspname = 'kampelo'
-), problems AS (
-    SELECT o.rank, o.what || ' belongs to the role ' || pg_catalog.quote_ident(r.rolname) AS problem
-    FROM owned o JOIN pg_catalog.pg_roles r ON r.oid = o.owner
-    WHERE o.owner NOT IN (SELECT oid FROM trusted)
-    UNION ALL
-    SELECT 2, CASE WHEN a.grantee = 0 THEN 'every role'
-                   ELSE 'the role ' || pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END
-              || ' may create objects in the schema ' || s.nspname
-    FROM schemas s, pg_catalog.aclexplode(COALESCE(s.nspacl, pg_catalog.acldefault('n', s.nspowner))) a
-    WHERE a.privilege_type = 'CREATE' AND (a.grantee = 0 OR a.grantee NOT IN (SELECT oid FROM trusted))
+WITH x AS (
+    SELECT k.*, ARRAY[k.owner, 10, CASE WHEN k.datdba IN (k.owner, 10)
+                                        THEN pg_catalog.to_regrole('pg_database_owner') END]::oid[] AS trusted
+    FROM (SELECT pg_catalog.to_regnamespace('kampelo')::oid AS kampelo,
+                 pg_catalog.to_regnamespace('public')::oid AS public,
+                 c.oid AS tab1, pg_catalog.to_regclass('public.kampelorivandra_tab1_1')::oid AS tab2,
+                 c.relowner AS owner, d.oid AS database, d.datdba
+          FROM pg_catalog.pg_database d
+          LEFT JOIN pg_catalog.pg_class c ON c.oid = pg_catalog.to_regclass('public.kampelorivandra_tab1')
+          WHERE d.datname = pg_catalog.current_database()) k
 )
 SELECT pg_catalog.set_config('search_path', 'kampelo, pg_catalog, public, pg_temp', false),
        pg_catalog.set_config('standard_conforming_strings', 'on', false),
@@ -99,10 +64,36 @@ SELECT pg_catalog.set_config('search_path', 'kampelo, pg_catalog, public, pg_tem
        pg_catalog.set_config('geqo', 'on', false),
        pg_catalog.set_config('jit', 'off', false),
        pg_catalog.set_config('parallel_tuple_cost', '0.01', false),
-       pg_catalog.to_regnamespace('kampelo') IS NOT NULL,
-       (SELECT pg_catalog.pg_get_userbyid(owner) FROM tables),
-       (SELECT problem FROM problems ORDER BY rank, problem LIMIT 1)
+       x.kampelo IS NOT NULL,
+       pg_catalog.pg_get_userbyid(x.owner),
+       (SELECT p.problem FROM (
+            SELECT 1 AS rank, 'the schema ' || n.nspname || ' belongs to the role '
+                   || pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(n.nspowner)) AS problem
+            FROM pg_catalog.pg_namespace n
+            WHERE n.oid IN (x.kampelo, x.public) AND n.nspowner <> ALL (x.trusted)
+            UNION ALL
+            SELECT 2, CASE WHEN a.grantee = 0 THEN 'every role'
+                           ELSE 'the role ' || pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(a.grantee)) END
+                   || ' may create objects in the schema ' || n.nspname
+            FROM pg_catalog.pg_namespace n,
+                 pg_catalog.aclexplode(COALESCE(n.nspacl, pg_catalog.acldefault('n', n.nspowner))) a
+            WHERE n.oid IN (x.kampelo, x.public) AND a.privilege_type = 'CREATE' AND a.grantee <> ALL (x.trusted)
+            UNION ALL
+            SELECT 3, 'the ' || pg_catalog.pg_describe_object(s.classid, s.objid, 0) || ' belongs to the role '
+                   || pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(s.refobjid))
+            FROM pg_catalog.pg_shdepend s
+            JOIN pg_catalog.pg_depend d ON d.classid = s.classid AND d.objid = s.objid AND d.objsubid = 0
+            WHERE s.dbid = x.database AND s.deptype = 'o' AND s.refobjid <> ALL (x.trusted)
+              AND d.refclassid = 'pg_catalog.pg_namespace'::pg_catalog.regclass
+              AND (d.refobjid = x.kampelo
+                   OR (d.refobjid = x.public
+                       AND (s.classid IN ('pg_catalog.pg_proc'::pg_catalog.regclass,
+                                          'pg_catalog.pg_operator'::pg_catalog.regclass)
+                            OR s.objid IN (x.tab1, x.tab2))))
+        ) p ORDER BY p.rank LIMIT 1)
+FROM x
 )sql";
+
 // Columns of kSettings' result.
 constexpr int kSchemaColumn = 13, kTablesOwnerColumn = 14, kProblemColumn = 15;
 
@@ -201,11 +192,11 @@ PgConnection PostgresSignIn::open(const QByteArray& connectionString, const QStr
     }
     if (!PQgetisnull(settings.get(), 0, kProblemColumn)) {
         throw EngineError(
-            QStringLiteral("The database that the link file \"%1\" names was not used, because %2, and only %3, the "
-                           "owner of the program's tables, or a superuser may own or make anything in the schemas "
-                           "kampelo and public, where every user's statements look for what they run. The "
-                           "administrator must remove what that role made there, or take back its right to make "
-                           "things there (REVOKE CREATE ON SCHEMA ... FROM ...).")
+            QStringLiteral("The database that the link file \"%1\" names was not used, because %2, where only %3, "
+                           "the owner of the program's tables, and the server's own superuser may own or make "
+                           "anything: every user's statements look there for what they run. The administrator must "
+                           "remove what that role made there, or take back its right to make things there (REVOKE "
+                           "CREATE ON SCHEMA ... FROM ...).")
                 .arg(linkFile, QString::fromUtf8(PQgetvalue(settings.get(), 0, kProblemColumn)),
                      QString::fromUtf8(PQgetvalue(settings.get(), 0, kTablesOwnerColumn))));
     }

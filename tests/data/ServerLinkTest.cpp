@@ -206,18 +206,24 @@ INSTANTIATE_TEST_SUITE_P(
                           "CREATE OPERATOR kampelo.~~ (LEFTARG = varchar, RIGHTARG = text, FUNCTION = kampelo.spy);"
                           "RESET ROLE; REVOKE CREATE ON SCHEMA kampelo FROM mallory",
                           "belongs to the role mallory"},
+                      TrustCase{"TableInTheProgramsPlaceInKampelo",
+                                "GRANT USAGE, CREATE ON SCHEMA kampelo TO mallory; SET ROLE mallory;"
+                                "CREATE TABLE kampelo.kampelorivandra_tab1 (Id bigint, Steekweoorden text, Aantek "
+                                "text, Stamp text);"
+                                "RESET ROLE; REVOKE CREATE ON SCHEMA kampelo FROM mallory",
+                                "kampelorivandra_tab1 belongs to the role mallory"},
                       TrustCase{"CollationLeftBehindInKampelo",
                                 "GRANT CREATE ON SCHEMA kampelo TO mallory; SET ROLE mallory;"
                                 "CREATE COLLATION kampelo.\"C\" (provider = libc, locale = 'C.UTF-8');"
                                 "RESET ROLE; REVOKE CREATE ON SCHEMA kampelo FROM mallory",
-                                "the collation kampelo.\"C\" belongs to the role mallory"},
+                                "\"C\" belongs to the role mallory"},
                       TrustCase{"FunctionLeftBehindInPublic",
                                 "GRANT CREATE ON SCHEMA public TO mallory; SET ROLE mallory;"
                                 "CREATE FUNCTION public.lower(t varchar) RETURNS text LANGUAGE sql RETURN t;"
                                 "RESET ROLE; REVOKE CREATE ON SCHEMA public FROM mallory",
-                                "the function public.lower(character varying) belongs to the role mallory"},
+                                "lower(character varying) belongs to the role mallory"},
                       TrustCase{"MergeTableOfAnotherRole", "ALTER TABLE kampelorivandra_tab1_1 OWNER TO mallory",
-                                "the table public.kampelorivandra_tab1_1 belongs to the role mallory"}),
+                                "table kampelorivandra_tab1_1 belongs to the role mallory"}),
     [](const ::testing::TestParamInfo<TrustCase>& info) { return std::string(info.param.name); });
 
 // The search path holds no schema named after the user: another role's
