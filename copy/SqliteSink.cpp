@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -29,6 +30,37 @@ void syncFolder(const std::string& folder)
     }
 }
 
+// The suffix of the name a copy writes under, before the six letters mkstemp adds.
+constexpr char kPartial[] = ".partial-";
+constexpr size_t kUniqueLetters = 6;
+
+// Removes the files that earlier copies to target wrote and left behind when
+// they were stopped (killed, the machine lost power): a copy holds a lock on
+// its file while it lives, so a file whose lock can be taken has no writer left.
+void removeLeftovers(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const auto slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kPartial;
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return; // the copy then fails with its own message when it makes its file
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kUniqueLetters || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = folder + '/' + name;
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st { };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
 } // namespace
 
 SqliteSink::SqliteSink(const std::string& target)
@@ -37,14 +69,25 @@ SqliteSink::SqliteSink(const std::string& target)
     struct stat st { };
     if (::lstat(target.c_str(), &st) == 0)
         throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
-    std::vector<char> name(target.begin(), target.end());
-    const char suffix[] = ".partial-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw CopyError(CopyError::Kind::Target, folderOf(target) + ": cannot write there: " + std::strerror(errno));
-    ::close(fd);
-    temporary_ = name.data();
+    removeLeftovers(target);
+    // The file is locked while this copy lives (see removeLeftovers). Another
+    // copy may remove it between its making and its locking; then it is made anew.
+    for (;;) {
+        std::string name = target + kPartial + std::string(kUniqueLetters, 'X');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw CopyError(CopyError::Kind::Target,
+                            folderOf(target) + ": cannot write there: " + std::strerror(errno));
+        struct stat mine { };
+        struct stat named { };
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(name.c_str(), &named) == 0
+            && mine.st_ino == named.st_ino && mine.st_dev == named.st_dev) {
+            lock_ = fd;
+            temporary_ = name;
+            break;
+        }
+        ::close(fd);
+    }
 
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(temporary_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -66,6 +109,8 @@ SqliteSink::~SqliteSink()
         if (!temporary_.empty())
             ::unlink(temporary_.c_str());
     }
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 void SqliteSink::fail(const std::string& what) const

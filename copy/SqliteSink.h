@@ -8,11 +8,14 @@
 // Writes a new SQLite database file of the program's shape. Everything goes into a
 // temporary file beside the target, in one transaction; commit() closes it and
 // renames it to the target, which must not exist. Destroyed before that, the sink
-// removes its temporary file, so a failed copy leaves nothing behind.
+// removes its temporary file, so a failed copy leaves nothing behind. A copy
+// that is killed cannot: it holds a lock on its temporary file while it lives,
+// and the next sink for the same target removes such files whose lock is free.
 class SqliteSink : public RecordSink {
 public:
-    // Creates the temporary file beside target with both tables. Raises CopyError
-    // when target exists already or the folder cannot be written.
+    // Removes what stopped copies to target left, then creates the temporary
+    // file beside target with both tables. Raises CopyError when target exists
+    // already or the folder cannot be written.
     explicit SqliteSink(const std::string& target);
     ~SqliteSink() override;
 
@@ -31,6 +34,7 @@ private:
 
     std::string target_;
     std::string temporary_;
+    int lock_ = -1; // the temporary file, locked while this copy lives
     SqliteDb db_;
     SqliteStatement insert_;
     std::string table_;
