@@ -19,17 +19,25 @@
 # They are worked out when installing, from the prefix in use then, so that
 # `cmake --install --prefix P` and the Debian package (prefix /usr) agree.
 
+# kampelo_system_folder(<prefix> <etc|var> <out-var>): sets <out-var> to the
+# folder for configuration (etc) or variable state (var) of an installation
+# under the absolute path <prefix>, as GNUInstallDirs places them.
+function(kampelo_system_folder prefix kind out)
+  string(REGEX REPLACE "/+$" "" prefix "${prefix}")
+  if(prefix STREQUAL "" OR prefix STREQUAL "/usr")
+    set(folder "/${kind}")
+  elseif(prefix MATCHES "^/opt/(.+)$")
+    set(folder "/${kind}/opt/${CMAKE_MATCH_1}")
+  else()
+    set(folder "${prefix}/${kind}")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
 # kampelo_database_folder(<prefix> <out-var>): sets <out-var> to the folder
 # for the database of an installation under the absolute path <prefix>.
 function(kampelo_database_folder prefix out)
-  string(REGEX REPLACE "/+$" "" prefix "${prefix}")
-  if(prefix STREQUAL "" OR prefix STREQUAL "/usr")
-    set(state "/var")
-  elseif(prefix MATCHES "^/opt/(.+)$")
-    set(state "/var/opt/${CMAKE_MATCH_1}")
-  else()
-    set(state "${prefix}/var")
-  endif()
+  kampelo_system_folder("${prefix}" var state)
   set(${out} "${state}/lib/kampelorivandra" PARENT_SCOPE)
 endfunction()
 
@@ -37,13 +45,6 @@ endfunction()
 # holds the installation's Kampelorivandra.mdb, the link to the database or
 # the link file to a server.
 function(kampelo_link_folder prefix out)
-  string(REGEX REPLACE "/+$" "" prefix "${prefix}")
-  if(prefix STREQUAL "" OR prefix STREQUAL "/usr")
-    set(config "/etc")
-  elseif(prefix MATCHES "^/opt/(.+)$")
-    set(config "/etc/opt/${CMAKE_MATCH_1}")
-  else()
-    set(config "${prefix}/etc")
-  endif()
+  kampelo_system_folder("${prefix}" etc config)
   set(${out} "${config}/kampelorivandra" PARENT_SCOPE)
 endfunction()

@@ -14,26 +14,18 @@ set -euo pipefail
 
 cmake=$1
 build=$2
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 work=$(mktemp -d)
 program_pid=""
 # cleanup: stops the program this script started, if it still runs, and
 # removes the temporary folder.
 cleanup() {
-  if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
+  stop_program "$program_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-faults=0
-
-# fault MESSAGE...: reports one fault; the script goes on to find the others.
-fault() {
-  echo "FAULT: $*" >&2
-  faults=$((faults + 1))
-}
 
 # install PREFIX: installs the build tree under PREFIX; the log goes to the
 # file install.log in the temporary folder.

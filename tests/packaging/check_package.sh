@@ -15,18 +15,13 @@ set -euo pipefail
 cpack=$1
 build=$2
 version=$3
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 id=org.kampelorivandra.Kampelorivandra
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-faults=0
-
-# fault MESSAGE...: reports one fault; the script goes on to find the others.
-fault() {
-  echo "FAULT: $*" >&2
-  faults=$((faults + 1))
-}
 
 if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2

@@ -30,15 +30,11 @@ set -euo pipefail
 readme=$1
 cmake=$2
 build=$3
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
-bindir=""
-if command -v pg_config >/dev/null; then bindir=$(pg_config --bindir); fi
-if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
-  for candidate in /usr/lib/postgresql/*/bin; do
-    [ -x "$candidate/initdb" ] && bindir=$candidate
-  done
-fi
-if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ] || ! command -v openssl >/dev/null; then
+bindir=$(postgres_bindir)
+if [ -z "$bindir" ] || ! command -v openssl >/dev/null; then
   echo "skipped: the guide's test needs the server packages (initdb, pg_ctl) and openssl"
   exit 77
 fi
@@ -68,23 +64,13 @@ as_postgres() {
 # cleanup: stops the program and the cluster this script started, and removes
 # the temporary folder.
 cleanup() {
-  if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
+  stop_program "$program_pid"
   if [ -f "$cluster/postmaster.pid" ]; then
     as_postgres "$bindir/pg_ctl" -D "$cluster" -m immediate -w stop >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
-faults=0
-
-# fault MESSAGE...: reports one fault; the script goes on to find the others.
-fault() {
-  echo "FAULT: $*" >&2
-  faults=$((faults + 1))
-}
 
 # --- a free port on 127.0.0.1 ------------------------------------------------------
 port=""

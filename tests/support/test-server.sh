@@ -39,13 +39,9 @@ stop() {
   rm -f "$state/folder" "$state/connection" "$state/data"
 }
 
-bindir=""
-if command -v pg_config >/dev/null; then bindir=$(pg_config --bindir); fi
-if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
-  for candidate in /usr/lib/postgresql/*/bin; do
-    [ -x "$candidate/initdb" ] && bindir=$candidate
-  done
-fi
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/checks.sh"
+bindir=$(postgres_bindir)
 
 case "$action" in
 stop)
