@@ -58,14 +58,18 @@ int JetSource::readTable(const std::string& path, const std::string& table, int 
         std::vector<int> wanted;
         for (int c = 0; c < 4; ++c) {
             const int i = t->columnIndex(kRecordColumns[c]);
-            if (i < 0)
-                throw CopyError(CopyError::Kind::MissingTable,
-                                path + ": table " + table + " has no column " + kRecordColumns[c]);
+            if (i < 0) {
+                std::string message = path + ": table ";
+                message.append(table).append(" has no column ").append(kRecordColumns[c]);
+                throw CopyError(CopyError::Kind::MissingTable, message);
+            }
             const int type = t->columns()[size_t(i)].type;
-            if (c == 0 ? !isWholeNumber(type) : !isText(type))
-                throw CopyError(CopyError::Kind::MissingTable,
-                                path + ": column " + kRecordColumns[c] + " of table " + table + " is not of type "
-                                    + (c == 0 ? "number" : "text or memo"));
+            if (c == 0 ? !isWholeNumber(type) : !isText(type)) {
+                std::string message = path + ": column ";
+                message.append(kRecordColumns[c]).append(" of table ").append(table).append(" is not of type ");
+                message.append(c == 0 ? "number" : "text or memo");
+                throw CopyError(CopyError::Kind::MissingTable, message);
+            }
             wanted.push_back(i);
         }
         if (!out.facts(t->headerRowCount(), t->lastAutoNumber()))
@@ -178,7 +182,7 @@ bool JetSource::next(CopyRecord& out)
                 v = CellValue::ofInteger(std::int64_t(get64(p)));
             } else {
                 const std::uint64_t bits = get64(p);
-                double d;
+                double d = 0;
                 std::memcpy(&d, &bits, 8);
                 v = CellValue::ofReal(d);
             }

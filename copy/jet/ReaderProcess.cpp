@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t(64) * 1024;
 // A child that tries to take more memory than this is stopped by the system.
 constexpr rlim_t kChildMemory = rlim_t(8) << 30;
 // A sanitizer reserves terabytes of address space for its shadow memory at
@@ -173,7 +173,7 @@ bool ReaderProcess::read(char* out, std::size_t size)
             continue;
         // A large piece goes straight to its place; small ones through the buffer.
         const std::size_t want = size - done;
-        ssize_t n;
+        ssize_t n = 0;
         if (want >= kChunk) {
             n = ::read(resultFd_, out + done, want);
             if (n > 0)

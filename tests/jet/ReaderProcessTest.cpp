@@ -41,7 +41,7 @@ TEST(ReaderProcess, AChildMayTakeTheMemoryALargeRecordNeeds)
             const std::vector<char> record(64 << 20, 'x');
             return ::write(fd, record.data() + record.size() - 1, 1) == 1 ? 0 : 1;
         },
-        shortLimits());
+        ReaderProcess::Limits{});
     char c = 0;
     ASSERT_TRUE(p.read(&c, 1));
     EXPECT_EQ(c, 'x');
