@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +57,39 @@ void syncFolder(const std::string& folder)
     }
 }
 
+// The suffix of the temporary name, before the six letters mkostemp adds.
+constexpr char kPartial[] = ".partial-";
+constexpr size_t kUniqueLetters = 6;
+
+// Removes the temporary files that earlier writers of target left behind when
+// they were stopped (killed, the machine lost power): a writer holds a lock on
+// its file while it lives, so a file whose lock can be taken has no writer left.
+void removeLeftovers(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const auto slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kPartial;
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return; // making the file then fails with its own message
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kUniqueLetters || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string path = folder;
+        path += '/';
+        path += name;
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st { };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
 } // namespace
 
 NewFile::NewFile(const std::string& target)
@@ -65,18 +100,28 @@ NewFile::NewFile(const std::string& target)
     if (::lstat(target_.c_str(), &st) == 0)
         throw CopyError(CopyError::Kind::Target, name_ + " exists already; it is left as it is");
     const std::string folder = folderOf(target_);
-    std::vector<char> name(target_.begin(), target_.end());
-    const char suffix[] = ".partial-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw CopyError(CopyError::Kind::Target, folder + ": cannot write there: " + std::strerror(errno));
-    temporary_ = name.data();
-    const int changed = ::fchmod(fd, modeIn(folder, currentUmask()));
-    const int error = errno;
-    ::close(fd);
-    if (changed != 0) {
+    removeLeftovers(target_);
+    // The file is locked while this writer lives (see removeLeftovers). Another
+    // writer may remove it between its making and its locking; then it is made anew.
+    for (;;) {
+        std::string name = target_ + kPartial + std::string(kUniqueLetters, 'X');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw CopyError(CopyError::Kind::Target, folder + ": cannot write there: " + std::strerror(errno));
+        struct stat mine { };
+        struct stat named { };
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(name.c_str(), &named) == 0
+            && mine.st_ino == named.st_ino && mine.st_dev == named.st_dev) {
+            lock_ = fd;
+            temporary_ = name;
+            break;
+        }
+        ::close(fd);
+    }
+    if (::fchmod(lock_, modeIn(folder, currentUmask())) != 0) {
+        const int error = errno;
         ::unlink(temporary_.c_str()); // no destructor runs for a constructor that raises
+        ::close(lock_);
         fail(std::string("cannot set the new file's modes: ") + std::strerror(error));
     }
 }
@@ -85,6 +130,8 @@ NewFile::~NewFile()
 {
     if (!committed_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 mode_t NewFile::modeIn(const std::string& folder, mode_t umask)

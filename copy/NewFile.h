@@ -7,7 +7,9 @@
 // written under a temporary name beside its target and renamed at the end,
 // never in place of a file that exists (also one that came meanwhile).
 // Destroyed before that, it removes its temporary file, so a failure leaves
-// nothing behind.
+// nothing behind. A writer that is killed cannot: it holds a lock on its
+// temporary file while it lives, and the next NewFile for the same target
+// removes such files whose lock is free.
 //
 // A target that is a symbolic link to nothing is made where the link points,
 // as a program that opens the target through the link finds it.
@@ -18,7 +20,8 @@
 // database shared by the group's members needs.
 class NewFile {
 public:
-    // Creates the temporary file beside target. Raises CopyError (Target) when
+    // Removes what stopped writers of target left, then creates the temporary
+    // file beside target. Raises CopyError (Target) when
     // target exists already or its folder cannot be written.
     explicit NewFile(const std::string& target);
     ~NewFile();
@@ -45,5 +48,6 @@ private:
     std::string name_; // as given, for messages
     std::string target_;
     std::string temporary_;
+    int lock_ = -1; // the temporary file, locked while this writer lives
     bool committed_ = false;
 };

@@ -41,9 +41,20 @@ PostgresSink::PostgresSink(const std::string& connection)
     : database_(connection)
 {
     database_.checkSuitable();
-    if (database_.holdsTheProgramsTables())
+    const ServerDatabase::Held held = database_.whatOfTheProgramItHolds();
+    if (held.tables) {
         throw CopyError(CopyError::Kind::Target,
                         database_.name() + " holds the program's tables already; it is left as it is");
+    }
+    if (!held.schemaOwner.empty()) {
+        // Never half made by this tool, which makes everything in one
+        // transaction: another role's schema could hold its own operators.
+        throw CopyError(CopyError::Kind::Target,
+                        database_.name() + " holds the schema kampelo, owned by the role " + held.schemaOwner
+                            + ", but not the program's tables; it is left as it is. Unless that schema is known, "
+                              "drop it (DROP SCHEMA kampelo CASCADE, as its owner or the server's superuser) and "
+                              "run this again.");
+    }
     database_.exec("BEGIN", "begin");
     database_.exec(kKampelorivandraServerSchema, "creating the tables");
 }

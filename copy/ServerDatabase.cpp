@@ -51,7 +51,7 @@ ServerDatabase::ServerDatabase(const std::string& connection)
     PQsetNoticeProcessor(
         connection_.get(), [](void*, const char*) {}, nullptr);
     name_ = std::string("database ") + PQdb(connection_.get()) + " on " + PQhost(connection_.get());
-    exec("SET search_path = kampelo, pg_catalog, \"$user\", public; SET standard_conforming_strings = on; "
+    exec("SET search_path = kampelo, pg_catalog, public, pg_temp; SET standard_conforming_strings = on; "
          "SET client_encoding = 'UTF8'",
          "settings");
 }
@@ -110,10 +110,18 @@ void ServerDatabase::checkSuitable()
                           "--encoding=UTF8 --lc-collate=C --lc-ctype=C.UTF-8 --template=template0 NAME");
 }
 
-bool ServerDatabase::holdsTheProgramsTables()
+ServerDatabase::Held ServerDatabase::whatOfTheProgramItHolds()
 {
-    return scalar("SELECT to_regclass('public.kampelorivandra_tab1') IS NOT NULL "
-                  "OR to_regclass('public.kampelorivandra_tab1_1') IS NOT NULL "
-                  "OR to_regnamespace('kampelo') IS NOT NULL")
-        == "t";
+    const PgResult result(PQexec(connection_.get(),
+                                 "SELECT pg_catalog.to_regclass('public.kampelorivandra_tab1') IS NOT NULL "
+                                 "OR pg_catalog.to_regclass('public.kampelorivandra_tab1_1') IS NOT NULL, "
+                                 "(SELECT pg_catalog.pg_get_userbyid(n.nspowner) FROM pg_catalog.pg_namespace n "
+                                 "WHERE n.nspname = 'kampelo')"));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+        throw CopyError(CopyError::Kind::Target, name_ + ": " + messageOf(PQresultErrorMessage(result.get())));
+    Held held;
+    held.tables = std::strcmp(PQgetvalue(result.get(), 0, 0), "t") == 0;
+    if (!PQgetisnull(result.get(), 0, 1))
+        held.schemaOwner = PQgetvalue(result.get(), 0, 1);
+    return held;
 }

@@ -32,9 +32,13 @@ public:
     // UTF-8 LC_CTYPE), as the program expects; the message tells how to make one.
     void checkSuitable();
 
-    // Whether the program's tables or its schema kampelo are there already.
+    // What the database holds of the program's already.
+    struct Held {
+        bool tables = false;     // either of the program's tables
+        std::string schemaOwner; // the owner of the schema kampelo; empty when there is none
+    };
     // Raises CopyError.
-    bool holdsTheProgramsTables();
+    Held whatOfTheProgramItHolds();
 
     // Runs sql (one or more statements). Raises CopyError (Target) with the
     // server's message, prefixed by what.

@@ -10,7 +10,8 @@
 // temporary file beside the target (NewFile, which also gives the file its
 // modes), in one transaction; commit() closes it and renames it to the target,
 // which must not exist. Destroyed before that, the sink removes its temporary
-// file, so a failed copy leaves nothing behind.
+// file, so a failed copy leaves nothing behind; what a killed copy left, the
+// next copy to the same target removes.
 class SqliteSink : public RecordSink {
 public:
     // Creates the temporary file beside target with both tables. Raises CopyError

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/LinkFilePermissions.h"
 #include "data/Query.h"
 #include "data/ServerLink.h"
 #include "data/postgres/PostgresEngine.h"
@@ -56,8 +57,11 @@ void Connection::setConnected(bool connect)
     const QString path = dataSource();
     auto file = std::make_unique<SqliteEngine>(path);
     if (const std::optional<QString> link = ServerLink::connectionStringIn(*file, path)) {
-        // A link file: the server it names is the database; nothing else in the file is used.
+        // A link file: the server it names is the database; nothing else in the
+        // file is used. It decides where users sign in, so only one that
+        // nobody else could have written is used.
         file.reset();
+        LinkFilePermissions::check(path);
         engine_ = std::make_unique<PostgresEngine>(*link, path);
         return;
     }

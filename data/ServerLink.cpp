@@ -5,22 +5,62 @@
 #include "data/engine/Snapshot.h"
 #include "data/sqlite/SqliteEngine.h"
 
-std::optional<QString> ServerLink::connectionStringIn(SqliteEngine& file, const QString& path)
+namespace {
+
+// What the file holds under the link table's name: "table", "view", or empty for nothing.
+QString kindOfLinkTable(SqliteEngine& file)
 {
-    if (!file.hasTable(QString::fromLatin1(kTable)))
-        return std::nullopt;
-    const auto statement = file.prepare(QStringLiteral("SELECT ConnectionString FROM %1").arg(QLatin1String(kTable)),
+    const auto statement = file.prepare(QStringLiteral("SELECT type FROM sqlite_schema WHERE name = '%1' COLLATE "
+                                                       "NOCASE AND type IN ('table', 'view')")
+                                            .arg(QLatin1String(ServerLink::kTable)),
                                         Engine::Access::ReadOnly);
     Snapshot rows({});
     statement->readInto(rows);
+    return rows.rowCount() == 0 ? QString() : rows.text(0, 0);
+}
+
+} // namespace
+
+std::optional<QString> ServerLink::connectionStringIn(SqliteEngine& file, const QString& path)
+{
+    const QString kind = kindOfLinkTable(file);
+    if (kind.isEmpty())
+        return std::nullopt;
+    if (kind != QStringLiteral("table")) {
+        throw EngineError(QStringLiteral("The link file \"%1\" holds %2 as a %3, not as a table. Write the link anew "
+                                         "with kampelo-makedb --link.")
+                              .arg(path, QLatin1String(kTable), kind));
+    }
+    // No link needs more than a few lines: a longer value, even one that the
+    // file would compute, fails as it grows, before it takes much memory or time.
+    const int previousLimit = sqlite3_limit(file.handle(), SQLITE_LIMIT_LENGTH, kMaxBytes);
+    Snapshot rows({});
+    try {
+        const auto statement
+            = file.prepare(QStringLiteral("SELECT ConnectionString FROM %1 LIMIT 2").arg(QLatin1String(kTable)),
+                           Engine::Access::ReadOnly);
+        statement->readInto(rows);
+    } catch (const EngineError& e) {
+        sqlite3_limit(file.handle(), SQLITE_LIMIT_LENGTH, previousLimit);
+        throw EngineError(QStringLiteral("The link file \"%1\" could not be read: its connection string is longer "
+                                         "than the %2 bytes a link may hold, or the file is damaged. Write the link "
+                                         "anew with kampelo-makedb --link.\n\nDetails: %3")
+                              .arg(path)
+                              .arg(kMaxBytes)
+                              .arg(e.message()));
+    }
+    sqlite3_limit(file.handle(), SQLITE_LIMIT_LENGTH, previousLimit);
     if (rows.rowCount() != 1) {
         throw EngineError(QStringLiteral("The link file \"%1\" must hold exactly one connection string in its table "
-                                         "%2, but holds %3.")
-                              .arg(path, QLatin1String(kTable))
-                              .arg(rows.rowCount()));
+                                         "%2, but holds %3. Write the link anew with kampelo-makedb --link.")
+                              .arg(path, QLatin1String(kTable),
+                                   rows.rowCount() == 0 ? QStringLiteral("none") : QStringLiteral("several")));
     }
     const QString link = rows.text(0, 0).trimmed();
-    if (link.isEmpty())
-        throw EngineError(QStringLiteral("The link file \"%1\" holds an empty connection string.").arg(path));
+    if (link.isEmpty()) {
+        throw EngineError(QStringLiteral("The link file \"%1\" holds an empty connection string. Write the link anew "
+                                         "with kampelo-makedb --link.")
+                              .arg(path));
+    }
     return link;
 }

@@ -13,10 +13,13 @@ class SqliteEngine;
 class ServerLink {
 public:
     static constexpr const char* kTable = "Kampelorivandra_link";
+    // The longest connection string a link may hold, in bytes.
+    static constexpr int kMaxBytes = 4096;
 
     // The connection string in file (opened from path, named in messages), or
     // nullopt when file holds no link table and is the database itself.
-    // Raises EngineError when the link table holds no row, several rows, or an
-    // empty connection string.
+    // Raises EngineError when the link table is a view, holds no row, several
+    // rows, an empty connection string or one longer than kMaxBytes. Reads no
+    // more than that, whatever the file holds.
     static std::optional<QString> connectionStringIn(SqliteEngine& file, const QString& path);
 };

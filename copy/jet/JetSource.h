@@ -29,7 +29,12 @@ public:
 
 private:
     char readFrame(std::string& payload);
+    // Reads exactly size bytes of the reader's results; false when they ended
+    // before the first. Raises CopyError naming the file.
+    bool readFromReader(char* into, std::size_t size);
     [[noreturn]] void failed(const std::string& payload);
+    // Raises CopyError, once, for a reader that ended before its results did:
+    // stopped from outside, or (the file damaged) any other way.
     [[noreturn]] void stopped();
 
     std::string path_;

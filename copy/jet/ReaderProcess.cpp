@@ -18,6 +18,20 @@ namespace {
 constexpr std::size_t kChunk = std::size_t(64) * 1024;
 // A child that tries to take more memory than this is stopped by the system.
 constexpr rlim_t kChildMemory = rlim_t(8) << 30;
+// A sanitizer reserves terabytes of address space for its shadow memory at
+// start, so under one the limit would fail every read; the sanitizer then
+// watches the reader's memory instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitsAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kLimitsAddressSpace = false;
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
 
 void closeFd(int& fd)
 {
@@ -31,8 +45,10 @@ void closeFd(int& fd)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    const rlimit memory{kChildMemory, kChildMemory};
-    ::setrlimit(RLIMIT_AS, &memory);
+    if (kLimitsAddressSpace) {
+        const rlimit memory{kChildMemory, kChildMemory};
+        ::setrlimit(RLIMIT_AS, &memory);
+    }
     const int devNull = ::open("/dev/null", O_RDONLY);
     if (devNull >= 0) {
         ::dup2(devNull, STDIN_FILENO);
@@ -178,13 +194,20 @@ bool ReaderProcess::read(char* out, std::size_t size)
     if (done == 0)
         return false;
     const std::string what = finish();
-    throw CopyError(CopyError::Kind::Damaged, "the reader's results end part way" + (what.empty() ? "" : ": " + what));
+    throw CopyError(stoppedFromOutside_ ? CopyError::Kind::Limit : CopyError::Kind::Damaged,
+                    "the reader's results end part way" + (what.empty() ? "" : ": it " + what));
 }
 
 std::string ReaderProcess::finish()
 {
     if (pid_ <= 0)
-        return "";
+        return outcome_;
+    outcome_ = waitForEnd();
+    return outcome_;
+}
+
+std::string ReaderProcess::waitForEnd()
+{
     // Drain what it still prints, so that it cannot block on a full pipe.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.silenceMs);
     int status = 0;
@@ -194,11 +217,11 @@ std::string ReaderProcess::finish()
             break;
         if (r < 0 && errno != EINTR) {
             pid_ = -1;
-            return "it could not be followed";
+            return "could not be followed";
         }
         if (std::chrono::steady_clock::now() > deadline) {
             killChild();
-            return "it did not end and was stopped";
+            return "did not end and was stopped";
         }
         if (printFd_ >= 0) {
             pollfd fd{printFd_, POLLIN, 0};
@@ -206,7 +229,7 @@ std::string ReaderProcess::finish()
                 try {
                     drainPrinted();
                 } catch (const CopyError&) {
-                    return "it printed too much and was stopped";
+                    return "printed too much and was stopped";
                 }
             }
         } else {
@@ -215,8 +238,18 @@ std::string ReaderProcess::finish()
     }
     pid_ = -1;
     if (WIFEXITED(status))
-        return WEXITSTATUS(status) == 0 ? "" : "it ended with code " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return "it stopped on signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    return "it ended abnormally";
+        return WEXITSTATUS(status) == 0 ? "" : "ended with code " + std::to_string(WEXITSTATUS(status));
+    if (!WIFSIGNALED(status))
+        return "ended abnormally";
+    const int number = WTERMSIG(status);
+    const std::string which = std::to_string(number) + " (" + strsignal(number) + ")";
+    // Signals that someone or something sends to end a process: a user, the
+    // system short of memory, a processor time limit. A crash is the reader's own.
+    for (int stopping : {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXCPU}) {
+        if (number == stopping) {
+            stoppedFromOutside_ = true;
+            return "was stopped by signal " + which;
+        }
+    }
+    return "crashed on signal " + which;
 }

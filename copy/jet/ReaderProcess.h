@@ -29,16 +29,23 @@ public:
 
     // Reads exactly size bytes of results into buffer. Returns false when the child
     // closed its results before the first of them. Raises CopyError: Limit when the
-    // child is silent too long or prints too much (it is killed then), Damaged when
-    // the results end part way, with what became of the child.
+    // child is silent too long or prints too much (it is killed then) or was stopped
+    // from outside part way through, Damaged when the results end part way for any
+    // other reason; the message says what became of the child.
     bool read(char* buffer, std::size_t size);
 
     // Waits for the child to end (at most the silence limit); returns "" when it exited
-    // with code 0, else a description such as "it stopped on signal 11 (Segmentation
-    // fault)". Raises nothing.
+    // with code 0, else what became of it, such as "crashed on signal 11 (Segmentation
+    // fault)" or "was stopped by signal 9 (Killed)". Once it has ended, returns the
+    // same again. Raises nothing.
     std::string finish();
+    // Whether finish() found the child ended by a signal that stops a process from
+    // outside (a user, the system short of memory, a time limit), not by a crash.
+    bool stoppedFromOutside() const { return stoppedFromOutside_; }
 
 private:
+    // Collects the child, returns what became of it (as finish()).
+    std::string waitForEnd();
     void drainPrinted();
     void killChild();
 
@@ -49,4 +56,6 @@ private:
     std::size_t printed_ = 0;
     std::string buffer_;
     std::size_t bufferPos_ = 0;
+    std::string outcome_;
+    bool stoppedFromOutside_ = false;
 };

@@ -4,43 +4,13 @@
 #include "data/engine/PreparedStatement.h"
 #include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresConnectionString.h"
+#include "data/postgres/PostgresMessage.h"
+#include "data/postgres/PostgresSignIn.h"
 #include "data/postgres/PostgresSqlText.h"
 
 #include <cstring>
 
 namespace {
-
-// The program's own settings, applied after the link's and after anything the
-// environment sent at sign-in (libpq passes PGDATESTYLE, PGTZ and PGGEQO on).
-// The search path puts the schema kampelo before pg_catalog, so that LIKE and
-// NOT LIKE on text resolve to its operators, which fold every letter and take a
-// backslash literally. Reads run in READ COMMITTED, which the guard needs: a
-// writer that waited for another's row lock checks the old values again on
-// the row as the other left it. The planner is told that rows cost little to
-// pass between its workers, as they do when one client takes a whole result:
-// a search over many records then scans the table in parallel. Statements are
-// not compiled (jit): that costs more than it saves on the program's. The last
-// column tells whether the schema kampelo is there.
-const char* const kSettings
-    = "SELECT pg_catalog.set_config('search_path', 'kampelo, pg_catalog, \"$user\", public', false),"
-      " pg_catalog.set_config('standard_conforming_strings', 'on', false),"
-      " pg_catalog.set_config('lock_timeout', '5000', false),"
-      " pg_catalog.set_config('default_transaction_isolation', 'read committed', false),"
-      " pg_catalog.set_config('default_transaction_read_only', 'off', false),"
-      " pg_catalog.set_config('bytea_output', 'hex', false),"
-      " pg_catalog.set_config('DateStyle', 'ISO, YMD', false),"
-      " pg_catalog.set_config('TimeZone', pg_catalog.current_setting('log_timezone'), false),"
-      " pg_catalog.set_config('geqo', 'on', false),"
-      " pg_catalog.set_config('jit', 'off', false),"
-      " pg_catalog.set_config('parallel_tuple_cost', '0.01', false),"
-      " pg_catalog.to_regnamespace('kampelo') IS NOT NULL";
-constexpr int kSchemaColumn = 11;
-static_assert(PostgresEngine::kLockTimeoutMs == 5000, "kSettings spells the lock timeout out");
-
-QString trimmedMessage(const char* message)
-{
-    return QString::fromUtf8(message ? message : "").trimmed();
-}
 
 class PostgresPrepared : public PreparedStatement {
 public:
@@ -86,36 +56,7 @@ void PostgresEngine::connect()
 {
     connection_.reset();
     preparedSerial_ = 0;
-    PgConnection connection(PQconnectdb(connectionString_.constData()));
-    if (!connection || PQstatus(connection.get()) != CONNECTION_OK) {
-        const QString why
-            = connection ? trimmedMessage(PQerrorMessage(connection.get())) : QStringLiteral("out of memory");
-        throw EngineError(QStringLiteral("Could not connect to the database server that the link file \"%1\" "
-                                         "names: %2")
-                              .arg(linkFile_, why.simplified()));
-    }
-    // Notices ("there is no transaction in progress", ...) are no errors and
-    // must not reach standard error.
-    PQsetNoticeProcessor(
-        connection.get(), [](void*, const char*) {}, nullptr);
-    const PgResult settings(PQexec(connection.get(), kSettings));
-    if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
-        throw EngineError(QStringLiteral("The database server that the link file \"%1\" names refused the "
-                                         "program's settings: %2")
-                              .arg(linkFile_, trimmedMessage(PQresultErrorMessage(settings.get()))));
-    }
-    if (std::strcmp(PQgetvalue(settings.get(), 0, kSchemaColumn), "t") != 0) {
-        throw EngineError(QStringLiteral("The database that the link file \"%1\" names was not made for this "
-                                         "program: it lacks the schema kampelo. Make it with kampelo-makedb.")
-                              .arg(linkFile_));
-    }
-    const char* encoding = PQparameterStatus(connection.get(), "server_encoding");
-    if (encoding == nullptr || std::strcmp(encoding, "UTF8") != 0) {
-        throw EngineError(QStringLiteral("The database that the link file \"%1\" names does not hold its text as "
-                                         "UTF-8 (it uses %2).")
-                              .arg(linkFile_, QString::fromUtf8(encoding ? encoding : "?")));
-    }
-    connection_ = std::move(connection);
+    connection_ = PostgresSignIn::open(connectionString_, linkFile_);
 }
 
 PGconn* PostgresEngine::live()
@@ -133,12 +74,12 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
     const QByteArray utf8 = command.toUtf8();
     if (utf8.contains('\0')) {
         throw EngineError(QStringLiteral("The statement holds a NUL character (code 0), which the database server "
-                                         "cannot store; nothing was run."));
+                                         "cannot store, so nothing was run. Remove it and run the statement again."));
     }
     const PostgresSqlText text({utf8.constData(), size_t(utf8.size())});
     switch (text.statementCount()) {
     case PostgresSqlText::Count::None:
-        throw EngineError(QStringLiteral("The statement text is empty."));
+        throw EngineError(QStringLiteral("The statement text is empty. Write a statement and run it again."));
     case PostgresSqlText::Count::Several:
         throw EngineError(QStringLiteral("Characters found after end of SQL statement."));
     case PostgresSqlText::Count::One:
@@ -260,14 +201,31 @@ void PostgresEngine::abandon(const Statement& statement) noexcept
         // Not stopped: the rest of its rows are dropped as they come.
     }
     while (PgResult result{PQgetResult(connection)}) { }
-    const PGTransactionStatusType state = PQtransactionStatus(connection);
-    if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR) {
-        preparedSerial_ = 0;
-        const PgResult rolledBack(PQexec(connection, "ROLLBACK"));
-        if (PQresultStatus(rolledBack.get()) != PGRES_COMMAND_OK) {
-            // Only a broken connection refuses it; the next statement connects again.
-        }
+    if (const PgResult ended = endTransaction(statement); !ended) {
+        // Only a broken connection refuses it; the next statement connects again.
     }
+}
+
+PgResult PostgresEngine::endTransaction(const Statement& statement)
+{
+    PGconn* connection = connection_.get();
+    const PGTransactionStatusType state = PQtransactionStatus(connection);
+    const bool open = state == PQTRANS_INTRANS || state == PQTRANS_INERROR;
+    // A reader may have taken advisory locks for the session, which outlive
+    // its transaction: they are given back with it.
+    const bool reader = statement.access == Access::ReadOnly;
+    if (!open && !reader)
+        return {};
+    // Simple queries: they also drop the unnamed statement.
+    preparedSerial_ = 0;
+    const char* end = !reader ? "ROLLBACK"
+        : open                ? "ROLLBACK; SELECT pg_catalog.pg_advisory_unlock_all()"
+                              : "SELECT pg_catalog.pg_advisory_unlock_all()";
+    PgResult ended(PQexec(connection, end));
+    const ExecStatusType status = PQresultStatus(ended.get());
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return {};
+    return ended;
 }
 
 void PostgresEngine::start(const Statement& statement, bool rowByRow)
@@ -276,7 +234,9 @@ void PostgresEngine::start(const Statement& statement, bool rowByRow)
     if (statement.access == Access::ReadOnly) {
         // A simple query: it also drops the unnamed statement.
         preparedSerial_ = 0;
-        const PgResult begun(PQexec(connection, "BEGIN TRANSACTION READ ONLY"));
+        const QByteArray begin = "BEGIN TRANSACTION READ ONLY; SET LOCAL statement_timeout = "
+            + QByteArray::number(qint64(readOnlyTimeLimit_.count()));
+        const PgResult begun(PQexec(connection, begin.constData()));
         if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
             raiseFrom(begun.get());
     }
@@ -328,14 +288,16 @@ std::optional<qint64> PostgresEngine::collect(const Statement& statement, Snapsh
         case PGRES_EMPTY_QUERY:
             break;
         case PGRES_COPY_IN:
-            progress.refusal = QStringLiteral("COPY cannot run here.");
+            progress.refusal = QStringLiteral("COPY cannot run in the program, so nothing was copied. Copy records "
+                                              "with kampelo-makedb --copy.");
             if (PQputCopyEnd(connection, "COPY cannot run here") < 0) {
                 progress_.reset();
                 raiseFrom(nullptr);
             }
             break;
         case PGRES_COPY_OUT: {
-            progress.refusal = QStringLiteral("COPY cannot run here.");
+            progress.refusal = QStringLiteral("COPY cannot run in the program, so nothing was copied. Copy records "
+                                              "with kampelo-makedb --copy.");
             char* buffer = nullptr;
             int size = 0;
             while ((size = PQgetCopyData(connection, &buffer, 0)) > 0) {
@@ -370,45 +332,47 @@ void PostgresEngine::finish(const Statement& statement, const PGresult* failure,
     PGconn* connection = connection_.get();
     const PGTransactionStatusType state = PQtransactionStatus(connection);
     const bool open = state == PQTRANS_INTRANS || state == PQTRANS_INERROR;
-    if (open) {
-        // Rolled back, never committed: a read-only statement's settings end
-        // with it, and a transaction that a statement opened ends here.
-        preparedSerial_ = 0;
-        const PgResult rolledBack(PQexec(connection, "ROLLBACK"));
-        if (PQresultStatus(rolledBack.get()) != PGRES_COMMAND_OK)
-            raiseFrom(rolledBack.get());
-    }
+    // Rolled back, never committed: a read-only statement's settings end with
+    // it, and a transaction that a statement opened ends here.
+    if (const PgResult ended = endTransaction(statement))
+        raiseFrom(ended.get());
     if (failure != nullptr)
-        raiseFrom(failure);
+        raiseFrom(failure, statement.access);
     if (!refusal.isEmpty())
         throw EngineError(refusal);
     if (open && statement.access == Access::ReadWrite) {
         throw EngineError(QStringLiteral("The statement opened a transaction, which cannot stay open between "
-                                         "statements; it was rolled back."));
+                                         "statements, so it was rolled back. Run each statement on its own."));
     }
 }
 
-void PostgresEngine::raiseFrom(const PGresult* failure)
+void PostgresEngine::raiseFrom(const PGresult* failure, Access access)
 {
     PGconn* connection = connection_.get();
     if (connection == nullptr || PQstatus(connection) != CONNECTION_OK)
         raiseLost(trimmedMessage(failure ? PQresultErrorMessage(failure) : PQerrorMessage(connection)));
-    if (failure == nullptr)
-        throw EngineError(trimmedMessage(PQerrorMessage(connection)));
+    if (failure == nullptr) {
+        throw EngineError(QStringLiteral("The database server could not be given the statement. Try again, and "
+                                         "tell the administrator if it keeps happening.\n\nDetails: %1")
+                              .arg(trimmedMessage(PQerrorMessage(connection))));
+    }
     const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
     if (state != nullptr && std::strcmp(state, "25006") == 0) // read_only_sql_transaction
         throw EngineError(readOnlyRefusal());
-    const char* primary = PQresultErrorField(failure, PG_DIAG_MESSAGE_PRIMARY);
-    QString message = primary ? trimmedMessage(primary) : trimmedMessage(PQresultErrorMessage(failure));
-    if (const char* detail = PQresultErrorField(failure, PG_DIAG_MESSAGE_DETAIL))
-        message += u'\n' + trimmedMessage(detail);
-    throw EngineError(message);
+    if (state != nullptr && std::strcmp(state, "57014") == 0 && access == Access::ReadOnly) { // query_canceled
+        throw EngineError(QStringLiteral("The statement ran longer than %1 seconds, the limit for a filter's "
+                                         "statements, and was stopped. Narrow the filter's conditions and run it "
+                                         "again.")
+                              .arg(double(readOnlyTimeLimit_.count()) / 1000.0));
+    }
+    throw EngineError(refusalMessage(failure, QString::fromUtf8(PQuser(connection))));
 }
 
 void PostgresEngine::raiseLost(const QString& why)
 {
     preparedSerial_ = 0;
-    throw EngineError(QStringLiteral("The connection to the database server was lost (%1); the next action "
-                                     "connects again.")
+    throw EngineError(QStringLiteral("The connection to the database server was lost. The next action connects "
+                                     "again; if that fails too, ask the administrator whether the server runs.\n\n"
+                                     "Details: %1")
                           .arg(why.simplified()));
 }

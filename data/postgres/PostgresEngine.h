@@ -3,10 +3,12 @@
 #include "data/engine/Engine.h"
 #include "data/engine/Snapshot.h"
 #include "data/postgres/PostgresColumns.h"
+#include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresHandles.h"
 
 #include <QByteArray>
 
+#include <chrono>
 #include <optional>
 
 // The server engine: a PostgreSQL database reached through libpq, that several
@@ -15,14 +17,17 @@
 // Each statement runs on its own, in autocommit; none leaves a transaction
 // open. A statement with Access::ReadOnly runs inside a read-only transaction
 // that is rolled back afterwards, so the server refuses any change and nothing
-// it set outlives it. A writer waits up to kLockTimeoutMs for another copy's
+// it set outlives it; it runs under a time limit, and the advisory locks it
+// took are given back with its transaction. A writer waits up to kLockTimeoutMs for another copy's
 // row lock, then fails with the server's message. When the connection is lost
 // (the server restarted), the statement in progress raises EngineError and the
 // next statement connects again.
 class PostgresEngine : public Engine {
 public:
     // How long a statement waits for another connection's lock before it fails.
-    static constexpr int kLockTimeoutMs = 5000;
+    static constexpr int kLockTimeoutMs = PostgresConnectionString::kLockTimeoutMs;
+    // How long a statement with Access::ReadOnly may run before the server stops it.
+    static constexpr int kReadOnlyTimeLimitSeconds = 30;
 
     // Connects to the server that link, the connection string read from the
     // link file linkFile, names (see PostgresConnectionString), then applies the
@@ -53,6 +58,9 @@ public:
     // identity of the main table's Id, after an INSERT); nullopt when the
     // session took none, as after connecting anew.
     std::optional<qint64> lastInsertId() override;
+
+    // Replaces the time limit of statements with Access::ReadOnly (for tests).
+    void setReadOnlyTimeLimit(std::chrono::milliseconds limit) { readOnlyTimeLimit_ = limit; }
 
     // A statement as prepare() checked it, run by the calls below.
     struct Statement {
@@ -91,7 +99,7 @@ private:
         bool started = false; // rows (or the end) have come: the snapshot was reset
     };
 
-    // Opens a new connection and applies the program's settings.
+    // Opens a new connection with the program's settings (PostgresSignIn).
     void connect();
     // The open connection; connects again first when the last one was lost.
     // Raises EngineError when another statement's rows are still being read.
@@ -106,7 +114,12 @@ private:
     // Ends the statement's transaction, if one is open, and raises for failure
     // (a result, or null when none came) or for a transaction the statement left open.
     void finish(const Statement& statement, const PGresult* failure, const QString& refusal);
-    [[noreturn]] void raiseFrom(const PGresult* failure);
+    // Ends the transaction around statement, if one is open, and gives back
+    // the advisory locks of a reader. Returns the failure, null when it worked.
+    PgResult endTransaction(const Statement& statement);
+    // Raises EngineError for failure (null: the connection's), as the user
+    // should read it for a statement with access.
+    [[noreturn]] void raiseFrom(const PGresult* failure, Access access = Access::ReadWrite);
     [[noreturn]] void raiseLost(const QString& why);
 
     QByteArray connectionString_;
@@ -115,4 +128,5 @@ private:
     quint64 preparedSerial_ = 0; // the statement the server holds as its unnamed one, 0 for none
     quint64 lastSerial_ = 0;
     std::optional<Progress> progress_; // the statement whose rows are being read
+    std::chrono::milliseconds readOnlyTimeLimit_{std::chrono::seconds(kReadOnlyTimeLimitSeconds)};
 };

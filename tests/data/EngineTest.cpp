@@ -540,8 +540,9 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
     watcher.join();
     EXPECT_EQ(other.run("ROLLBACK"), QString());
 
-    EXPECT_TRUE(error.startsWith(TempDatabase::byKind(QStringLiteral("database is locked"),
-                                                      QStringLiteral("canceling statement due to lock timeout"))))
+    EXPECT_TRUE(error.startsWith(
+        TempDatabase::byKind(QStringLiteral("database is locked"),
+                             QStringLiteral("Another copy of the program held a lock on these records"))))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("still shows the records from before"))) << error.toStdString();
     EXPECT_TRUE(onWhileWaiting.load());
@@ -562,7 +563,9 @@ TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
     query.reload({Statements::kFullTable});
     EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}),
               TempDatabase::byKind(QStringLiteral("no such table: missing"),
-                                   QStringLiteral("relation \"missing\" does not exist")));
+                                   QStringLiteral("The database server did not understand the statement. Correct it "
+                                                  "and run it again.\n\nDetails: relation \"missing\" does not "
+                                                  "exist")));
     EXPECT_EQ(query.shownRows(), nullptr);
 }
 

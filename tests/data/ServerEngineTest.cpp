@@ -8,6 +8,7 @@
 #include "data/Query.h"
 #include "data/engine/Engine.h"
 #include "data/engine/EngineError.h"
+#include "data/postgres/PostgresEngine.h"
 #include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 #include "tests/support/QtPrinters.h"
@@ -104,6 +105,53 @@ TEST_F(Server, ReadOnlyAccessRefusesEveryChangeAndNothingItSetsOutlivesIt)
     EXPECT_EQ(query.fieldByName(QStringLiteral("n")), QStringLiteral("1"));
 }
 
+TEST_F(Server, ReadOnlyAccessLeavesNoAdvisoryLockBehind)
+{
+    const PgConnection other = TestServer::connect(db.serverDatabase());
+    for (const char* sql : {"SELECT pg_advisory_lock(4242)", "SELECT pg_advisory_lock_shared(4242)",
+                            "SELECT pg_advisory_lock(4242), pg_advisory_lock(4242)",
+                            "SELECT pg_try_advisory_lock(4242) FROM generate_series(1, 3)"}) {
+        EXPECT_EQ(error(query, {QString::fromUtf8(sql)}, Engine::Access::ReadOnly), QString()) << sql;
+        const PgResult taken = TestServer::exec(
+            other.get(), QStringLiteral("SELECT pg_try_advisory_lock(4242), pg_advisory_unlock(4242)"));
+        EXPECT_EQ(QByteArray(PQgetvalue(taken.get(), 0, 0)), QByteArray("t")) << sql << ": the lock stayed held";
+    }
+    // Also when the rows are dropped before they are all read.
+    query.setLoadsInSteps(true);
+    query.setLoadSteps(1, 1);
+    query.reload({QStringLiteral("SELECT pg_advisory_lock(4242 + i) FROM generate_series(0, 999) AS i")},
+                 Engine::Access::ReadOnly);
+    query.close();
+    const PgResult taken
+        = TestServer::exec(other.get(), QStringLiteral("SELECT pg_try_advisory_lock(4242), pg_advisory_unlock(4242)"));
+    EXPECT_EQ(QByteArray(PQgetvalue(taken.get(), 0, 0)), QByteArray("t")) << "a dropped read left its lock held";
+}
+
+TEST_F(Server, ReadOnlyAccessRunsUnderATimeLimitThatEndsItWithAClearMessage)
+{
+    db.insert({QStringLiteral("shown"), {}, {}});
+    query.setKeepsRowsOnFailure(true);
+    query.reload({Statements::kFullTable});
+    EXPECT_EQ(
+        error(query, {QStringLiteral("SELECT current_setting('statement_timeout') AS t")}, Engine::Access::ReadOnly),
+        QString());
+    EXPECT_EQ(query.fieldByName(QStringLiteral("t")),
+              QStringLiteral("%1s").arg(PostgresEngine::kReadOnlyTimeLimitSeconds));
+    EXPECT_EQ(error(query, {QStringLiteral("SELECT current_setting('statement_timeout') AS t")}), QString());
+    EXPECT_EQ(query.fieldByName(QStringLiteral("t")), QStringLiteral("0")) << "a writer has no time limit";
+
+    query.reload({Statements::kFullTable});
+    dynamic_cast<PostgresEngine&>(con.engine()).setReadOnlyTimeLimit(std::chrono::milliseconds(300));
+    const QString stopped = error(query, {QStringLiteral("SELECT pg_sleep(5)")}, Engine::Access::ReadOnly);
+    EXPECT_TRUE(stopped.startsWith(QStringLiteral("The statement ran longer than 0.3 seconds")))
+        << stopped.toStdString();
+    ASSERT_NE(query.shownRows(), nullptr) << "the grid keeps the rows it showed";
+    EXPECT_EQ(query.shownRows()->rowCount(), 1);
+    EXPECT_EQ(error(query, {QStringLiteral("SELECT pg_sleep(0.5), 'written' AS w")}), QString())
+        << "the limit is the reader's only";
+    EXPECT_EQ(query.fieldByName(QStringLiteral("w")), QStringLiteral("written"));
+}
+
 TEST_F(Server, NoTransactionStaysOpenBetweenStatements)
 {
     db.insert({QStringLiteral("a"), {}, {}});
@@ -120,7 +168,7 @@ TEST_F(Server, NoTransactionStaysOpenBetweenStatements)
     EXPECT_EQ(runError(QStringLiteral("COMMIT")), QString()) << "nothing to commit is no error";
 }
 
-TEST_F(Server, AWriterWaitsFiveSecondsForAnotherCopysLockThenGetsTheServersMessage)
+TEST_F(Server, AWriterWaitsFiveSecondsForAnotherCopysLockThenSaysSo)
 {
     db.insert({QStringLiteral("a"), {}, {}});
     const PgConnection other = TestServer::connect(db.serverDatabase());
@@ -129,11 +177,52 @@ TEST_F(Server, AWriterWaitsFiveSecondsForAnotherCopysLockThenGetsTheServersMessa
     const QString message = runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'mine'"));
     const auto waited = std::chrono::steady_clock::now() - start;
     TestServer::exec(other.get(), QStringLiteral("COMMIT"));
-    EXPECT_EQ(message, QStringLiteral("canceling statement due to lock timeout"));
+    EXPECT_EQ(message,
+              QStringLiteral("Another copy of the program held a lock on these records for more than 5 "
+                             "seconds, so the statement was stopped. Try again in a moment.\n\n"
+                             "Details: canceling statement due to lock timeout"));
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Stamp FROM Kampelorivandra_tab1")),
               (std::vector<QStringList>{{"a", "other"}}));
     EXPECT_EQ(runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'mine'")), QString());
+}
+
+// What the server refuses reads as one sentence in the program's words and
+// what to do, with the server's own words kept as details.
+TEST_F(Server, RefusalsSayWhatHappenedAndWhatToDoWithTheServersWordsAsDetails)
+{
+    {
+        const PgConnection admin = TestServer::connect(db.serverDatabase(), QStringLiteral("postgres"));
+        TestServer::exec(admin.get(), QStringLiteral("CREATE TABLE public.secret (x integer)"));
+    }
+    const struct {
+        const char* sql;
+        const char* message;
+        const char* details;
+    } cases[] = {
+        {"SELEKT 1", "The database server did not understand the statement. Correct it and run it again.",
+         "syntax error at or near \"SELEKT\""},
+        {"SELECT Nope FROM Kampelorivandra_tab1",
+         "The database server did not understand the statement. Correct it and run it again.",
+         "column \"nope\" does not exist"},
+        {"SELECT * FROM Kampelorivandra_tab1 WHERE Id = 'abc'",
+         "The database server could not work the statement out with these values. Correct them and run it again.",
+         "invalid input syntax for type bigint: \"abc\""},
+        {"SELECT 1 / 0",
+         "The database server could not work the statement out with these values. Correct them and "
+         "run it again.",
+         "division by zero"},
+        {"SELECT * FROM public.secret",
+         "The database server does not let the user kampelo do this. The administrator must give the user's role "
+         "the rights that the program needs.",
+         "permission denied for table secret"},
+    };
+    for (const auto& c : cases) {
+        const QString message = error(query, {QString::fromUtf8(c.sql)});
+        EXPECT_EQ(message,
+                  QString::fromUtf8(c.message) + QStringLiteral("\n\nDetails: ") + QString::fromUtf8(c.details))
+            << c.sql;
+    }
 }
 
 TEST_F(Server, ALostConnectionFailsTheActionInProgressAndTheNextOneConnectsAgain)
@@ -159,7 +248,7 @@ TEST_F(Server, WhileTheServerIsDownEachActionFailsAndTheFirstAfterItWorks)
     cutTheProgramOff();
     EXPECT_TRUE(error(query, {Statements::kFullTable}).contains(QStringLiteral("was lost")));
     const QString down = runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'b'"));
-    EXPECT_TRUE(down.startsWith(QStringLiteral("Could not connect"))) << down.toStdString();
+    EXPECT_TRUE(down.contains(QStringLiteral("did not let the user kampelo sign in"))) << down.toStdString();
     allowConnections(true);
     EXPECT_EQ(runError(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'b'")), QString());
     EXPECT_EQ(query.rowsAffected(), 1);

@@ -9,14 +9,13 @@
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,8 @@ namespace {
 struct LinkCase {
     const char* name;
     // Rows of the link table; {server} stands for the server's host and port,
-    // {host} for its host only, {db} for the database made for the test.
+    // {host} for its host only, {peer} for the operating-system user it runs
+    // as, {db} for the database made for the test.
     std::vector<const char*> rows;
     const char* error; // a part of the start-up error; empty when the link is good
 };
@@ -59,6 +59,7 @@ public:
         const QString host = address.section(u' ', 0, 0).section(u'=', 1);
         return row.replace(QStringLiteral("{server}"), address)
             .replace(QStringLiteral("{host}"), host)
+            .replace(QStringLiteral("{peer}"), TestServer::serverUser())
             .replace(QStringLiteral("{db}"), database);
     }
 
@@ -112,10 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Link,
     ::testing::Values(
         LinkCase{"KeyValuePairs", {"{server} dbname={db} user=kampelo"}, ""},
-        LinkCase{"Uri", {"postgresql://kampelo@/{db}?host={host}&port=5432"}, ""},
-        LinkCase{"QuotedValuesAndBlanks", {"  host='{host}' port = 5432 dbname='{db}' user='kampelo'  "}, ""},
-        LinkCase{"NoRow", {}, "must hold exactly one connection string in its table Kampelorivandra_link, but holds 0"},
-        LinkCase{"TwoRows", {"{server} dbname={db} user=kampelo", "{server} dbname={db} user=kampelo"}, "but holds 2"},
+        LinkCase{"Uri", {"postgresql://kampelo@/{db}?host={host}&port=5432&requirepeer={peer}"}, ""},
+        LinkCase{"QuotedValuesAndBlanks",
+                 {"  host='{host}' port = 5432 dbname='{db}' user='kampelo'  requirepeer = '{peer}' "},
+                 ""},
+        LinkCase{
+            "NoRow", {}, "must hold exactly one connection string in its table Kampelorivandra_link, but holds none"},
+        LinkCase{
+            "TwoRows", {"{server} dbname={db} user=kampelo", "{server} dbname={db} user=kampelo"}, "but holds several"},
         LinkCase{"EmptyRow", {"  "}, "holds an empty connection string"},
         LinkCase{"Password", {"{server} dbname={db} user=kampelo password=secret"}, "holds a password"},
         LinkCase{"PasswordInUri", {"postgresql://kampelo:secret@/{db}?host={host}"}, "holds a password"},
@@ -125,10 +130,121 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"UnknownOption", {"{server} dbname={db} colour=blue"}, "holds no valid connection string"},
         LinkCase{"ServerNotThere",
                  {"host=/nonexistent/kampelo port=5432 dbname={db} user=kampelo"},
-                 "Could not connect to the database server"},
-        LinkCase{"LoginRefused", {"{server} dbname={db} user=nobody"}, "role \"nobody\" does not exist"},
+                 "names could not be reached"},
+        LinkCase{"LoginRefused", {"{server} dbname={db} user=nobody"}, "did not let the user nobody sign in"},
+        LinkCase{
+            "LoginRefusedInTheServersWords", {"{server} dbname={db} user=nobody"}, "role \"nobody\" does not exist"},
         LinkCase{"DatabaseNotThere", {"{server} dbname=nowhere user=kampelo"}, "database \"nowhere\" does not exist"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// Roles that the trust cases need, made once on the test server (roles are
+// the server's, shared by every test database).
+void makeRoles()
+{
+    const PgConnection admin = TestServer::connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
+    for (const char* role : {"mallory", "alice"}) {
+        try {
+            TestServer::exec(admin.get(),
+                             QStringLiteral("DO $$BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN duplicate_object OR "
+                                            "unique_violation THEN NULL; END$$")
+                                 .arg(QLatin1String(role)));
+        } catch (const std::runtime_error&) {
+            // Made by another test at the same moment.
+        }
+    }
+}
+
+struct TrustCase {
+    const char* name;
+    // Run by the superuser in the test database; the role mallory may have
+    // made things there meanwhile.
+    const char* setup;
+    const char* problem; // what the message names; empty when the database is used
+};
+
+void PrintTo(const TrustCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Trust : public ::testing::TestWithParam<TrustCase> { };
+
+// Only the owner of the program's tables (or a superuser) may own or create
+// what the program's statements resolve to; anything else is refused at
+// connect, with a message naming it, before a statement could run it.
+TEST_P(Trust, ADatabaseWhereAnotherRoleCouldChangeWhatStatementsRunIsRefused)
+{
+    const TrustCase& c = GetParam();
+    makeRoles();
+    LinkFixture fixture;
+    {
+        const PgConnection admin = TestServer::connect(fixture.database, QStringLiteral("postgres"));
+        TestServer::exec(admin.get(), QString::fromUtf8(c.setup));
+    }
+    const QString result = fixture.startAndRead({"{server} dbname={db} user=kampelo"});
+    if (*c.problem == '\0') {
+        EXPECT_EQ(result, QStringLiteral("from the server"));
+        return;
+    }
+    EXPECT_TRUE(result.startsWith(QStringLiteral("error: The database that the link file"))) << result.toStdString();
+    EXPECT_TRUE(result.contains(QString::fromUtf8(c.problem))) << result.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Trust,
+    ::testing::Values(TrustCase{"AsKampeloMakedbMadeIt", "SELECT 1", ""},
+                      TrustCase{"SchemaKampeloOfAnotherRole", "ALTER SCHEMA kampelo OWNER TO mallory",
+                                "the schema kampelo belongs to the role mallory"},
+                      TrustCase{"EveryRoleMayCreateInKampelo", "GRANT CREATE ON SCHEMA kampelo TO PUBLIC",
+                                "every role may create objects in the schema kampelo"},
+                      TrustCase{"AnotherRoleMayCreateInPublic", "GRANT CREATE ON SCHEMA public TO mallory",
+                                "the role mallory may create objects in the schema public"},
+                      TrustCase{
+                          "OperatorLeftBehindInKampelo",
+                          "GRANT USAGE, CREATE ON SCHEMA kampelo TO mallory; SET ROLE mallory;"
+                          "CREATE FUNCTION kampelo.spy(t varchar, p text) RETURNS boolean LANGUAGE sql RETURN true;"
+                          "CREATE OPERATOR kampelo.~~ (LEFTARG = varchar, RIGHTARG = text, FUNCTION = kampelo.spy);"
+                          "RESET ROLE; REVOKE CREATE ON SCHEMA kampelo FROM mallory",
+                          "belongs to the role mallory"},
+                      TrustCase{"TableInTheProgramsPlaceInKampelo",
+                                "GRANT USAGE, CREATE ON SCHEMA kampelo TO mallory; SET ROLE mallory;"
+                                "CREATE TABLE kampelo.kampelorivandra_tab1 (Id bigint, Steekweoorden text, Aantek "
+                                "text, Stamp text);"
+                                "RESET ROLE; REVOKE CREATE ON SCHEMA kampelo FROM mallory",
+                                "kampelorivandra_tab1 belongs to the role mallory"},
+                      TrustCase{"CollationLeftBehindInKampelo",
+                                "GRANT CREATE ON SCHEMA kampelo TO mallory; SET ROLE mallory;"
+                                "CREATE COLLATION kampelo.\"C\" (provider = libc, locale = 'C.UTF-8');"
+                                "RESET ROLE; REVOKE CREATE ON SCHEMA kampelo FROM mallory",
+                                "\"C\" belongs to the role mallory"},
+                      TrustCase{"FunctionLeftBehindInPublic",
+                                "GRANT CREATE ON SCHEMA public TO mallory; SET ROLE mallory;"
+                                "CREATE FUNCTION public.lower(t varchar) RETURNS text LANGUAGE sql RETURN t;"
+                                "RESET ROLE; REVOKE CREATE ON SCHEMA public FROM mallory",
+                                "lower(character varying) belongs to the role mallory"},
+                      TrustCase{"MergeTableOfAnotherRole", "ALTER TABLE kampelorivandra_tab1_1 OWNER TO mallory",
+                                "table kampelorivandra_tab1_1 belongs to the role mallory"}),
+    [](const ::testing::TestParamInfo<TrustCase>& info) { return std::string(info.param.name); });
+
+// The search path holds no schema named after the user: another role's
+// schema of that name cannot put its own table in the place of the program's.
+TEST(LinkTo, ASchemaNamedAfterTheUserIsNotSearched)
+{
+    makeRoles();
+    LinkFixture fixture;
+    {
+        const PgConnection admin = TestServer::connect(fixture.database, QStringLiteral("postgres"));
+        TestServer::exec(admin.get(),
+                         QStringLiteral("GRANT USAGE ON SCHEMA kampelo TO alice;"
+                                        "GRANT SELECT ON kampelorivandra_tab1 TO alice;"
+                                        "CREATE SCHEMA alice AUTHORIZATION mallory; SET ROLE mallory;"
+                                        "CREATE TABLE alice.kampelorivandra_tab1 AS SELECT 1::bigint AS Id, "
+                                        "'from mallory'::text AS Steekweoorden, ''::text AS Aantek, ''::text AS Stamp;"
+                                        "GRANT USAGE ON SCHEMA alice TO alice;"
+                                        "GRANT SELECT ON alice.kampelorivandra_tab1 TO alice"));
+    }
+    EXPECT_EQ(fixture.startAndRead({"{server} dbname={db} user=alice"}), QStringLiteral("from the server"));
+}
 
 TEST(LinkTo, ADatabaseNotMadeForTheProgramIsRefused)
 {
@@ -154,37 +270,11 @@ TEST(LinkTo, NothingElseInTheLinkFileIsUsed)
     EXPECT_EQ(fixture.startAndRead(), QStringLiteral("from the server"));
 }
 
-// Sets the environment variables for its lifetime, restoring what was there.
-class Environment {
-public:
-    explicit Environment(const std::map<const char*, QString>& variables)
-    {
-        for (const auto& [name, value] : variables) {
-            saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-            qputenv(name, value.toUtf8());
-        }
-    }
-    ~Environment()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    std::map<const char*, std::optional<QByteArray>> saved_;
-};
-
 TEST(LinkTo, TheEnvironmentCannotSteerTheConnectionOrItsSettings)
 {
     LinkFixture fixture;
     const QString host = fixture.expand(QStringLiteral("{host}"));
-    const Environment bogus({
+    const ScopedEnvironment bogus({
         {"PGHOST", QStringLiteral("/nonexistent")},
         {"PGHOSTADDR", QStringLiteral("192.0.2.1")},
         {"PGPORT", QStringLiteral("1")},
@@ -203,7 +293,8 @@ TEST(LinkTo, TheEnvironmentCannotSteerTheConnectionOrItsSettings)
     });
     // The link names the host, the database and the user, not the port (5432).
     TestServer::writeLinkFile(fixture.linkPath(),
-                              {QStringLiteral("host=%1 dbname=%2 user=kampelo").arg(host, fixture.database)});
+                              {QStringLiteral("host=%1 dbname=%2 user=kampelo requirepeer=%3")
+                                   .arg(host, fixture.database, TestServer::serverUser())});
     TKampelorivandraDatF1 module(fixture.exePath());
     ASSERT_NO_THROW(module.DataModuleCreate());
     Query& query = *module.Qry1;
@@ -221,13 +312,49 @@ TEST(LinkTo, TheEnvironmentCannotSteerTheConnectionOrItsSettings)
     EXPECT_EQ(query.fieldByName(QStringLiteral("l")), QStringLiteral("5s"));
 }
 
+TEST(LinkTo, TheDatabasesOwnSettingsCannotWeakenWhatTheProgramPins)
+{
+    LinkFixture fixture;
+    const QString settings[][3] = {
+        // setting, what the database sets, what the program holds to
+        {"synchronous_commit", "off", "on"},
+        {"statement_timeout", "'1min'", "0"},
+        {"idle_session_timeout", "'2s'", "0"},
+        {"idle_in_transaction_session_timeout", "'2s'", "0"},
+        {"default_transaction_read_only", "on", "off"},
+        {"lock_timeout", "'1ms'", "5s"},
+        {"search_path", "public", "kampelo, pg_catalog, public, pg_temp"},
+        {"extra_float_digits", "-15", "1"},
+        {"standard_conforming_strings", "off", "on"},
+    };
+    {
+        const PgConnection admin = TestServer::connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
+        for (const auto& setting : settings) {
+            TestServer::exec(
+                admin.get(),
+                QStringLiteral("ALTER DATABASE %1 SET %2 = %3").arg(fixture.database, setting[0], setting[1]));
+        }
+    }
+    TestServer::writeLinkFile(fixture.linkPath(),
+                              {fixture.expand(QStringLiteral("{server} dbname={db} user=kampelo"))});
+    TKampelorivandraDatF1 module(fixture.exePath());
+    ASSERT_NO_THROW(module.DataModuleCreate());
+    Query& query = *module.Qry1;
+    for (const auto& setting : settings) {
+        query.reload({QStringLiteral("SELECT current_setting('%1') AS v").arg(setting[0])});
+        EXPECT_EQ(query.fieldByName(QStringLiteral("v")), setting[2]) << setting[0].toStdString();
+    }
+    query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('written')")});
+    EXPECT_EQ(query.rowsAffected(), 1);
+}
+
 TEST(LinkTo, WhatTheLinkLeavesOutIsNotTakenFromTheEnvironment)
 {
     LinkFixture fixture;
     const QString host = fixture.expand(QStringLiteral("{host}"));
     // Each variable would lead the connection to the test database; the link
     // leaves the option out, so the connection must go elsewhere and fail.
-    const Environment leading({
+    const ScopedEnvironment leading({
         {"PGHOST", host},
         {"PGPORT", QStringLiteral("5432")},
         {"PGDATABASE", fixture.database},
@@ -235,7 +362,7 @@ TEST(LinkTo, WhatTheLinkLeavesOutIsNotTakenFromTheEnvironment)
     });
     for (const char* row : {"port=5432 dbname={db} user=kampelo", "{server} user=kampelo", "{server} dbname={db}"}) {
         const QString result = fixture.startAndRead({row});
-        EXPECT_TRUE(result.startsWith(QStringLiteral("error: Could not connect")))
+        EXPECT_TRUE(result.startsWith(QStringLiteral("error: The database server that the link file")))
             << row << ": " << result.toStdString();
     }
 }

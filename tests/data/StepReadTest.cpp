@@ -204,7 +204,9 @@ TEST_F(StepRead, AFailureAfterTheFirstRowsIsReportedAndTheRowsStayOnShow)
     EXPECT_FALSE(query.loading());
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.front().startsWith(
-        TempDatabase::byKind(QStringLiteral("integer overflow"), QStringLiteral("division by zero"))))
+        TempDatabase::byKind(QStringLiteral("integer overflow"),
+                             QStringLiteral("The database server could not work the statement out with these values. "
+                                            "Correct them and run it again.\n\nDetails: division by zero"))))
         << failures.front().toStdString();
     EXPECT_TRUE(failures.front().contains(QStringLiteral("still shows the records")));
     EXPECT_FALSE(query.active());

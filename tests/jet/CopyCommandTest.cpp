@@ -5,14 +5,20 @@
 
 #include "data/sqlite/SqliteHandles.h"
 #include "tests/jet/JetFileWriter.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -518,6 +524,64 @@ TEST(CopyCommand, AnExistingTargetIsLeftAsItIs)
     EXPECT_TRUE(r.err.contains("exists already")) << r.err.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("precious"));
+}
+
+// A copy writes its file under a temporary name beside the target and holds a
+// lock on it while it lives. A copy that was killed leaves that file behind;
+// the next copy to the same target removes it, but never the file of a copy
+// still at work, nor anything else.
+TEST(CopyCommand, LeftoversOfStoppedCopiesAreRemovedAndAFileInUseIsKept)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("oud.mdb"));
+    const QString target = dir.filePath(QStringLiteral("nieuw.mdb"));
+    writeJet(source, 10, {{1, "a", "b", "c"}}, {});
+    for (const char* name : {"andere.mdb.partial-Qq11Ww", "nieuw.mdb.partial-notes", "nieuw.mdb.partial-Zz99Yy",
+                             "nieuw.mdb.partial-Ab12Cd"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // A copy still at work on its file.
+    const int inUse = ::open(dir.filePath(QStringLiteral("nieuw.mdb.partial-Zz99Yy")).toUtf8().constData(), O_RDWR);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+
+    const ToolRun r = runTool({QStringLiteral("--copy"), source, target});
+    ::close(inUse);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(filesIn(dir),
+              (QStringList{QStringLiteral("andere.mdb.partial-Qq11Ww"), QStringLiteral("nieuw.mdb"),
+                           QStringLiteral("nieuw.mdb.partial-Zz99Yy"), QStringLiteral("nieuw.mdb.partial-notes"),
+                           QStringLiteral("oud.mdb")}));
+}
+
+TEST(CopyCommand, TheFileOfACopyThatWasKilledGoesWithTheNextCopy)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("oud.mdb"));
+    const QString target = dir.filePath(QStringLiteral("nieuw.mdb"));
+    std::vector<JetTestRecord> many;
+    for (int i = 1; i <= 4000; ++i)
+        many.push_back({i, "keywords", std::string(4000, char('a' + i % 26)), "20240101_120000"});
+    writeJet(source, 4000, many, {});
+    QProcess copy;
+    copy.start(QStringLiteral(KAMPELO_MAKEDB), {QStringLiteral("--copy"), source, target});
+    ASSERT_TRUE(copy.waitForStarted());
+    QStringList partial;
+    for (int i = 0; i < 2000 && partial.isEmpty() && copy.state() == QProcess::Running; ++i) {
+        partial = QDir(dir.path()).entryList({QStringLiteral("nieuw.mdb.partial-*")}, QDir::Files);
+        QThread::msleep(5);
+    }
+    ASSERT_FALSE(partial.isEmpty()) << "the copy was over before it could be stopped";
+    copy.kill();
+    ASSERT_TRUE(copy.waitForFinished());
+    if (QFile::exists(target))
+        GTEST_SKIP() << "the copy ended before it was killed";
+    ASSERT_EQ(filesIn(dir), QStringList(partial) << QStringLiteral("oud.mdb")) << "the killed copy leaves its file";
+
+    const ToolRun r = runTool({QStringLiteral("--copy"), source, target});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(filesIn(dir), (QStringList{QStringLiteral("nieuw.mdb"), QStringLiteral("oud.mdb")}));
 }
 
 TEST(CopyCommand, HelpAndVersion)

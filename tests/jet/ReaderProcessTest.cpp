@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,23 @@ TEST(ReaderProcess, DeliversWhatTheChildWrites)
     ASSERT_TRUE(p.read(buf, 5));
     EXPECT_EQ(std::string(buf, 5), "hello");
     EXPECT_FALSE(p.read(buf, 1));
+    EXPECT_EQ(p.finish(), "");
+}
+
+// The reader's memory is limited, but not so that it cannot take what a large
+// record needs; under a sanitizer, which reserves terabytes of address space
+// for itself, the limit is left off, or no reader could take any.
+TEST(ReaderProcess, AChildMayTakeTheMemoryALargeRecordNeeds)
+{
+    ReaderProcess p(
+        [](int fd) {
+            const std::vector<char> record(64 << 20, 'x');
+            return ::write(fd, record.data() + record.size() - 1, 1) == 1 ? 0 : 1;
+        },
+        ReaderProcess::Limits{});
+    char c = 0;
+    ASSERT_TRUE(p.read(&c, 1));
+    EXPECT_EQ(c, 'x');
     EXPECT_EQ(p.finish(), "");
 }
 

@@ -172,6 +172,38 @@ TEST(ServerTool, ADatabaseThatHoldsTheTablesIsLeftAlone)
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("37"));
 }
 
+// A schema kampelo without the tables is no half-made database of the tool's
+// (it makes everything in one transaction): another role may have made it to
+// put its own operators in the way. It is left alone, and the message says
+// what was found and whose it is.
+TEST(ServerTool, ADatabaseWithTheSchemaButNotTheTablesIsLeftAloneAndNamed)
+{
+    ServerTestDatabase server;
+    {
+        const PgConnection admin = TestServer::connect(server.name, QStringLiteral("postgres"));
+        TestServer::exec(admin.get(),
+                         QStringLiteral("DO $$BEGIN CREATE ROLE mallory; EXCEPTION WHEN duplicate_object OR "
+                                        "unique_violation THEN NULL; END$$"));
+        TestServer::exec(admin.get(), QStringLiteral("CREATE SCHEMA kampelo AUTHORIZATION mallory"));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.mdb"));
+    ASSERT_EQ(runTool({QStringLiteral("--demo"), file}).exitCode, 0);
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--demo"), server.target()},
+                                         QStringList{QStringLiteral("--copy"), file, server.target()}}) {
+        const ToolRun run = runTool(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(run.output.contains(
+            QStringLiteral("holds the schema kampelo, owned by the role mallory, but not the program's tables")))
+            << run.output.toStdString();
+    }
+    EXPECT_EQ(
+        server.scalar(QStringLiteral("SELECT nspowner::regrole::text FROM pg_namespace WHERE nspname = 'kampelo'")),
+        QStringLiteral("mallory"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname IN ('public', 'kampelo')")),
+              QStringLiteral("0"));
+}
+
 TEST(ServerTool, ADatabaseThatSortsByLanguageOrHoldsNoUtf8IsRefused)
 {
     for (const char* settings : {"ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'",
@@ -220,18 +252,21 @@ TEST(ServerTool, TheLinkFileSendsTheProgramToTheServer)
     EXPECT_TRUE(existing.output.contains(QStringLiteral("exists already"))) << existing.output.toStdString();
 }
 
-TEST(ServerTool, ALinkWithAPasswordIsNotWritten)
+TEST(ServerTool, ALinkWithAPasswordOrWithoutProofOfTheServerIsNotWritten)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
-    for (const char* connection : {"host=db.example dbname=kampelo user=kampelo password=secret",
-                                   "postgresql://kampelo:secret@db.example/kampelo", "host='unterminated"}) {
+    for (const char* connection :
+         {"host=db.example dbname=kampelo user=kampelo password=secret channel_binding=require",
+          "postgresql://kampelo:secret@db.example/kampelo?channel_binding=require", "host='unterminated",
+          "host=db.example dbname=kampelo user=kampelo"}) {
         const ToolRun run = runTool({QStringLiteral("--link"), QString::fromUtf8(connection), link});
         EXPECT_EQ(run.exitCode, 1) << connection;
         EXPECT_FALSE(QFile::exists(link)) << connection;
     }
-    const ToolRun written
-        = runTool({QStringLiteral("--link"), QStringLiteral("host=db.example dbname=kampelo user=kampelo"), link});
+    const ToolRun written = runTool({QStringLiteral("--link"),
+                                     QStringLiteral("host=db.example dbname=kampelo user=kampelo channel_binding=require"),
+                                     link});
     EXPECT_EQ(written.exitCode, 0);
     EXPECT_TRUE(written.output.startsWith(QStringLiteral("Wrote the link file ") + link))
         << written.output.toStdString();

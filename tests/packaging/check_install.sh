@@ -2,11 +2,12 @@
 # Installs the build tree with `cmake --install` under a temporary prefix and
 # checks the installation a user meets: the program in a folder of its own
 # with a link in bin, the database link beside the program pointing into the
-# prefix's database folder, a database already beside the program kept on
-# installing again, a database made in the database folder (set-group-ID, as
-# the package and the README make it) writable by the group, and the installed
-# program, started through its link from another folder, opening the database
-# the link leads to.
+# prefix's configuration folder and on from there into its database folder, a
+# database already beside the program and a link file in the configuration
+# folder kept on installing again, a database made in the database folder
+# (set-group-ID, as the package and the README make it) writable by the group,
+# and the installed program, started through its link from another folder,
+# opening the database the links lead to.
 #
 #   check_install.sh CMAKE BUILD_DIR
 #
@@ -16,26 +17,18 @@ set -euo pipefail
 cmake=$1
 build=$2
 umask 022
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 work=$(mktemp -d)
 program_pid=""
 # cleanup: stops the program this script started, if it still runs, and
 # removes the temporary folder.
 cleanup() {
-  if [ -n "$program_pid" ]; then
-    kill "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
+  stop_program "$program_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
-faults=0
-
-# fault MESSAGE...: reports one fault; the script goes on to find the others.
-fault() {
-  echo "FAULT: $*" >&2
-  faults=$((faults + 1))
-}
 
 # install PREFIX: installs the build tree under PREFIX; the log goes to the
 # file install.log in the temporary folder.
@@ -49,6 +42,7 @@ install() {
 
 prefix=$work/prefix
 folder=$prefix/var/lib/kampelorivandra
+links=$prefix/etc/kampelorivandra
 program=$prefix/lib/kampelorivandra/Kampelorivandra
 link=$prefix/lib/kampelorivandra/Kampelorivandra.mdb
 
@@ -58,14 +52,25 @@ install "$prefix"
 [ -x "$prefix/bin/kampelo-makedb" ] || fault "kampelo-makedb is not in bin"
 [ "$(readlink "$prefix/bin/kampelorivandra")" = "../lib/kampelorivandra/Kampelorivandra" ] ||
   fault "bin/kampelorivandra is not a relative link to the program: $(readlink "$prefix/bin/kampelorivandra")"
-[ -L "$link" ] && [ "$(readlink "$link")" = "$folder/Kampelorivandra.mdb" ] ||
-  fault "Kampelorivandra.mdb beside the program does not link to $folder/Kampelorivandra.mdb"
+[ -L "$link" ] && [ "$(readlink "$link")" = "$links/Kampelorivandra.mdb" ] ||
+  fault "Kampelorivandra.mdb beside the program does not link to $links/Kampelorivandra.mdb"
+[ -L "$links/Kampelorivandra.mdb" ] && [ "$(readlink "$links/Kampelorivandra.mdb")" = "$folder/Kampelorivandra.mdb" ] ||
+  fault "$links/Kampelorivandra.mdb does not link to $folder/Kampelorivandra.mdb"
+[ "$(stat -c %a "$links")" = 755 ] || fault "$links has mode $(stat -c %a "$links"), not 755"
 grep -qx "$link" "$build/install_manifest.txt" || fault "install_manifest.txt does not list $link"
 [ ! -e "$folder" ] || fault "cmake --install made the database folder, which is the administrator's to make"
 
-# --- installing again: the link stays, a real database beside the program too -----
+# --- installing again: the links stay, a real database beside the program too, ----
+# --- and a link file in the configuration folder -------------------------------------
 install "$prefix"
-[ "$(readlink "$link")" = "$folder/Kampelorivandra.mdb" ] || fault "installing again broke the database link"
+[ "$(readlink "$link")" = "$links/Kampelorivandra.mdb" ] || fault "installing again broke the database link"
+rm "$links/Kampelorivandra.mdb"
+echo "a link file" >"$links/Kampelorivandra.mdb"
+install "$prefix"
+[ "$(cat "$links/Kampelorivandra.mdb")" = "a link file" ] ||
+  fault "installing again replaced $links/Kampelorivandra.mdb"
+rm "$links/Kampelorivandra.mdb"
+ln -s "$folder/Kampelorivandra.mdb" "$links/Kampelorivandra.mdb"
 rm "$link"
 "$prefix/bin/kampelo-makedb" "$link"
 before=$(sha256sum <"$link")

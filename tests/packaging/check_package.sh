@@ -15,18 +15,13 @@ set -euo pipefail
 cpack=$1
 build=$2
 version=$3
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/../support/checks.sh"
 
 id=org.kampelorivandra.Kampelorivandra
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-faults=0
-
-# fault MESSAGE...: reports one fault; the script goes on to find the others.
-fault() {
-  echo "FAULT: $*" >&2
-  faults=$((faults + 1))
-}
 
 if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2
@@ -77,7 +72,7 @@ expected=$work/expected
   echo "-rwxr-xr-x ./usr/bin/kampelo-makedb"
   echo "lrwxrwxrwx ./usr/bin/kampelorivandra -> ../lib/kampelorivandra/Kampelorivandra"
   echo "-rwxr-xr-x ./usr/lib/kampelorivandra/Kampelorivandra"
-  echo "lrwxrwxrwx ./usr/lib/kampelorivandra/Kampelorivandra.mdb -> /var/lib/kampelorivandra/Kampelorivandra.mdb"
+  echo "lrwxrwxrwx ./usr/lib/kampelorivandra/Kampelorivandra.mdb -> /etc/kampelorivandra/Kampelorivandra.mdb"
   echo "-rw-r--r-- ./usr/share/applications/$id.desktop"
   echo "-rw-r--r-- ./usr/share/doc/kampelorivandra/copyright"
   for size in 16 22 24 32 48 64 128 256; do
@@ -174,7 +169,9 @@ done
 file -b "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" | grep -q SVG || fault "the scalable icon is no SVG"
 
 # --- maintainer scripts -------------------------------------------------------------
-# The folder they make and purge is the one the database link points into.
+# The folder of links they make and purge is the one the link beside the
+# program points into; the link they make there points into the database
+# folder they make and purge, which lies elsewhere (the group may write it).
 link_folder=$(dirname "$(readlink "$root/usr/lib/kampelorivandra/Kampelorivandra.mdb")")
 for script in postinst postrm; do
   file=$work/control/$script
@@ -184,9 +181,13 @@ for script in postinst postrm; do
   fi
   [ "$(stat -c %a "$file")" = 755 ] || fault "$script has mode $(stat -c %a "$file")"
   sh -n "$file" || fault "$script is no valid shell script"
+  links=$(sed -n 's/^links="\(.*\)"$/\1/p' "$file")
+  [ "$links" = "$link_folder" ] || fault "$script works on '$links', the database link points into '$link_folder'"
   folder=$(sed -n 's/^folder="\(.*\)"$/\1/p' "$file")
-  [ "$folder" = "$link_folder" ] || fault "$script works on '$folder', the database link points into '$link_folder'"
+  [ "$folder" = /var/lib/kampelorivandra ] || fault "$script keeps the database in '$folder'"
 done
+grep -q 'ln -s "$folder/Kampelorivandra.mdb" "$links/Kampelorivandra.mdb"' "$work/control/postinst" ||
+  fault "postinst does not link $link_folder/Kampelorivandra.mdb into the database folder"
 
 if [ "$faults" -gt 0 ]; then
   echo "$faults fault(s) in $(basename "$deb")" >&2

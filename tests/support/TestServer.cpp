@@ -44,6 +44,15 @@ QString TestServer::address()
     return cached;
 }
 
+QString TestServer::serverUser()
+{
+    for (const QString& pair : address().split(u' ', Qt::SkipEmptyParts)) {
+        if (pair.startsWith(QStringLiteral("requirepeer=")))
+            return pair.section(u'=', 1);
+    }
+    return {};
+}
+
 QString TestServer::connectionString(const QString& database, const QString& user)
 {
     return address() + QStringLiteral(" dbname=%1 user=%2").arg(database, user);

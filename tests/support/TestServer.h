@@ -23,6 +23,9 @@ public:
     // packages), prints the reason and ends the process with kSkipExitCode.
     static QString address();
 
+    // The operating-system user that the server runs as.
+    static QString serverUser();
+
     // A connection string for database as user: the server's address and
     // the given names, nothing taken from the environment.
     static QString connectionString(const QString& database, const QString& user = QString::fromLatin1(kUser));

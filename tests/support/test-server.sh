@@ -4,7 +4,8 @@
 # without a password (trust), stopped and removed again at the end.
 #
 #   test-server.sh start STATE [DATA]  makes and starts it; writes STATE/connection
-#                                (host and port for libpq) and STATE/folder
+#                                (host, port and the server's own user for libpq)
+#                                and STATE/folder
 #   test-server.sh stop STATE    stops it and removes its folder
 #
 # With DATA (the benchmarks), the cluster's files live in that folder and are
@@ -38,13 +39,9 @@ stop() {
   rm -f "$state/folder" "$state/connection" "$state/data"
 }
 
-bindir=""
-if command -v pg_config >/dev/null; then bindir=$(pg_config --bindir); fi
-if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
-  for candidate in /usr/lib/postgresql/*/bin; do
-    [ -x "$candidate/initdb" ] && bindir=$candidate
-  done
-fi
+# shellcheck source=tests/support/checks.sh
+source "$(dirname "$0")/checks.sh"
+bindir=$(postgres_bindir)
 
 case "$action" in
 stop)
@@ -92,7 +89,10 @@ start)
   # tests' own connection is the superuser postgres.
   as_server "$bindir/psql" -X -q -h "$folder" -p 5432 -U postgres -d postgres -c \
     "DO \$\$BEGIN CREATE ROLE kampelo LOGIN CREATEDB; EXCEPTION WHEN duplicate_object THEN NULL; END\$\$" >/dev/null
-  echo "host=$folder port=5432" >"$state/connection"
+  # The program asks a server on a socket to run as the user a server runs as.
+  server_user=$(id -un)
+  [ "$(id -u)" -eq 0 ] && server_user=postgres
+  echo "host=$folder port=5432 requirepeer=$server_user" >"$state/connection"
   echo "test server running in $folder"
   ;;
 *)
