@@ -14,7 +14,7 @@
 #include "program/Program.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/ModalShow.h"
-#include "toolkit/RichEdit.h"
+#include "toolkit/NotesField.h"
 #include "toolkit/ShellOpen.h"
 #include "toolkit/SpeedButton.h"
 
@@ -220,7 +220,7 @@ void DoubleClick(benchmark::State& state)
     QPoint at;
     QString expected;
     const auto prepare = [&] {
-        RichEdit* notes = editor()->RdtAantek;
+        NotesField* notes = editor()->RdtAantek;
         if (nearEnd)
             waitForWholeNote(folder);
         QTextDocument* doc = notes->document();

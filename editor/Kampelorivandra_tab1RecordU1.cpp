@@ -8,7 +8,7 @@
 #include "toolkit/Look.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ModalShow.h"
-#include "toolkit/RichEdit.h"
+#include "toolkit/NotesField.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QComboBox>
@@ -122,7 +122,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     , LblSteekweoorden(label(TabSheet1, "LblSteekweoorden", 0, 133, 104, 18, QStringLiteral("Steekweoorden")))
     , EdtSteekweoorden(edit(TabSheet1, "EdtSteekweoorden", 3, 146, 950, 26))
     , LblAantek(label(TabSheet1, "LblAantek", 3, 188, 48, 18, QStringLiteral("Aantek")))
-    , RdtAantek(Look::place(new RichEdit(TabSheet1), "RdtAantek", 3, 208, 953, 329))
+    , RdtAantek(Look::place(new NotesField(TabSheet1), "RdtAantek", 3, 208, 953, 329))
     , LblStamp(label(TabSheet1, "LblStamp", 3, 559, 40, 18, QStringLiteral("Stamp")))
     , EdtStamp(edit(TabSheet1, "EdtStamp", 3, 580, 500, 26))
     , SpdBtnNieuwRec(speedButton(TabSheet1, "SpdBtnNieuwRec", 799, 0, 154, 22, QStringLiteral("Insert            ")))
@@ -161,8 +161,8 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     Handlers::bind(SpdBtnVerwijderRec, &QToolButton::clicked, this,
                    &TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick);
     Handlers::bind(BitBtnCancel, &QPushButton::clicked, this, &TKampelorivandra_tab1RecordF1::BitBtnCancelClick);
-    Handlers::bind(RdtAantek, &RichEdit::exited, this, &TKampelorivandra_tab1RecordF1::RdtAantekExit);
-    Handlers::bind(RdtAantek, &RichEdit::doubleClicked, this, &TKampelorivandra_tab1RecordF1::RdtAantekDblClick);
+    Handlers::bind(RdtAantek, &NotesField::exited, this, &TKampelorivandra_tab1RecordF1::RdtAantekExit);
+    Handlers::bind(RdtAantek, &NotesField::doubleClicked, this, &TKampelorivandra_tab1RecordF1::RdtAantekDblClick);
     Handlers::bind(CmbDoclst, &QComboBox::activated, this, &TKampelorivandra_tab1RecordF1::CmbDoclstClick);
     // The list's enter event: it gets the input focus.
     CmbDoclst->installEventFilter(this);

@@ -11,7 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class RichEdit;
+class NotesField;
 class SpeedButton;
 
 // The record editor: shows one record of the table, lets the user edit it and
@@ -43,7 +43,7 @@ public:
     QLabel* const LblSteekweoorden;
     QLineEdit* const EdtSteekweoorden;
     QLabel* const LblAantek;
-    RichEdit* const RdtAantek;
+    NotesField* const RdtAantek;
     QLabel* const LblStamp;
     QLineEdit* const EdtStamp;
     SpeedButton* const SpdBtnNieuwRec;

@@ -1,8 +1,9 @@
 #include "editor/NoteLinks.h"
 
 #include "editor/LinkCheck.h"
+#include "toolkit/DisplayedLines.h"
 #include "toolkit/MessageBoxes.h"
-#include "toolkit/RichEdit.h"
+#include "toolkit/NotesField.h"
 #include "toolkit/ShellOpen.h"
 
 #include <QDir>
@@ -44,25 +45,26 @@ QString NoteLinks::folderPart(const QString& line)
     return last < 0 ? QString() : line.left(last + 1);
 }
 
-void NoteLinks::stripEnclosingQuotes(RichEdit& notes)
+void NoteLinks::stripEnclosingQuotes(NotesField& notes)
 {
     // A displayed line can only start and end with a double quote inside a
     // paragraph that holds one, and most paragraphs hold none: only those are
     // laid out. The line count is taken anew after each change: a shorter
     // line may wrap its paragraph onto fewer lines.
+    DisplayedLines lines(notes);
     for (const int paragraph : notes.paragraphsHolding(u'"')) {
-        for (int i = 0; i < notes.paragraphLineCount(paragraph); ++i) {
-            const QString line = notes.paragraphLine(paragraph, i);
+        for (int i = 0; i < lines.countInParagraph(paragraph); ++i) {
+            const QString line = lines.textInParagraph(paragraph, i);
             const QString stripped = withoutEnclosingQuotes(line);
             if (stripped.size() != line.size())
-                notes.replaceParagraphLine(paragraph, i, stripped);
+                lines.replaceInParagraph(paragraph, i, stripped);
         }
     }
 }
 
-void NoteLinks::openLineUnderCaret(RichEdit& notes, QWidget* owner)
+void NoteLinks::openLineUnderCaret(NotesField& notes, QWidget* owner)
 {
-    const QString line = notes.caretDisplayedLine();
+    const QString line = DisplayedLines(notes).caretLineText();
     if (const QString controls = LinkCheck::directionControls(line); !controls.isEmpty()) {
         MessageBoxes::showMessage(LinkCheck::refusal(controls));
         return;

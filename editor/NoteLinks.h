@@ -3,7 +3,7 @@
 #include <QString>
 
 class QWidget;
-class RichEdit;
+class NotesField;
 
 // The links in the notes field: every displayed line is a remark or names a
 // document, folder or link. Leaving the field drops a pair of double quotes
@@ -20,7 +20,7 @@ public:
 
     // Drops the enclosing double quotes of every displayed line of notes, from
     // the first to the last. One pair a line each time.
-    static void stripEnclosingQuotes(RichEdit& notes);
+    static void stripEnclosingQuotes(NotesField& notes);
     // Opens the displayed line that holds the caret (or the start of the
     // selection), unchanged, with owner as the owner window. Meanwhile the
     // current directory is the line's folder part without double quotes; when
@@ -29,5 +29,5 @@ public:
     // direction controls is not opened (a message names them); a program, a
     // launcher or an unusual kind of link is opened only after the user said
     // Yes to a question naming it (LinkCheck). Reports nothing else.
-    static void openLineUnderCaret(RichEdit& notes, QWidget* owner);
+    static void openLineUnderCaret(NotesField& notes, QWidget* owner);
 };

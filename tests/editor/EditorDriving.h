@@ -10,7 +10,7 @@
 #include "tests/support/ProgramTestCase.h"
 #include "toolkit/Clock.h"
 #include "toolkit/DBGrid.h"
-#include "toolkit/RichEdit.h"
+#include "toolkit/NotesField.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QDateTime>

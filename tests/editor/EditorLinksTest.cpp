@@ -21,7 +21,7 @@ class EditorLinksTest : public ProgramTestCase {
 
 private:
     // Puts the caret at the start of the paragraph and double-clicks there.
-    static void doubleClickParagraph(RichEdit* notes, int paragraph)
+    static void doubleClickParagraph(NotesField* notes, int paragraph)
     {
         QTextCursor c(notes->document()->findBlockByNumber(paragraph));
         notes->setTextCursor(c);

@@ -210,7 +210,7 @@ private slots:
         openMutate(program, 0, [&](Editor* e) {
             e->show();
             e->activateWindow();
-            RichEdit* notes = e->RdtAantek;
+            NotesField* notes = e->RdtAantek;
             QTextCursor c(notes->document()->findBlockByNumber(1));
             notes->setTextCursor(c);
             QTest::mouseDClick(notes->viewport(), Qt::LeftButton, Qt::NoModifier,

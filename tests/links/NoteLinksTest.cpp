@@ -6,7 +6,8 @@
 #include "editor/NoteLinks.h"
 #include "tests/links/LargeNote.h"
 #include "tests/support/OpenRecorder.h"
-#include "toolkit/RichEdit.h"
+#include "toolkit/DisplayedLines.h"
+#include "toolkit/NotesField.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,23 +27,24 @@ QString canonical(const QString& path)
 // Leaving the field as a walk over every displayed line of the whole note
 // does it: each line from the first to the last, the count taken anew after
 // each change.
-void stripEveryDisplayedLine(RichEdit& notes)
+void stripEveryDisplayedLine(NotesField& notes)
 {
-    for (int i = 0; i < notes.displayedLineCount(); ++i) {
-        const QString line = notes.displayedLine(i);
+    DisplayedLines lines(notes);
+    for (int i = 0; i < lines.count(); ++i) {
+        const QString line = lines.text(i);
         const QString stripped = NoteLinks::withoutEnclosingQuotes(line);
         if (stripped != line)
-            notes.replaceDisplayedLine(i, stripped);
+            lines.replace(i, stripped);
     }
 }
 
 // Words enough to wrap onto at least lines displayed lines in notes.
-QString wrapping(RichEdit& notes, const QString& word, int lines)
+QString wrapping(NotesField& notes, const QString& word, int lines)
 {
     QString paragraph = word;
     while (paragraph.size() < 20000) {
         notes.setText(paragraph);
-        if (notes.displayedLineCount() >= lines)
+        if (DisplayedLines(notes).count() >= lines)
             return paragraph;
         paragraph += QLatin1Char(' ') + word;
     }
@@ -50,7 +52,7 @@ QString wrapping(RichEdit& notes, const QString& word, int lines)
 }
 
 // The caret into the middle of paragraph block of notes.
-void caretIntoParagraph(RichEdit& notes, int block)
+void caretIntoParagraph(NotesField& notes, int block)
 {
     const QTextBlock b = notes.document()->findBlockByNumber(block);
     QTextCursor c(b);
@@ -95,7 +97,7 @@ private slots:
         QFETCH(QString, notes);
         QFETCH(int, exits);
         QFETCH(QString, expected);
-        RichEdit field;
+        NotesField field;
         field.resize(900, 300);
         field.setText(notes);
         for (int i = 0; i < exits; ++i)
@@ -107,26 +109,26 @@ private slots:
     {
         // One quoted word too long for the field: no displayed line both
         // starts and ends with a quote, so the paragraph keeps its quotes.
-        RichEdit field;
+        NotesField field;
         field.resize(300, 200);
         const QString word = QLatin1Char('"') + QString(200, u'a') + QLatin1Char('"');
         field.setText(word);
-        QVERIFY(field.displayedLineCount() > 1);
+        QVERIFY(DisplayedLines(field).count() > 1);
         NoteLinks::stripEnclosingQuotes(field);
         QCOMPARE(field.text(), word);
     }
 
     void quotedLastLineOfAWrappedParagraphIsStripped()
     {
-        RichEdit field;
+        NotesField field;
         field.resize(300, 200);
         // The shortest filler that pushes the quoted word onto a line of its own.
         QString filler;
         do {
             filler += QStringLiteral("a ");
             field.setText(filler + QStringLiteral("\"x\""));
-        } while (field.displayedLineCount() < 2 && filler.size() < 2000);
-        QCOMPARE(field.displayedLine(1), QStringLiteral("\"x\""));
+        } while (DisplayedLines(field).count() < 2 && filler.size() < 2000);
+        QCOMPARE(DisplayedLines(field).text(1), QStringLiteral("\"x\""));
 
         NoteLinks::stripEnclosingQuotes(field);
         QCOMPARE(field.text(), filler + QStringLiteral("x"));
@@ -159,12 +161,12 @@ private slots:
         QFETCH(QString, word);
         QFETCH(QString, around);
         QFETCH(bool, changes);
-        RichEdit field;
+        NotesField field;
         field.resize(300, 200);
         const QString paragraph = wrapping(field, word, 4);
         QVERIFY(!paragraph.isEmpty());
         const QString note = QString(around).replace(QStringLiteral("<p>"), paragraph);
-        RichEdit walked;
+        NotesField walked;
         walked.resize(300, 200);
         walked.setText(note);
         stripEveryDisplayedLine(walked);
@@ -191,7 +193,7 @@ private slots:
             + QStringLiteral("zie \"x\"\r\n\"G:\\eind.pdf\"");
         const QString expected = QStringLiteral("G:\\start.pdf\r\n") + part + QStringLiteral("midden\r\n") + part
             + QStringLiteral("zie \"x\"\r\nG:\\eind.pdf");
-        RichEdit field;
+        NotesField field;
         field.resize(900, 300);
         field.setText(note);
         QVERIFY(field.isLoading());
@@ -207,7 +209,7 @@ private slots:
     void leavingALargeNoteWithoutQuotes()
     {
         const QString note = LargeNote::lines(2 << 20);
-        RichEdit field;
+        NotesField field;
         field.resize(900, 300);
         field.setText(note);
         QVERIFY(field.isLoading());
@@ -228,15 +230,15 @@ private slots:
     void doubleClickOnALargeNote()
     {
         QFETCH(bool, whileLoading);
-        RichEdit notes;
+        NotesField notes;
         notes.resize(300, 200);
         QString paragraph = QStringLiteral("zie");
         for (int n = 0; n < 40; ++n)
             paragraph += QStringLiteral(" doc%1.pdf").arg(n);
-        RichEdit alone;
+        NotesField alone;
         alone.resize(300, 200);
         alone.setText(paragraph);
-        QVERIFY(alone.displayedLineCount() >= 3);
+        QVERIFY(DisplayedLines(alone).count() >= 3);
         const QString part = LargeNote::lines(1 << 20);
         notes.setText(QStringLiteral("kop\r\n") + paragraph + QStringLiteral("\r\n") + part + paragraph);
         QVERIFY(notes.isLoading());
@@ -244,14 +246,14 @@ private slots:
             notes.finishLoading();
         const QTextBlock block = whileLoading ? notes.document()->findBlockByNumber(1) : notes.document()->lastBlock();
         QTextCursor c(block);
-        c.setPosition(block.position() + static_cast<int>(alone.displayedLine(0).size()) + 2);
+        c.setPosition(block.position() + static_cast<int>(DisplayedLines(alone).text(0).size()) + 2);
         notes.setTextCursor(c);
         OpenRecorder opener;
 
         NoteLinks::openLineUnderCaret(notes, nullptr);
 
         QCOMPARE(opener.calls.size(), size_t(1));
-        QCOMPARE(opener.calls.front().request.file, alone.displayedLine(1));
+        QCOMPARE(opener.calls.front().request.file, DisplayedLines(alone).text(1));
         QCOMPARE(notes.isLoading(), whileLoading);
     }
 
@@ -321,7 +323,7 @@ private slots:
         during = during.isEmpty() ? base.path() : during.replace(QStringLiteral("<base>"), base.path());
         QVERIFY(QDir::setCurrent(base.path()));
 
-        RichEdit notes;
+        NotesField notes;
         notes.resize(900, 300);
         notes.setText(QStringLiteral("first remark\r\n") + line + QStringLiteral("\r\n\"C:\\other\\x.pdf\""));
         caretIntoParagraph(notes, 1);
@@ -345,18 +347,18 @@ private slots:
 
     void onlyTheDisplayedLineUnderTheCaretIsOpened()
     {
-        RichEdit notes;
+        NotesField notes;
         notes.resize(300, 200);
         QString paragraph = QStringLiteral("see");
-        for (int n = 0; notes.displayedLineCount() < 3 && n < 500; ++n) {
+        for (int n = 0; DisplayedLines(notes).count() < 3 && n < 500; ++n) {
             paragraph += QStringLiteral(" doc%1.pdf").arg(n);
             notes.setText(paragraph);
         }
-        QVERIFY(notes.displayedLineCount() >= 3);
-        const QString second = notes.displayedLine(1);
+        QVERIFY(DisplayedLines(notes).count() >= 3);
+        const QString second = DisplayedLines(notes).text(1);
         QTextCursor c = notes.textCursor();
-        c.setPosition(static_cast<int>(notes.displayedLine(0).size()) + 2);
-        c.setPosition(static_cast<int>(notes.displayedLine(0).size()) + 4, QTextCursor::KeepAnchor);
+        c.setPosition(static_cast<int>(DisplayedLines(notes).text(0).size()) + 2);
+        c.setPosition(static_cast<int>(DisplayedLines(notes).text(0).size()) + 4, QTextCursor::KeepAnchor);
         notes.setTextCursor(c);
         OpenRecorder opener;
 
@@ -371,7 +373,7 @@ private slots:
         QTemporaryDir base;
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("docs\\")));
         QVERIFY(QDir::setCurrent(base.path()));
-        RichEdit notes;
+        NotesField notes;
         notes.setText(QStringLiteral("docs\\a.pdf"));
         const ShellOpen::Handler previous
             = ShellOpen::setHandler([](const ShellOpen::Request&) { throw std::runtime_error("opener failed"); });

@@ -1,14 +1,11 @@
-#include "toolkit/RichEdit.h"
+#include "toolkit/NotesField.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFocusEvent>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 
 #include <utility>
 
@@ -92,7 +89,7 @@ qsizetype partEnd(const QString& value, qsizetype from, qsizetype size)
 
 } // namespace
 
-RichEdit::RichEdit(QWidget* parent)
+NotesField::NotesField(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -104,7 +101,7 @@ RichEdit::RichEdit(QWidget* parent)
     connect(&loader_, &QTimer::timeout, this, [this] { appendPending(kPart); });
 }
 
-QString RichEdit::text() const
+QString NotesField::text() const
 {
     // The raw text keeps non-breaking spaces as typed; only the line breaks
     // become CR LF.
@@ -115,7 +112,7 @@ QString RichEdit::text() const
     return value;
 }
 
-void RichEdit::setText(const QString& text)
+void NotesField::setText(const QString& text)
 {
     stopLoading();
     QString value = lineBreaksAsLf(text);
@@ -133,18 +130,18 @@ void RichEdit::setText(const QString& text)
     loader_.start();
 }
 
-bool RichEdit::isLoading() const
+bool NotesField::isLoading() const
 {
     return loaded_ < pending_.size();
 }
 
-void RichEdit::finishLoading()
+void NotesField::finishLoading()
 {
     if (isLoading())
         appendPending(pending_.size());
 }
 
-void RichEdit::appendPending(qsizetype size)
+void NotesField::appendPending(qsizetype size)
 {
     if (!isLoading())
         return;
@@ -176,7 +173,7 @@ void RichEdit::appendPending(qsizetype size)
         stopLoading();
 }
 
-void RichEdit::stopLoading()
+void NotesField::stopLoading()
 {
     loader_.stop();
     if (pending_.isNull())
@@ -186,134 +183,10 @@ void RichEdit::stopLoading()
     setUndoRedoEnabled(undoAfterLoading_);
 }
 
-void RichEdit::settleWidth() const
-{
-    auto* self = const_cast<RichEdit*>(this);
-    self->ensurePolished();
-    // A hidden field keeps a new size as a pending resize until it is shown;
-    // the wrap width follows the size only once that resize is delivered. The
-    // field's own resize places the viewport, so the viewport's comes second.
-    for (QWidget* w : {static_cast<QWidget*>(self), viewport()}) {
-        if (!w->testAttribute(Qt::WA_PendingResizeEvent))
-            continue;
-        w->setAttribute(Qt::WA_PendingResizeEvent, false);
-        QResizeEvent resize(w->size(), QSize());
-        QCoreApplication::sendEvent(w, &resize);
-    }
-}
-
-QList<RichEdit::Line> RichEdit::linesOf(const QTextBlock& block) const
-{
-    // The document lays out a paragraph when it is asked for its place, and
-    // that paragraph only.
-    settleWidth();
-    document()->documentLayout()->blockBoundingRect(block);
-    const QTextLayout* layout = block.layout();
-    QList<Line> lines;
-    const QString text = block.text();
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine l = layout->lineAt(i);
-        Line line{block.position(), l.textStart(), l.textLength()};
-        // A line that ends at a typed line break (Shift+Enter) carries the
-        // break as its last character.
-        if (line.length > 0 && line.start + line.length <= text.size()
-            && text.at(line.start + line.length - 1) == QChar::LineSeparator)
-            --line.length;
-        lines.append(line);
-    }
-    if (lines.isEmpty())
-        lines.append(Line{block.position(), 0, static_cast<int>(text.size())});
-    return lines;
-}
-
-namespace {
-
-// The line of lines whose characters hold offset in their paragraph; the
-// offset after the last character belongs to the last line.
-template <class Lines>
-int lineHolding(const Lines& lines, int offset)
-{
-    int i = static_cast<int>(lines.size()) - 1;
-    while (i > 0 && offset < lines.at(i).start)
-        --i;
-    return i;
-}
-
-} // namespace
-
-bool RichEdit::findLine(int index, Line& line) const
-{
-    if (index < 0)
-        return false;
-    const_cast<RichEdit*>(this)->finishLoading();
-    int first = 0;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        const QList<Line> lines = linesOf(b);
-        if (index < first + lines.size()) {
-            line = lines.at(index - first);
-            return true;
-        }
-        first += static_cast<int>(lines.size());
-    }
-    return false;
-}
-
-int RichEdit::displayedLineCount() const
-{
-    const_cast<RichEdit*>(this)->finishLoading();
-    int count = 0;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
-        count += static_cast<int>(linesOf(b).size());
-    return count;
-}
-
-QString RichEdit::displayedLine(int index) const
-{
-    Line line;
-    if (!findLine(index, line))
-        return QString();
-    return document()->findBlock(line.blockPosition).text().mid(line.start, line.length);
-}
-
-void RichEdit::replaceLine(const Line& line, const QString& text)
-{
-    QTextCursor cursor(document());
-    cursor.setPosition(line.blockPosition + line.start);
-    cursor.setPosition(line.blockPosition + line.start + line.length, QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-}
-
-void RichEdit::replaceDisplayedLine(int index, const QString& text)
-{
-    Line line;
-    if (findLine(index, line))
-        replaceLine(line, text);
-}
-
-int RichEdit::caretLine() const
-{
-    const_cast<RichEdit*>(this)->finishLoading();
-    const int position = textCursor().selectionStart();
-    const QTextBlock caretBlock = document()->findBlock(position);
-    int first = 0;
-    for (QTextBlock b = document()->begin(); b.isValid() && b != caretBlock; b = b.next())
-        first += static_cast<int>(linesOf(b).size());
-    return first + lineHolding(linesOf(caretBlock), position - caretBlock.position());
-}
-
-QString RichEdit::caretDisplayedLine() const
-{
-    const int position = textCursor().selectionStart();
-    const QTextBlock block = document()->findBlock(position);
-    const QList<Line> lines = linesOf(block);
-    const Line& line = lines.at(lineHolding(lines, position - block.position()));
-    return block.text().mid(line.start, line.length);
-}
-
-QList<int> RichEdit::paragraphsHolding(QChar c) const
+QList<int> NotesField::paragraphsHolding(QChar c) const
 {
     if (isLoading() && QStringView(pending_).sliced(loaded_).contains(c))
-        const_cast<RichEdit*>(this)->finishLoading();
+        const_cast<NotesField*>(this)->finishLoading();
     // Positions in the raw text are positions in the document.
     const QString raw = document()->toRawText();
     QList<int> paragraphs;
@@ -325,41 +198,13 @@ QList<int> RichEdit::paragraphsHolding(QChar c) const
     return paragraphs;
 }
 
-int RichEdit::paragraphLineCount(int paragraph) const
-{
-    const QTextBlock b = document()->findBlockByNumber(paragraph);
-    return b.isValid() ? static_cast<int>(linesOf(b).size()) : 0;
-}
-
-QString RichEdit::paragraphLine(int paragraph, int line) const
-{
-    const QTextBlock b = document()->findBlockByNumber(paragraph);
-    if (!b.isValid() || line < 0)
-        return QString();
-    const QList<Line> lines = linesOf(b);
-    if (line >= lines.size())
-        return QString();
-    return b.text().mid(lines.at(line).start, lines.at(line).length);
-}
-
-void RichEdit::replaceParagraphLine(int paragraph, int line, const QString& text)
-{
-    finishLoading();
-    const QTextBlock b = document()->findBlockByNumber(paragraph);
-    if (!b.isValid() || line < 0)
-        return;
-    const QList<Line> lines = linesOf(b);
-    if (line < lines.size())
-        replaceLine(lines.at(line), text);
-}
-
-void RichEdit::mouseDoubleClickEvent(QMouseEvent* event)
+void NotesField::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     emit doubleClicked();
 }
 
-void RichEdit::focusOutEvent(QFocusEvent* event)
+void NotesField::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
     const QWidget* next = QApplication::focusWidget();
@@ -367,25 +212,25 @@ void RichEdit::focusOutEvent(QFocusEvent* event)
         emit exited();
 }
 
-void RichEdit::keyPressEvent(QKeyEvent* event)
+void NotesField::keyPressEvent(QKeyEvent* event)
 {
     finishLoading();
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void RichEdit::inputMethodEvent(QInputMethodEvent* event)
+void NotesField::inputMethodEvent(QInputMethodEvent* event)
 {
     finishLoading();
     QPlainTextEdit::inputMethodEvent(event);
 }
 
-void RichEdit::contextMenuEvent(QContextMenuEvent* event)
+void NotesField::contextMenuEvent(QContextMenuEvent* event)
 {
     finishLoading();
     QPlainTextEdit::contextMenuEvent(event);
 }
 
-void RichEdit::insertFromMimeData(const QMimeData* source)
+void NotesField::insertFromMimeData(const QMimeData* source)
 {
     finishLoading();
     QPlainTextEdit::insertFromMimeData(source);
