@@ -2,6 +2,7 @@
 
 #include "data/engine/EngineError.h"
 #include "data/engine/PreparedStatement.h"
+#include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresSqlText.h"
 
@@ -36,138 +37,6 @@ const char* const kSettings
 constexpr int kSchemaColumn = 11;
 static_assert(PostgresEngine::kLockTimeoutMs == 5000, "kSettings spells the lock timeout out");
 
-// Type numbers of the server's built-in types (pg_type.oid).
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-              kNumeric = 1700;
-
-Snapshot::Kind kindOf(Oid type)
-{
-    switch (type) {
-    case kInt2:
-    case kInt4:
-    case kInt8:
-    case kOid:
-        return Snapshot::Kind::Integer;
-    case kFloat4:
-    case kFloat8:
-    case kNumeric:
-        return Snapshot::Kind::Real;
-    case kBytea:
-        return Snapshot::Kind::Blob;
-    case kBool:
-        return Snapshot::Kind::Integer;
-    default:
-        return Snapshot::Kind::Text;
-    }
-}
-
-// Names the server gives a result column of its own: an expression without a
-// name ("?column?"), one named after a keyword of its syntax, or a value cast
-// to a type, named after the type.
-bool isGeneratedName(const QString& name)
-{
-    static const QStringList names{
-        "?column?",        "case",           "array",        "current_date", "current_time", "current_timestamp",
-        "localtime",       "localtimestamp", "current_user", "current_role", "session_user", "user",
-        "current_catalog", "current_schema", "system_user",  "int2",         "int4",         "int8",
-        "numeric",         "float4",         "float8",       "bool",         "text",         "varchar",
-        "bpchar",          "date",           "time",         "timetz",       "timestamp",    "timestamptz",
-        "interval",        "bytea"};
-    return names.contains(name);
-}
-
-// The result columns' names: a table's column as the statement spells it, a
-// name the statement gives with AS kept, any other expression numbered
-// Expr1000, Expr1001, ... in order. The server names an expression after its
-// function (an unnamed count(*) is "count"), which the statement holds only
-// where it calls it; a column of a UNION or a subquery comes with its table
-// column's name, which the statement may not spell at all (SELECT *).
-QStringList columnNames(const PGresult* description, const PostgresSqlText& text)
-{
-    QStringList names;
-    int expressionNumber = 1000;
-    for (int c = 0; c < PQnfields(description); ++c) {
-        const QString name = QString::fromUtf8(PQfname(description, c));
-        const bool ofTable = PQftable(description, c) != InvalidOid;
-        const bool named
-            = ofTable || text.isAlias(name) || (!isGeneratedName(name) && (text.isNamed(name) || !text.isCalled(name)));
-        if (named) {
-            const QString spelled = text.spellingOf(name);
-            names << (spelled.isEmpty() ? name : spelled);
-        } else {
-            names << QStringLiteral("Expr%1").arg(expressionNumber++);
-        }
-    }
-    return names;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The bytes of a bytea value in the server's hex output ("\x0a1b..."); the
-// text itself when it is not in that form.
-QByteArray blobBytes(const char* text, int size)
-{
-    if (size < 2 || text[0] != '\\' || text[1] != 'x' || size % 2 != 0)
-        return QByteArray(text, size);
-    QByteArray bytes;
-    bytes.reserve((size - 2) / 2);
-    for (int i = 2; i < size; i += 2) {
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0)
-            return QByteArray(text, size);
-        bytes += char(high * 16 + low);
-    }
-    return bytes;
-}
-
-void appendRows(const PGresult* result, const PostgresEngine::Statement& statement, Snapshot& snapshot)
-{
-    const int rows = PQntuples(result);
-    const int columns = int(statement.columnKinds.size());
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const int size = PQgetlength(result, r, c);
-            if (size == 0 && PQgetisnull(result, r, c)) { // NULL has no bytes: only then ask
-                snapshot.appendNull();
-                continue;
-            }
-            const char* value = PQgetvalue(result, r, c);
-            if (statement.columnBooleans[size_t(c)]) {
-                snapshot.append(Snapshot::Kind::Integer, *value == 't' ? "1" : "0", 1);
-                continue;
-            }
-            const Snapshot::Kind kind = statement.columnKinds[size_t(c)];
-            if (kind == Snapshot::Kind::Blob) {
-                const QByteArray bytes = blobBytes(value, size);
-                snapshot.append(kind, bytes.constData(), size_t(bytes.size()));
-            } else {
-                snapshot.append(kind, value, size_t(size));
-            }
-        }
-    }
-}
-
-// The rows an INSERT, UPDATE, DELETE or MERGE changed; 0 for anything else.
-qint64 changedRows(const PGresult* result)
-{
-    const char* status = PQcmdStatus(const_cast<PGresult*>(result));
-    for (const char* verb : {"INSERT ", "UPDATE ", "DELETE ", "MERGE "}) {
-        if (std::strncmp(status, verb, std::strlen(verb)) == 0)
-            return QByteArray(PQcmdTuples(const_cast<PGresult*>(result))).toLongLong();
-    }
-    return 0;
-}
-
 QString trimmedMessage(const char* message)
 {
     return QString::fromUtf8(message ? message : "").trimmed();
@@ -185,7 +54,7 @@ public:
     PostgresPrepared(const PostgresPrepared&) = delete;
     PostgresPrepared& operator=(const PostgresPrepared&) = delete;
 
-    bool returnsRows() const override { return !statement_.columnNames.isEmpty(); }
+    bool returnsRows() const override { return !statement_.columns.names().isEmpty(); }
     bool readOnly() const override { return statement_.readOnly; }
     qint64 run() override { return engine_.run(statement_); }
     void readInto(Snapshot& snapshot) override
@@ -292,12 +161,8 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
     statement.access = access;
     statement.serial = ++lastSerial_;
     preparedSerial_ = statement.serial;
-    statement.columnNames = columnNames(description.get(), text);
-    for (int c = 0; c < PQnfields(description.get()); ++c) {
-        statement.columnKinds.push_back(kindOf(PQftype(description.get(), c)));
-        statement.columnBooleans.push_back(PQftype(description.get(), c) == kBool);
-    }
-    const bool returnsRows = !statement.columnNames.isEmpty();
+    statement.columns = PostgresColumns::of(description.get(), text);
+    const bool returnsRows = !statement.columns.names().isEmpty();
     if (access == Access::ReadOnly && !returnsRows)
         throw EngineError(readOnlyRefusal());
     // A statement that reads with Access::ReadWrite: one that the server runs
@@ -333,9 +198,7 @@ bool PostgresEngine::couldChange(const QString& command)
     Statement explain;
     explain.text = "EXPLAIN (FORMAT JSON) " + utf8;
     explain.access = Access::ReadOnly;
-    explain.columnNames = {QStringLiteral("QUERY PLAN")};
-    explain.columnKinds = {Snapshot::Kind::Text};
-    explain.columnBooleans = {false};
+    explain.columns = PostgresColumns::oneText(QStringLiteral("QUERY PLAN"));
     explain.serial = ++lastSerial_;
     Snapshot plan({});
     try {
@@ -416,7 +279,7 @@ void PostgresEngine::start(const Statement& statement, bool rowByRow)
         // Not possible right after sending; the rows would then come as one
         // result, which collect() takes as well.
     }
-    progress_.emplace();
+    progress_ = Progress{};
     progress_->serial = statement.serial;
 }
 
@@ -436,17 +299,17 @@ std::optional<qint64> PostgresEngine::collect(const Statement& statement, Snapsh
                 // The snapshot changes only once the statement has started
                 // to give rows: one that cannot start leaves it as it was.
                 if (!progress.started)
-                    rowsInto->reset(statement.columnNames);
+                    rowsInto->reset(statement.columns.names());
                 progress.started = true;
-                appendRows(result.get(), statement, *rowsInto);
+                statement.columns.appendRows(result.get(), *rowsInto);
             }
             rows += size_t(PQntuples(result.get()));
             // A row of single-row mode carries no command status; the end does.
             if (PQresultStatus(result.get()) == PGRES_TUPLES_OK)
-                progress.changed = changedRows(result.get());
+                progress.changed = changedRowsOf(result.get());
             break;
         case PGRES_COMMAND_OK:
-            progress.changed = changedRows(result.get());
+            progress.changed = changedRowsOf(result.get());
             break;
         case PGRES_EMPTY_QUERY:
             break;

@@ -2,13 +2,12 @@
 
 #include "data/engine/Engine.h"
 #include "data/engine/Snapshot.h"
+#include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresHandles.h"
 
 #include <QByteArray>
-#include <QStringList>
 
 #include <optional>
-#include <vector>
 
 // The server engine: a PostgreSQL database reached through libpq, that several
 // copies of the program on several machines share.
@@ -55,9 +54,7 @@ public:
         QByteArray text;
         Access access = Access::ReadWrite;
         quint64 serial = 0;      // tells whether the server still holds it prepared
-        QStringList columnNames; // empty when it yields no rows
-        std::vector<Snapshot::Kind> columnKinds;
-        std::vector<bool> columnBooleans; // read as 1 and 0, as a file gives them
+        PostgresColumns columns; // none when it yields no rows
         bool readOnly = false;
     };
 
