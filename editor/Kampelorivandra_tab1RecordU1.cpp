@@ -9,6 +9,7 @@
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ModalShow.h"
 #include "toolkit/NotesField.h"
+#include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QComboBox>
@@ -166,6 +167,24 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     Handlers::bind(CmbDoclst, &QComboBox::activated, this, &TKampelorivandra_tab1RecordF1::CmbDoclstClick);
     // The list's enter event: it gets the input focus.
     CmbDoclst->installEventFilter(this);
+
+    // Keys for the three writes; Escape is Cancel's. None is a key that
+    // editing the fields needs.
+    Shortcuts::bind(SpdBtnNieuwRec, QStringLiteral("Insert as a new record"),
+                    Shortcuts::standardOr(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Shortcuts::bind(SpdBtnWijzigen, QStringLiteral("Save the changes to this record"),
+                    Shortcuts::standardOr(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+    Shortcuts::bind(SpdBtnVerwijderRec, QStringLiteral("Delete this record"), {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    BitBtnCancel->setToolTip(
+        Shortcuts::tip(QStringLiteral("Close without saving"), {QKeySequence(QKeySequence::Cancel)}));
+
+    // For assistive tools: each field is named by the label beside it.
+    LblId->setBuddy(EdtId);
+    LblSteekweoorden->setBuddy(EdtSteekweoorden);
+    LblAantek->setBuddy(RdtAantek);
+    LblStamp->setBuddy(EdtStamp);
+    Memdoclst->setAccessibleName(QStringLiteral("Document list help"));
+    CmbDoclst->setAccessibleName(QStringLiteral("Documents"));
 }
 
 bool TKampelorivandra_tab1RecordF1::eventFilter(QObject* watched, QEvent* event)

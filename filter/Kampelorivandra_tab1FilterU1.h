@@ -148,6 +148,8 @@ private:
     void addStatementArea();
     // Chains the controls in the tab order of their places.
     void setTabOrderByPlace();
+    // Names every list, value and the memo for assistive tools.
+    void nameForAssistiveTools();
 
     // The text of the combo box or edit of that name; empty when there is none.
     QString textOf(const QString& name) const;

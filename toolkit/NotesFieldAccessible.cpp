@@ -146,15 +146,13 @@ void NotesFieldAccessible::lineAround(int offset, int* startOffset, int* endOffs
     const DisplayedLines::Span line = DisplayedLines(*field()).lineAt(offset);
     const QTextBlock block = field()->document()->findBlock(line.start);
     const int paragraphEnd = block.position() + block.length() - 1;
-    int end = line.end;
     // The line break that ends a line belongs to it, so that the lines,
     // read one after the other, give the whole text.
-    if (end < paragraphEnd && block.text().at(end - block.position()) == QChar::LineSeparator)
-        ++end;
-    else if (end == paragraphEnd && block.next().isValid())
-        ++end;
+    const bool typedBreak
+        = line.end < paragraphEnd && block.text().at(line.end - block.position()) == QChar::LineSeparator;
+    const bool paragraphBreak = line.end == paragraphEnd && block.next().isValid();
     *startOffset = line.start;
-    *endOffset = end;
+    *endOffset = line.end + (typedBreak || paragraphBreak ? 1 : 0);
 }
 
 void NotesFieldAccessible::unitAround(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
