@@ -8,6 +8,7 @@
 #include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 #include "toolkit/CaptionFitter.h"
+#include "toolkit/ClientArea.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
@@ -53,6 +54,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     setFont(Look::font(QStringLiteral("Courier New"), 13, false));
     Look::setWindowColour(this, Look::buttonFace());
     CaptionFitter::install(this);
+    ClientArea::install(this, QSize(1486, 707));
 
     EdtZoek->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
     Look::setFieldColour(EdtZoek, QColor(255, 128, 255));

@@ -3,6 +3,7 @@
 #include "editor/DocumentList.h"
 #include "editor/NoteLinks.h"
 #include "toolkit/CaptionFitter.h"
+#include "toolkit/ClientArea.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
@@ -143,7 +144,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     CaptionFitter::install(this);
 
     // The page control fills the client area, also when the window is maximised.
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(ClientArea::install(this, QSize(1456, 674)));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageControl1);
 

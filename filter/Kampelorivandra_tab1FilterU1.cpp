@@ -5,6 +5,7 @@
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
 #include "toolkit/CaptionFitter.h"
+#include "toolkit/ClientArea.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/Shortcuts.h"
@@ -153,6 +154,7 @@ TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(const FieldTable& f
     addStatementArea();
     setTabOrderByPlace();
     nameForAssistiveTools();
+    ClientArea::install(this, QSize(1125, 669));
 
     Handlers::bind(SpdBtnSqlTonen, &QToolButton::clicked, this, &TKampelorivandra_tab1FilterF1::SpdBtnSqlTonenClick);
     Handlers::bind(SpdBtnSqlUitvoeren, &QToolButton::clicked, this,

@@ -1,0 +1,233 @@
+// Every control of the three windows within reach on a laptop's screen of
+// 1366 by 768 pixels, at the scale the suite gives (1, 1.5 and 2): shown
+// maximised as the program shows them, a window that does not fit scrolls,
+// every control can be scrolled into view, and the control that takes the
+// focus, by Tab or by a key, is scrolled into view by itself. A window that
+// fits shows its client area as it is, without scroll bars.
+
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramTestCase.h"
+#include "toolkit/ClientArea.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QWidget* windowNamed(const QString& name)
+{
+    if (name == QLatin1String("browser"))
+        return Kampelorivandra_tab1TableF1;
+    if (name == QLatin1String("editor"))
+        return Kampelorivandra_tab1RecordF1;
+    return Kampelorivandra_tab1FilterF1;
+}
+
+// The window's own controls that are shown: labels, edits, lists, buttons,
+// the grid and the page, by the kinds their names begin with.
+QList<QWidget*> shownControls(QWidget* window)
+{
+    static const QRegularExpression kind(
+        QStringLiteral("^(Lbl|Edt|Rdt|Cmbx?|SpdBtn|SpeedBtn|BitBtn|Memo?|DBGrid|PageControl|TabSheet)"));
+    QList<QWidget*> controls;
+    for (QWidget* c : window->findChildren<QWidget*>()) {
+        if (kind.match(c->objectName()).hasMatch() && c->isVisibleTo(window))
+            controls << c;
+    }
+    return controls;
+}
+
+// Empty when control shows in area's view as much as it can: all of it; or,
+// along a side longer than the view, at least half a view of it and, in a
+// text field or the grid, the caret or current cell. A part that lies
+// outside the client area was never meant to show.
+QString unreached(QScrollArea* area, QWidget* control)
+{
+    QWidget* client = area->widget();
+    const QRect target = QRect(control->mapTo(client, QPoint(0, 0)), control->size()) & client->rect();
+    const QRect view(client->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    const QRect seen = target & view;
+    const auto enough = [](int seenPart, int whole, int viewPart) {
+        return whole <= viewPart ? seenPart == whole : 2 * seenPart >= viewPart;
+    };
+    const QRect caret = control->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const bool hasCaret = caret != control->QWidget::inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const bool caretSeen = !hasCaret || !caret.isValid() || !control->rect().intersects(caret)
+        || view.contains(QRect(control->mapTo(client, caret.topLeft()), caret.size()) & target);
+    if (enough(seen.width(), target.width(), view.width()) && enough(seen.height(), target.height(), view.height())
+        && caretSeen)
+        return {};
+    return QStringLiteral("%1 shows %2x%3 of %4x%5 in a view of %6x%7%8")
+        .arg(control->objectName())
+        .arg(seen.width())
+        .arg(seen.height())
+        .arg(target.width())
+        .arg(target.height())
+        .arg(view.width())
+        .arg(view.height())
+        .arg(caretSeen ? QString() : QStringLiteral(", its caret out of view"));
+}
+
+// Drags area's scroll bars, as far as they go, to put control's top left
+// corner at the view's.
+void scrollTo(QScrollArea* area, QWidget* control)
+{
+    const QPoint at = control->mapTo(area->widget(), QPoint(0, 0));
+    area->horizontalScrollBar()->setValue(at.x());
+    area->verticalScrollBar()->setValue(at.y());
+}
+
+void showMaximised(QWidget* w)
+{
+    w->showMaximized();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QApplication::processEvents();
+}
+
+} // namespace
+
+class ReachTest : public ProgramTestCase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSizeF pixels = QSizeF(screen->size()) * screen->devicePixelRatio();
+        QVERIFY2(std::abs(pixels.width() - 1366) <= 1 && std::abs(pixels.height() - 768) <= 1,
+                 "run with the laptop screen's configuration");
+    }
+
+    void windows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("browser") << "browser";
+        QTest::newRow("editor") << "editor";
+        QTest::newRow("filter") << "filter";
+    }
+
+    // Maximised, the window lies on the screen; where its client area is
+    // larger than the window, scroll bars show, and each control can be
+    // scrolled into view.
+    void everyControlCanBeScrolledTo_data() { windows_data(); }
+    void everyControlCanBeScrolledTo()
+    {
+        QFETCH(QString, window);
+        TempDatabase db;
+        db.insert({QStringLiteral("a"), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        QWidget* w = windowNamed(window);
+        showMaximised(w);
+        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        QVERIFY(area);
+        const QSize least = area->widget()->minimumSize();
+        const QSize view = area->maximumViewportSize();
+        QCOMPARE(area->horizontalScrollBar()->isVisible(), least.width() > view.width());
+        QCOMPARE(area->verticalScrollBar()->isVisible(), least.height() > area->viewport()->height());
+
+        QStringList problems;
+        const QList<QWidget*> controls = shownControls(w);
+        QVERIFY(controls.size() > 5);
+        for (QWidget* c : controls) {
+            scrollTo(area, c);
+            const QString problem = unreached(area, c);
+            if (!problem.isEmpty())
+                problems << problem;
+        }
+        w->hide();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // Tab brings each control it stops at into view, forwards and back.
+    void tabScrollsTheFocusIntoView_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("backward");
+        for (const char* name : {"browser", "editor", "filter"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Tab").arg(QLatin1String(name)))) << name << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, Shift+Tab").arg(QLatin1String(name)))) << name << true;
+        }
+    }
+    void tabScrollsTheFocusIntoView()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, backward);
+        TempDatabase db;
+        db.insert({QStringLiteral("a"), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        QWidget* w = windowNamed(window);
+        showMaximised(w);
+        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        QStringList problems;
+        QStringList visited;
+        for (int i = 0; i < 70; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (visited.contains(focused->objectName()))
+                break; // round once
+            visited << focused->objectName();
+            const QString problem = unreached(area, focused);
+            if (!problem.isEmpty())
+                problems << problem;
+            QTest::keyClick(focused, backward ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backward ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        w->hide();
+        QVERIFY(visited.size() >= 3);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // A key that puts the focus elsewhere scrolls it into view too: Ctrl+F
+    // with the browser scrolled to its far corner.
+    void findKeyScrollsTheSearchBoxIntoView()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        QWidget* w = windowNamed(QStringLiteral("browser"));
+        showMaximised(w);
+        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* search = Kampelorivandra_tab1TableF1->EdtZoek;
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(search));
+        const QString problem = unreached(area, search);
+        w->hide();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // At the size of its client area the window scrolls nothing: every
+    // control stands where it stands without the scroll area.
+    void windowThatFitsShowsItsClientAreaAsItIs_data() { windows_data(); }
+    void windowThatFitsShowsItsClientAreaAsItIs()
+    {
+        QFETCH(QString, window);
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        QWidget* w = windowNamed(window);
+        w->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        const bool scrolls = area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
+        const QRect client(area->widget()->mapTo(w, QPoint(0, 0)), area->widget()->size());
+        w->hide();
+        QVERIFY(!scrolls);
+        QCOMPARE(client, w->rect());
+    }
+};
+
+QTEST_MAIN(ReachTest)
+#include "ReachTest.moc"
