@@ -26,7 +26,7 @@ const QString& searchSql()
 const QStringList& filterLines()
 {
     static const QStringList lines = [] {
-        FilterStatements::Rows in;
+        FilterStatements::Filter in;
         in.conditions[0]
             = {QString(), QStringLiteral("Steekweoorden"),
                QStringLiteral("Like").leftJustified(45, u' ') + QStringLiteral("like"), QStringLiteral("offerte")};
@@ -34,9 +34,10 @@ const QStringList& filterLines()
                             QStringLiteral("Greater than or equal").leftJustified(45, u' ') + QStringLiteral(">="),
                             QStringLiteral("20240101")};
         in.sorts[0] = {QStringLiteral("Stamp"), QStringLiteral("Desc")};
+        in.wildcard = QStringLiteral("%");
         FieldTable fields;
         fields.fill();
-        return FilterStatements::compose(in, QStringLiteral("%"), fields);
+        return FilterStatements::compose(in, fields);
     }();
     return lines;
 }

@@ -1,13 +1,11 @@
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 
 #include "data/FieldTable.h"
-#include "data/KampelorivandraDatU1.h"
-#include "data/Query.h"
-#include "data/engine/EngineError.h"
 #include "toolkit/CaptionFitter.h"
 #include "toolkit/ClientArea.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
+#include "toolkit/MessageBoxes.h"
 #include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
@@ -132,10 +130,9 @@ SpeedButton* statementButton(QWidget* parent, const QString& name, int left, int
 
 } // namespace
 
-TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(const FieldTable& fields, FilterHost& host,
-                                                             QWidget* parent)
+TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(FilterSession& session, FilterHost& host, QWidget* parent)
     : QDialog(parent)
-    , fields_(fields)
+    , session_(session)
     , host_(host)
 {
     setObjectName(QStringLiteral("Kampelorivandra_tab1FilterF1"));
@@ -284,68 +281,51 @@ void TKampelorivandra_tab1FilterF1::CmbxVul(QComboBox* CmbxBest)
     // Adding to an empty list would choose its first item; keep the choice as it was.
     const int chosen = CmbxBest->currentIndex();
     CmbxBest->addItem(QString());
-    const int n = fields_.fieldCount();
+    const FieldTable& fields = session_.fields();
+    const int n = fields.fieldCount();
     for (int i = 1; i <= n; ++i)
-        CmbxBest->addItem(fields_.cell(i, FieldTable::kName));
+        CmbxBest->addItem(fields.cell(i, FieldTable::kName));
     CmbxBest->setCurrentIndex(chosen);
 }
 
-QString TKampelorivandra_tab1FilterF1::textOf(const QString& name) const
+FilterStatements::Filter TKampelorivandra_tab1FilterF1::readInputs() const
 {
-    QObject* control = findChild<QObject*>(name);
-    if (auto* list = qobject_cast<QComboBox*>(control))
-        return list->currentText();
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        return edit->text();
-    return {};
-}
-
-FilterStatements::Rows TKampelorivandra_tab1FilterF1::readInputs() const
-{
-    FilterStatements::Rows inputs;
+    FilterStatements::Filter filter;
     for (int i = 1; i <= 12; ++i) {
-        FilterStatements::ConditionRow& row = inputs.conditions[size_t(i - 1)];
-        // Row i reads the connector that stands before it, numbered after row i - 1;
-        // row 1 asks for CmbxAndOr00, which does not exist, and reads empty.
-        row.connector = textOf(QStringLiteral("CmbxAndOr") + twoDigits(i - 1));
-        row.field = textOf(QStringLiteral("CmbxVeld") + twoDigits(i));
-        row.comparison = textOf(QStringLiteral("CmbxVerg") + twoDigits(i));
-        row.value = textOf(QStringLiteral("EdtWaarde") + twoDigits(i));
+        FilterStatements::ConditionRow& row = filter.conditions[size_t(i - 1)];
+        // Row 1 has no connector: nothing joins it to rows before it.
+        if (i > 1)
+            row.connector = (this->*kCmbxAndOr[i - 2])->currentText();
+        row.field = (this->*kCmbxVeld[i - 1])->currentText();
+        row.comparison = (this->*kCmbxVerg[i - 1])->currentText();
+        row.value = (this->*kEdtWaarde[i - 1])->text();
     }
     for (int k = 1; k <= 5; ++k) {
-        FilterStatements::SortRow& row = inputs.sorts[size_t(k - 1)];
-        row.field = textOf(QStringLiteral("CmbxSort") + QString::number(k));
-        row.direction = textOf(QStringLiteral("CmbAscDesc") + QString::number(k));
+        FilterStatements::SortRow& row = filter.sorts[size_t(k - 1)];
+        row.field = (this->*kCmbxSort[k - 1])->currentText();
+        row.direction = (this->*kCmbAscDesc[k - 1])->currentText();
     }
-    return inputs;
+    filter.wildcard = Mw;
+    return filter;
 }
 
 void TKampelorivandra_tab1FilterF1::SpdBtnSqlTonenClick(QObject*)
 {
     Mw = host_.wildcard();
-    composedLines_ = FilterStatements::compose(readInputs(), Mw, fields_);
-    MemoSql->setPlainText(composedLines_.join(u'\n'));
+    MemoSql->setPlainText(session_.compose(readInputs()).join(u'\n'));
 }
 
 void TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick(QObject*)
 {
     // The raw text keeps what the user typed, non-breaking blanks included.
-    const QStringList lines = FilterStatements::memoLines(MemoSql->document()->toRawText());
-    // The filter shows records and changes nothing: a statement that could
-    // change the database is refused before anything runs, and both
-    // statements run with reading access only.
-    if (KampelorivandraDatF1->Con1->engine().couldChange(lines.join(QStringLiteral("\r\n"))))
-        throw EngineError(Engine::readOnlyRefusal());
-    // The count must be that of the rows the grid then shows. For a composed
-    // statement the count of its conditions is; for one the user wrote or
-    // edited, only counting the statement itself is.
-    const QStringList count = lines == composedLines_ ? FilterStatements::countStatement(lines)
-                                                      : FilterStatements::countingStatement(lines);
-
-    Query& side = *KampelorivandraDatF1->Qry2;
-    side.reload(count, Engine::Access::ReadOnly);
-    host_.showMatchCount(side.fieldByName(QStringLiteral("Expr1000")));
-
-    KampelorivandraDatF1->Qry1->reload(lines, Engine::Access::ReadOnly);
+    const FilterSession::Outcome outcome = session_.execute(MemoSql->document()->toRawText());
+    if (outcome.counted())
+        host_.showMatchCount(outcome.count);
+    if (outcome.kind != FilterSession::Outcome::Kind::Shown) {
+        // The window stays open with its rows and memo, for the user to mend
+        // the statement or close the window.
+        MessageBoxes::showError(outcome.message);
+        return;
+    }
     close();
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "filter/FilterHost.h"
-#include "statements/FilterStatements.h"
+#include "session/FilterSession.h"
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
 #include <map>
 
-class FieldTable;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,16 +15,17 @@ class SpeedButton;
 
 // The filter window: twelve condition rows in three bracket groups and five sort
 // rows, composed into a statement in the memo (SQL SHOW), which is then counted on
-// the side query and run on the grid query (SQL EXECUTE). The window is created
-// once and only hidden when it closes, so what the user set stays for the next
-// showing.
+// the side query and run on the grid query (SQL EXECUTE). The window only turns
+// its controls into a filter and shows what the FilterSession made of it. It is
+// created once and only hidden when it closes, so what the user set stays for
+// the next showing.
 class TKampelorivandra_tab1FilterF1 : public QDialog {
     Q_OBJECT
 public:
-    // fields is the field descriptor table whose field names fill the lists;
-    // host gives SQL SHOW its wildcard and shows what SQL EXECUTE counted. Both
-    // must outlive the window.
-    TKampelorivandra_tab1FilterF1(const FieldTable& fields, FilterHost& host, QWidget* parent = nullptr);
+    // session composes and runs the filter, and its field descriptor table's
+    // field names fill the lists; host gives SQL SHOW its wildcard and shows
+    // what SQL EXECUTE counted. Both must outlive the window.
+    TKampelorivandra_tab1FilterF1(FilterSession& session, FilterHost& host, QWidget* parent = nullptr);
 
     // Headings. "Asc/Desc" above the direction lists is a child named
     // LblAscDesc without a member of its own.
@@ -136,8 +135,8 @@ public:
     // The wildcard of like-comparisons, copied from the browser window by SQL SHOW.
     QString Mw;
 
-    // The window's rows as their controls hold them, found by composed names.
-    FilterStatements::Rows readInputs() const;
+    // The filter as the controls hold it, with the wildcard Mw.
+    FilterStatements::Filter readInputs() const;
 
 private:
     // The parts of the window, each laid out by its own helper.
@@ -151,12 +150,8 @@ private:
     // Names every list, value and the memo for assistive tools.
     void nameForAssistiveTools();
 
-    // The text of the combo box or edit of that name; empty when there is none.
-    QString textOf(const QString& name) const;
-
-    const FieldTable& fields_;
+    FilterSession& session_;
     FilterHost& host_;
-    QStringList composedLines_;        // what SQL SHOW last wrote into the memo
     std::map<int, QWidget*> tabOrder_; // place in the tab order -> control
 };
 

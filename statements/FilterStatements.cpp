@@ -94,13 +94,13 @@ QString operatorOf(const QString& comparisonItem)
     return comparisonItem.mid(kLabelWidth, kOperatorLength);
 }
 
-QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable& fields)
+QStringList compose(const Filter& filter, const FieldTable& fields)
 {
     QStringList lines{kSelectLine};
     bool where = false;
 
-    for (int i = 1; i <= 12; ++i) {
-        const ConditionRow& row = rows.conditions[size_t(i - 1)];
+    for (int i = 1; i <= kConditionRows; ++i) {
+        const ConditionRow& row = filter.conditions[size_t(i - 1)];
         const QString op = operatorOf(row.comparison);
         if (!row.field.isEmpty() && i == 1) {
             lines << kWhereLine;
@@ -110,7 +110,7 @@ QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable&
             continue;
         // Rows 5 and 9 begin the second and third group: close the group before
         // and open the next, with the connector between them.
-        const bool opensGroup = i == 5 || i == 9;
+        const bool opensGroup = opensLaterGroup(i);
         if (opensGroup)
             lines << kCloseLine;
         if (i > 1)
@@ -120,7 +120,7 @@ QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable&
 
         QString value = row.value;
         if (op == QLatin1String("like") || op == QLatin1String("not like"))
-            value = wildcard + value + wildcard;
+            value = filter.wildcard + value + filter.wildcard;
         const int n = fields.fieldCount();
         for (int j = 1; j <= n; ++j) {
             if (fields.cell(j, FieldTable::kName) != row.field)
@@ -136,8 +136,8 @@ QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable&
     if (where)
         lines << kCloseLine;
 
-    for (int k = 1; k <= 5; ++k) {
-        const SortRow& row = rows.sorts[size_t(k - 1)];
+    for (int k = 1; k <= kSortRows; ++k) {
+        const SortRow& row = filter.sorts[size_t(k - 1)];
         if (row.field.isEmpty())
             continue;
         if (k == 1)

@@ -11,24 +11,42 @@ class FieldTable;
 // of the memo in which the user reads and edits it.
 namespace FilterStatements {
 
+// The condition rows, in three bracket groups of four rows each: rows 1, 5
+// and 9 open a group. And the sort rows.
+constexpr int kConditionRows = 12;
+constexpr int kRowsPerGroup = 4;
+constexpr int kSortRows = 5;
+
 // What one condition row holds, each as the text of its control.
 struct ConditionRow {
-    QString connector; // "And", "Or" or empty; always empty for row 1
+    QString connector; // "And", "Or" or empty: what joins the row to the rows before; always empty for row 1
     QString field;
     QString comparison; // the whole comparison item, label and operator
     QString value;
+    bool operator==(const ConditionRow&) const = default;
 };
 
 // What one sort row holds.
 struct SortRow {
     QString field;
     QString direction; // "Asc", "Desc" or empty
+    bool operator==(const SortRow&) const = default;
 };
 
-struct Rows {
-    std::array<ConditionRow, 12> conditions;
-    std::array<SortRow, 5> sorts;
+// A filter as the user set it: condition rows 1 to 12, sort rows 1 to 5 and
+// the wildcard that like-comparisons put around a value.
+struct Filter {
+    std::array<ConditionRow, kConditionRows> conditions;
+    std::array<SortRow, kSortRows> sorts;
+    QString wildcard;
+    bool operator==(const Filter&) const = default;
 };
+
+// Whether condition row row (1 to 12) opens a bracket group after the first: 5 and 9.
+constexpr bool opensLaterGroup(int row)
+{
+    return row > 1 && (row - 1) % kRowsPerGroup == 0;
+}
 
 // The comparison items in the order the lists show them: an empty item, then
 // each label padded with blanks to 45 characters and followed by its operator,
@@ -41,9 +59,10 @@ QString operatorOf(const QString& comparisonItem);
 // The filter statement, one element a line: SELECT, the conditions in their
 // bracket groups with values quoted by field type (text types quoted, others
 // unquoted with the first comma made a decimal point), the sort lines and ";".
-// wildcard surrounds the values of like and not like. fields is the field
-// descriptor table; raises what it raises when its field count is unreadable.
-QStringList compose(const Rows& rows, const QString& wildcard, const FieldTable& fields);
+// The filter's wildcard surrounds the values of like and not like. fields is
+// the field descriptor table; raises what it raises when its field count is
+// unreadable.
+QStringList compose(const Filter& filter, const FieldTable& fields);
 
 // The statement that counts the matches of the statement in memoLines: a
 // COUNT(*) line in place of the first memo line, then the memo lines from the

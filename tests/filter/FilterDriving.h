@@ -65,6 +65,18 @@ inline QString apply(const QStringList& settings)
     return problems.join(QStringLiteral("; "));
 }
 
+// Puts the window's contents back as they were created: no item chosen in
+// any list, every value and the memo empty, no wildcard copied yet.
+inline void resetWindow()
+{
+    for (QComboBox* list : filter()->findChildren<QComboBox*>())
+        list->setCurrentIndex(-1);
+    for (QLineEdit* edit : filter()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        edit->clear();
+    filter()->MemoSql->clear();
+    filter()->Mw.clear();
+}
+
 // The memo's text lines as the user sees them, wrapped lines not split.
 inline QStringList memoText()
 {

@@ -1,12 +1,16 @@
-// The filter window driven offscreen: its controls, its lists, and the statement
-// that SQL SHOW composes into the memo from what the user picked and typed.
+// The filter window driven offscreen: its controls, its lists, the filter
+// that its controls make, and the statement that SQL SHOW puts into the memo.
+// Nothing here reads the database, so every case runs on one program on a
+// database file; each case finds the window as it was created.
 
-#include "data/FieldTable.h"
 #include "tests/filter/FilterDriving.h"
+#include "tests/support/FilterBuilder.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QLabel>
 #include <QTest>
+
+#include <memory>
 
 using namespace FilterDriving;
 
@@ -14,36 +18,54 @@ namespace {
 
 const QString kSelect = QStringLiteral("SELECT * FROM Kampelorivandra_tab1");
 
-// A field descriptor table with one field of the given name and type.
-FieldTable oneField(const QString& name, const QString& type)
-{
-    FieldTable fields;
-    fields.resize();
-    fields.cell(0, 2) = QStringLiteral("1");
-    fields.cell(1, FieldTable::kName) = name;
-    fields.cell(1, FieldTable::kType) = type;
-    return fields;
-}
-
 } // namespace
 
 class FilterWindowTest : public ProgramTestCase {
     Q_OBJECT
 
 private slots:
+    // The program, once for every case, and the window as created.
+    void initTestCase()
+    {
+        db_ = std::make_unique<TempDatabase>();
+        program_ = std::make_unique<ProgramFixture>(*db_);
+        program_->start();
+        TKampelorivandra_tab1FilterF1* w = filter();
+        QVERIFY(w->Mw.isEmpty());
+        QVERIFY(w->MemoSql->toPlainText().isEmpty());
+        for (QComboBox* list : w->findChildren<QComboBox*>()) {
+            QVERIFY2(list->currentIndex() == -1, qPrintable(list->objectName()));
+            QVERIFY2(list->currentText().isEmpty(), qPrintable(list->objectName()));
+        }
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
+        // The first control in the tab order has the focus when the window
+        // first opens. The window then stays shown for every case: the test
+        // platform does not make a window active again once it was hidden.
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EdtWaarde02));
+    }
+    void init() { resetWindow(); }
+    void cleanupTestCase()
+    {
+        filter()->hide();
+        const QString boxes = program_->boxes.problems();
+        program_.reset();
+        db_.reset();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes));
+        const QString problems = ProgramFixture::takeProblemsOfEndedRuns();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
     void windowAsDesigned()
     {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         TKampelorivandra_tab1FilterF1* w = filter();
         QCOMPARE(w->windowTitle(), QStringLiteral("Kampelorivandra_tab1FilterF1"));
         QCOMPARE(w->size(), QSize(1125, 669));
         QCOMPARE(w->font().family(), QStringLiteral("Courier New"));
         QCOMPARE(w->font().pixelSize(), 12);
         QVERIFY(!w->font().bold());
-        QVERIFY(w->Mw.isEmpty());
-        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
     }
 
     void conditionRowAsDesigned_data()
@@ -81,9 +103,6 @@ private slots:
         QFETCH(int, valueTop);
         QFETCH(QString, connector);
         QFETCH(QRect, connectorRect);
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         const QString nn = QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
 
         auto* label = filter()->findChild<QLabel*>(QStringLiteral("LblFilt") + nn);
@@ -157,9 +176,6 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, pixelHeight);
         QFETCH(bool, bold);
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         auto* control = filter()->findChild<QWidget*>(name);
         QVERIFY(control);
         QCOMPARE(control->geometry(), rect);
@@ -180,9 +196,6 @@ private slots:
 
     void bracketsAreRedOnAqua()
     {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         for (QLabel* label : {filter()->LblHaakLinks01, filter()->LblHaakRechts01, filter()->LblHaakLinks02,
                               filter()->LblHaakRechts02, filter()->LblHaakLinks03, filter()->LblHaakRechts03}) {
             QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -193,9 +206,6 @@ private slots:
 
     void memoWrapsWithoutScrollBarsAndValuesHaveNoLengthLimit()
     {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         QCOMPARE(filter()->MemoSql->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(filter()->MemoSql->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(filter()->MemoSql->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -208,9 +218,6 @@ private slots:
 
     void tabOrderAsDesigned()
     {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         const QStringList expected{
             "EdtWaarde02", "CmbxVerg02",  "CmbxVeld02",  "CmbxAndOr01", "EdtWaarde01", "CmbxVerg01",  "CmbxVeld01",
             "EdtWaarde03", "CmbxVerg03",  "CmbxVeld03",  "CmbxAndOr02", "CmbxAndOr03", "EdtWaarde05", "CmbxVerg05",
@@ -221,8 +228,8 @@ private slots:
             "CmbxVerg10",  "CmbxVeld10",  "CmbxAndOr09", "EdtWaarde12", "CmbxVerg12",  "CmbxVeld12",  "CmbxAndOr11",
             "EdtWaarde11", "CmbxVerg11",  "CmbxVeld11",  "CmbxAndOr10", "CmbAscDesc1", "CmbAscDesc2", "CmbAscDesc4",
             "CmbAscDesc3", "CmbAscDesc5"};
-        filter()->show();
-        QVERIFY(QTest::qWaitForWindowActive(filter()));
+        QVERIFY(filter()->isActiveWindow());
+        filter()->EdtWaarde02->setFocus();
         QStringList walked;
         for (qsizetype i = 0; i <= expected.size(); ++i) {
             QWidget* focused = QApplication::focusWidget();
@@ -230,16 +237,12 @@ private slots:
             walked << focused->objectName();
             QTest::keyClick(focused, Qt::Key_Tab);
         }
-        filter()->hide();
         // The walk starts at the first control and comes round to it again.
         QCOMPARE(walked, expected + QStringList{expected.first()});
     }
 
     void listsHoldTheirItemsAndNoneIsChosen()
     {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         const QStringList fields{"", "Id", "Steekweoorden", "Aantek", "Stamp"};
         const QStringList comparisons{
             "",
@@ -286,14 +289,10 @@ private slots:
             QCOMPARE(FilterStatements::operatorOf(comparisons[i]), comparisons[i].mid(45).trimmed());
             QVERIFY(comparisons[i].at(44) == u' ' && comparisons[i].at(45) != u' ');
         }
-        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
     }
 
     void fillingAppendsAndKeepsTheChoice()
     {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
         QComboBox list;
         list.addItem(QStringLiteral("kept"));
         list.setCurrentIndex(-1);
@@ -302,269 +301,168 @@ private slots:
         QCOMPARE(list.itemText(0), QStringLiteral("kept"));
         QCOMPARE(list.itemText(5), QStringLiteral("Stamp"));
         QCOMPARE(list.currentIndex(), -1);
-        filter()->CmbxVul(filter()->CmbxSort3);
-        QCOMPARE(filter()->CmbxSort3->count(), 10);
+        // A second filling appends again: the list is never cleared.
+        filter()->CmbxVul(&list);
+        QCOMPARE(list.count(), 11);
+        QCOMPARE(list.itemText(6), QString());
+        QCOMPARE(list.itemText(10), QStringLiteral("Stamp"));
     }
 
-    void firstControlHasTheFocusAndDirectionCannotBeEmptiedAgain()
+    void directionCannotBeEmptiedAgain()
     {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
-        filter()->show();
-        QVERIFY(QTest::qWaitForWindowActive(filter()));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(filter()->EdtWaarde02));
+        QVERIFY(filter()->isActiveWindow());
         filter()->CmbAscDesc2->setFocus();
         QTest::keyClick(filter()->CmbAscDesc2, Qt::Key_Down);
         QCOMPARE(filter()->CmbAscDesc2->currentText(), QStringLiteral("Asc"));
         QTest::keyClick(filter()->CmbAscDesc2, Qt::Key_Up);
         QTest::keyClick(filter()->CmbAscDesc2, Qt::Key_Home);
         QCOMPARE(filter()->CmbAscDesc2->currentText(), QStringLiteral("Asc"));
-        filter()->hide();
     }
 
-    void sqlShowComposes_data()
+    // The user picks and types (settings); the window's filter then holds
+    // exactly that, each row read from its own controls (rows), the
+    // comparison by its operator.
+    void controlsReachTheRows_data()
     {
         QTest::addColumn<QStringList>("settings");
-        QTest::addColumn<QStringList>("lines");
-
-        QTest::newRow("worked example") << QStringList{
-            "CmbxVeld01=Steekweoorden", "CmbxVerg01=Like",   "EdtWaarde01=oak",
-            "CmbxAndOr01=And",          "CmbxVeld02=Id",     "CmbxVerg02=Greater than or equal",
-            "EdtWaarde02=10",           "CmbxAndOr04=Or",    "CmbxVeld05=Aantek",
-            "CmbxVerg05=Like",          "EdtWaarde05=can't", "CmbxSort1=Stamp",
-            "CmbAscDesc1=Desc"} << QStringList{kSelect, "WHERE (",  "Steekweoorden like '%oak%'",
-                                               "And",   "Id >= 10", ")",
-                                               "Or",    "(",        "Aantek like '%can''t%'",
-                                               ")",     "ORDER BY", "Stamp Desc",
-                                               ";"};
-        QTest::newRow("nothing chosen") << QStringList{} << QStringList{kSelect, ";"};
-        QTest::newRow("empty field entry picked reads as nothing chosen")
-            << QStringList{"CmbxVeld01=", "CmbxVerg01=Equal", "EdtWaarde01=x", "CmbxSort1="}
-            << QStringList{kSelect, ";"};
-        QTest::newRow("only sort row 1") << QStringList{"CmbxSort1=Id", "CmbAscDesc1=Asc"}
-                                         << QStringList{kSelect, "ORDER BY", "Id Asc", ";"};
-        QTest::newRow("row 1 empty, row 2 used: no WHERE, no closing bracket")
-            << QStringList{"CmbxAndOr01=And", "CmbxVeld02=Steekweoorden", "CmbxVerg02=Equal", "EdtWaarde02=a"}
-            << QStringList{kSelect, "And", "Steekweoorden = 'a'", ";"};
-        QTest::newRow("row 1 empty, row 5 used")
-            << QStringList{"CmbxAndOr04=Or", "CmbxVeld05=Stamp", "CmbxVerg05=Equal", "EdtWaarde05=x"}
-            << QStringList{kSelect, ")", "Or", "(", "Stamp = 'x'", ";"};
-        QTest::newRow("rows 1 and 6, row 5 empty: no bracket lines between") << QStringList{
-            "CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01=a", "CmbxAndOr05=Or", "CmbxVeld06=Id",
-            "CmbxVerg06=Greater than",  "EdtWaarde06=3"} << QStringList{kSelect, "WHERE (", "Steekweoorden = 'a'",
-                                                                        "Or",    "Id > 3",  ")",
-                                                                        ";"};
-        QTest::newRow("rows 1 and 9") << QStringList{"CmbxVeld01=Stamp", "CmbxVerg01=Smaller",
-                                                     "EdtWaarde01=2024", "CmbxAndOr08=And",
-                                                     "CmbxVeld09=Id",    "CmbxVerg09=Smaller or equal",
-                                                     "EdtWaarde09=7"}
-                                      << QStringList{kSelect, "WHERE (", "Stamp < '2024'", ")", "And", "(", "Id <= 7",
-                                                     ")",     ";"};
-        QTest::newRow("connector not chosen gives an empty line")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal",     "EdtWaarde01=1",
-                           "CmbxVeld02=Id", "CmbxVerg02=Not equal", "EdtWaarde02=2"}
-            << QStringList{kSelect, "WHERE (", "Id = 1", "", "Id <> 2", ")", ";"};
-        QTest::newRow("connector empty entry picked gives an empty line")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1", "CmbxAndOr01=",
-                           "CmbxVeld02=Id", "CmbxVerg02=Equal", "EdtWaarde02=2"}
-            << QStringList{kSelect, "WHERE (", "Id = 1", "", "Id = 2", ")", ";"};
-        QTest::newRow("no comparison chosen: two blanks")
-            << QStringList{"CmbxVeld01=Steekweoorden", "EdtWaarde01=x"}
-            << QStringList{kSelect, "WHERE (", "Steekweoorden  'x'", ")", ";"};
-        QTest::newRow("is null on a text field keeps the quoted value")
-            << QStringList{"CmbxVeld01=Aantek", "CmbxVerg01=Is null"}
-            << QStringList{kSelect, "WHERE (", "Aantek is null ''", ")", ";"};
-        QTest::newRow("is not null on Id ends in a blank")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Is not null"}
-            << QStringList{kSelect, "WHERE (", "Id is not null ", ")", ";"};
-        QTest::newRow("value unchanged but for doubled quotes")
-            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal", "EdtWaarde01= it's a 'b', %_; "}
-            << QStringList{kSelect, "WHERE (", "Steekweoorden = ' it''s a ''b'', %_; '", ")", ";"};
-        QTest::newRow("comma in an Id value becomes a point")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=12,5"}
-            << QStringList{kSelect, "WHERE (", "Id = 12.5", ")", ";"};
-        QTest::newRow("only the first comma becomes a point")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal", "EdtWaarde01=1,2,3"}
-            << QStringList{kSelect, "WHERE (", "Id = 1.2,3", ")", ";"};
-        QTest::newRow("at most 100 characters after the comma")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Equal",
-                           "EdtWaarde01=7," + QString(100, u'1') + QString(50, u'9')}
-            << QStringList{kSelect, "WHERE (", "Id = 7." + QString(100, u'1'), ")", ";"};
-        QTest::newRow("comma in a text value stays")
-            << QStringList{"CmbxVeld01=Stamp", "CmbxVerg01=Greater than", "EdtWaarde01=1,5"}
-            << QStringList{kSelect, "WHERE (", "Stamp > '1,5'", ")", ";"};
-        QTest::newRow("like on Id: wildcards without quotes")
-            << QStringList{"CmbxVeld01=Id", "CmbxVerg01=Like", "EdtWaarde01=5"}
-            << QStringList{kSelect, "WHERE (", "Id like %5%", ")", ";"};
-        QTest::newRow("not like on a text field")
-            << QStringList{"CmbxVeld01=Aantek", "CmbxVerg01=Not like", "EdtWaarde01=x"}
-            << QStringList{kSelect, "WHERE (", "Aantek not like '%x%'", ")", ";"};
-        QTest::newRow("empty value on a text field") << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Equal"}
-                                                     << QStringList{kSelect, "WHERE (", "Steekweoorden = ''", ")", ";"};
-        QTest::newRow("sort row 1 empty, sort row 2 used: no ORDER BY")
-            << QStringList{"CmbxSort2=Id", "CmbAscDesc2=Desc"} << QStringList{kSelect, ",Id Desc", ";"};
-        QTest::newRow("sort row without direction ends in a blank")
-            << QStringList{"CmbxSort1=Id"} << QStringList{kSelect, "ORDER BY", "Id ", ";"};
-        QTest::newRow("direction without sort field adds nothing")
-            << QStringList{"CmbAscDesc1=Desc"} << QStringList{kSelect, ";"};
-        QTest::newRow("every row and sort row used: 37 lines") << QStringList{"CmbxVeld01=Id",
-                                                                              "CmbxVerg01=Equal",
-                                                                              "EdtWaarde01=1",
-                                                                              "CmbxAndOr01=And",
-                                                                              "CmbxVeld02=Stamp",
-                                                                              "CmbxVerg02=Equal",
-                                                                              "EdtWaarde02=2",
-                                                                              "CmbxAndOr02=Or",
-                                                                              "CmbxVeld03=Aantek",
-                                                                              "CmbxVerg03=Like",
-                                                                              "EdtWaarde03=3",
-                                                                              "CmbxAndOr03=Or",
-                                                                              "CmbxVeld04=Id",
-                                                                              "CmbxVerg04=Not equal",
-                                                                              "EdtWaarde04=4",
-                                                                              "CmbxAndOr04=And",
-                                                                              "CmbxVeld05=Id",
-                                                                              "CmbxVerg05=Greater than",
-                                                                              "EdtWaarde05=5",
-                                                                              "CmbxAndOr05=Or",
-                                                                              "CmbxVeld06=Steekweoorden",
-                                                                              "CmbxVerg06=Smaller",
-                                                                              "EdtWaarde06=6",
-                                                                              "CmbxAndOr06=And",
-                                                                              "CmbxVeld07=Stamp",
-                                                                              "CmbxVerg07=Is null",
-                                                                              "CmbxAndOr07=And",
-                                                                              "CmbxVeld08=Id",
-                                                                              "CmbxVerg08=Is not null",
-                                                                              "CmbxAndOr08=Or",
-                                                                              "CmbxVeld09=Aantek",
-                                                                              "CmbxVerg09=Not like",
-                                                                              "EdtWaarde09=9",
-                                                                              "CmbxAndOr09=And",
-                                                                              "CmbxVeld10=Id",
-                                                                              "CmbxVerg10=Smaller or equal",
-                                                                              "EdtWaarde10=10",
-                                                                              "CmbxAndOr10=Or",
-                                                                              "CmbxVeld11=Steekweoorden",
-                                                                              "CmbxVerg11=Greater than or equal",
-                                                                              "EdtWaarde11=11",
-                                                                              "CmbxAndOr11=And",
-                                                                              "CmbxVeld12=Stamp",
-                                                                              "CmbxVerg12=Equal",
-                                                                              "EdtWaarde12=12",
-                                                                              "CmbxSort1=Stamp",
-                                                                              "CmbAscDesc1=Desc",
-                                                                              "CmbxSort2=Id",
-                                                                              "CmbAscDesc2=Asc",
-                                                                              "CmbxSort3=Aantek",
-                                                                              "CmbxSort4=Steekweoorden",
-                                                                              "CmbAscDesc4=Desc",
-                                                                              "CmbxSort5=Id",
-                                                                              "CmbAscDesc5=Desc"}
-                                                               << QStringList{kSelect,
-                                                                              "WHERE (",
-                                                                              "Id = 1",
-                                                                              "And",
-                                                                              "Stamp = '2'",
-                                                                              "Or",
-                                                                              "Aantek like '%3%'",
-                                                                              "Or",
-                                                                              "Id <> 4",
-                                                                              ")",
-                                                                              "And",
-                                                                              "(",
-                                                                              "Id > 5",
-                                                                              "Or",
-                                                                              "Steekweoorden < '6'",
-                                                                              "And",
-                                                                              "Stamp is null ''",
-                                                                              "And",
-                                                                              "Id is not null ",
-                                                                              ")",
-                                                                              "Or",
-                                                                              "(",
-                                                                              "Aantek not like '%9%'",
-                                                                              "And",
-                                                                              "Id <= 10",
-                                                                              "Or",
-                                                                              "Steekweoorden >= '11'",
-                                                                              "And",
-                                                                              "Stamp = '12'",
-                                                                              ")",
-                                                                              "ORDER BY",
-                                                                              "Stamp Desc",
-                                                                              ",Id Asc",
-                                                                              ",Aantek ",
-                                                                              ",Steekweoorden Desc",
-                                                                              ",Id Desc",
-                                                                              ";"};
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("nothing chosen") << QStringList{} << QStringList{"wildcard: "};
+        QTest::newRow("worked example: row 5 reads the connector before it")
+            << QStringList{"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like",   "EdtWaarde01=oak",
+                           "CmbxAndOr01=And",          "CmbxVeld02=Id",     "CmbxVerg02=Greater than or equal",
+                           "EdtWaarde02=10",           "CmbxAndOr04=Or",    "CmbxVeld05=Aantek",
+                           "CmbxVerg05=Like",          "EdtWaarde05=can't", "CmbxSort1=Stamp",
+                           "CmbAscDesc1=Desc"}
+            << QStringList{"1: |Steekweoorden|like|oak", "2: And|Id|>=|10", "5: Or|Aantek|like|can't",
+                           "sort 1: Stamp|Desc", "wildcard: "};
+        QTest::newRow("every row and sort row, each from its own controls")
+            << QStringList{"CmbxVeld01=Id",
+                           "CmbxVerg01=Equal",
+                           "EdtWaarde01=1",
+                           "CmbxAndOr01=And",
+                           "CmbxVeld02=Stamp",
+                           "CmbxVerg02=Equal",
+                           "EdtWaarde02=2",
+                           "CmbxAndOr02=Or",
+                           "CmbxVeld03=Aantek",
+                           "CmbxVerg03=Like",
+                           "EdtWaarde03=3",
+                           "CmbxAndOr03=Or",
+                           "CmbxVeld04=Id",
+                           "CmbxVerg04=Not equal",
+                           "EdtWaarde04=4",
+                           "CmbxAndOr04=And",
+                           "CmbxVeld05=Id",
+                           "CmbxVerg05=Greater than",
+                           "EdtWaarde05=5",
+                           "CmbxAndOr05=Or",
+                           "CmbxVeld06=Steekweoorden",
+                           "CmbxVerg06=Smaller",
+                           "EdtWaarde06=6",
+                           "CmbxAndOr06=And",
+                           "CmbxVeld07=Stamp",
+                           "CmbxVerg07=Is null",
+                           "CmbxAndOr07=And",
+                           "CmbxVeld08=Id",
+                           "CmbxVerg08=Is not null",
+                           "CmbxAndOr08=Or",
+                           "CmbxVeld09=Aantek",
+                           "CmbxVerg09=Not like",
+                           "EdtWaarde09=9",
+                           "CmbxAndOr09=And",
+                           "CmbxVeld10=Id",
+                           "CmbxVerg10=Smaller or equal",
+                           "EdtWaarde10=10",
+                           "CmbxAndOr10=Or",
+                           "CmbxVeld11=Steekweoorden",
+                           "CmbxVerg11=Greater than or equal",
+                           "EdtWaarde11=11",
+                           "CmbxAndOr11=And",
+                           "CmbxVeld12=Stamp",
+                           "CmbxVerg12=Equal",
+                           "EdtWaarde12=12",
+                           "CmbxSort1=Stamp",
+                           "CmbAscDesc1=Desc",
+                           "CmbxSort2=Id",
+                           "CmbAscDesc2=Asc",
+                           "CmbxSort3=Aantek",
+                           "CmbxSort4=Steekweoorden",
+                           "CmbAscDesc4=Desc",
+                           "CmbxSort5=Id",
+                           "CmbAscDesc5=Desc"}
+            << QStringList{"1: |Id|=|1",
+                           "2: And|Stamp|=|2",
+                           "3: Or|Aantek|like|3",
+                           "4: Or|Id|<>|4",
+                           "5: And|Id|>|5",
+                           "6: Or|Steekweoorden|<|6",
+                           "7: And|Stamp|is null|",
+                           "8: And|Id|is not null|",
+                           "9: Or|Aantek|not like|9",
+                           "10: And|Id|<=|10",
+                           "11: Or|Steekweoorden|>=|11",
+                           "12: And|Stamp|=|12",
+                           "sort 1: Stamp|Desc",
+                           "sort 2: Id|Asc",
+                           "sort 3: Aantek|",
+                           "sort 4: Steekweoorden|Desc",
+                           "sort 5: Id|Desc",
+                           "wildcard: "};
+        QTest::newRow("empty entries picked read as nothing chosen")
+            << QStringList{"CmbxVeld01=",  "CmbxVerg01=Equal", "EdtWaarde01=x",
+                           "CmbxAndOr01=", "CmbxVeld02=Id",    "CmbxSort1="}
+            << QStringList{"1: ||=|x", "2: |Id||", "wildcard: "};
+        QTest::newRow("value as typed") << QStringList{"CmbxVeld01=Steekweoorden", "EdtWaarde01= it's a 'b', %_; "}
+                                        << QStringList{"1: |Steekweoorden|| it's a 'b', %_; ", "wildcard: "};
+        QTest::newRow("direction without sort field")
+            << QStringList{"CmbAscDesc3=Desc"} << QStringList{"sort 3: |Desc", "wildcard: "};
     }
-    void sqlShowComposes()
+    void controlsReachTheRows()
     {
         QFETCH(QStringList, settings);
-        QFETCH(QStringList, lines);
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
-        filter()->MemoSql->setPlainText(QStringLiteral("typed by the user\nand replaced"));
+        QFETCH(QStringList, rows);
         const QString problems = apply(settings);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QCOMPARE(FilterBuilder::describe(filter()->readInputs()), rows);
+    }
+
+    // SQL SHOW replaces whatever the memo held by the statement, one line a
+    // memo line, and copies the browser's wildcard.
+    void sqlShowWritesTheStatementIntoTheMemo_data()
+    {
+        QTest::addColumn<QString>("wildcard");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("worked example") << "%" << QStringList{kSelect, "WHERE (",  "Steekweoorden like '%oak%'",
+                                                              "And",   "Id >= 10", ")",
+                                                              "Or",    "(",        "Aantek like '%can''t%'",
+                                                              ")",     "ORDER BY", "Stamp Desc",
+                                                              ";"};
+        QTest::newRow("the browser's wildcard")
+            << "*" << QStringList{kSelect, "WHERE (", "Steekweoorden like '*oak*'", "And", "Id >= 10", ")",
+                                  "Or",    "(",       "Aantek like '*can''t*'",     ")",   "ORDER BY", "Stamp Desc",
+                                  ";"};
+    }
+    void sqlShowWritesTheStatementIntoTheMemo()
+    {
+        QFETCH(QString, wildcard);
+        QFETCH(QStringList, lines);
+        const QString kept = browser()->Mw;
+        browser()->Mw = wildcard;
+        filter()->MemoSql->setPlainText(QStringLiteral("typed by the user\nand replaced"));
+        const QString problems = apply({"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak",
+                                        "CmbxAndOr01=And", "CmbxVeld02=Id", "CmbxVerg02=Greater than or equal",
+                                        "EdtWaarde02=10", "CmbxAndOr04=Or", "CmbxVeld05=Aantek", "CmbxVerg05=Like",
+                                        "EdtWaarde05=can't", "CmbxSort1=Stamp", "CmbAscDesc1=Desc"});
         QTest::mouseClick(filter()->SpdBtnSqlTonen, Qt::LeftButton);
+        browser()->Mw = kept;
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
         QCOMPARE(memoText(), lines);
-        QCOMPARE(filter()->Mw, QStringLiteral("%"));
-        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+        QCOMPARE(filter()->Mw, wildcard);
     }
 
-    void sqlShowUsesTheBrowsersWildcard()
-    {
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
-        browser()->Mw = QStringLiteral("*");
-        QVERIFY(apply({"CmbxVeld01=Steekweoorden", "CmbxVerg01=Like", "EdtWaarde01=oak"}).isEmpty());
-        QTest::mouseClick(filter()->SpdBtnSqlTonen, Qt::LeftButton);
-        QCOMPARE(filter()->Mw, QStringLiteral("*"));
-        QCOMPARE(memoText(), (QStringList{kSelect, "WHERE (", "Steekweoorden like '*oak*'", ")", ";"}));
-    }
-
-    void valuesAreQuotedByTheFieldsType_data()
-    {
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("String") << "String"
-                                << "F = 'it''s 1,5'";
-        QTest::newRow("Memo") << "Memo"
-                              << "F = 'it''s 1,5'";
-        QTest::newRow("RichEdit") << "RichEdit"
-                                  << "F = 'it''s 1,5'";
-        QTest::newRow("Autoincrement") << "Autoincrement"
-                                       << "F = it's 1.5";
-        QTest::newRow("Integer") << "Integer"
-                                 << "F = it's 1.5";
-        QTest::newRow("Double") << "Double"
-                                << "F = it's 1.5";
-        QTest::newRow("type name case matters") << "string"
-                                                << "F = it's 1.5";
-    }
-    void valuesAreQuotedByTheFieldsType()
-    {
-        QFETCH(QString, type);
-        QFETCH(QString, line);
-        FilterStatements::Rows inputs;
-        inputs.conditions[0] = {QString(), QStringLiteral("F"), QStringLiteral("Equal").leftJustified(45) + u'=',
-                                QStringLiteral("it's 1,5")};
-        QCOMPARE(FilterStatements::compose(inputs, QStringLiteral("%"), oneField("F", type)),
-                 (QStringList{kSelect, "WHERE (", line, ")", ";"}));
-    }
-
-    void aFieldMissingFromTheDescriptorsAddsNoConditionLine()
-    {
-        FilterStatements::Rows inputs;
-        inputs.conditions[0] = {QString(), QStringLiteral("Other"), QString(), QStringLiteral("x")};
-        QCOMPARE(FilterStatements::compose(inputs, QStringLiteral("%"), oneField("F", "String")),
-                 (QStringList{kSelect, "WHERE (", ")", ";"}));
-    }
+private:
+    std::unique_ptr<TempDatabase> db_;
+    std::unique_ptr<ProgramFixture> program_;
 };
 
 QTEST_MAIN(FilterWindowTest)

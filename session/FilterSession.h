@@ -1,0 +1,66 @@
+#pragma once
+
+#include "statements/FilterStatements.h"
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+class FieldTable;
+class Query;
+
+// The filter without a window: composes the statement from a filter as the
+// user set it, and runs what the user then has in the memo, composed or
+// edited: it counts the matches on the side query and reloads the grid query
+// with the statement, both only reading. It shows nothing itself but returns
+// an outcome that the window turns into the count box, an error box or its
+// closing.
+class FilterSession {
+public:
+    // What a run came to.
+    struct Outcome {
+        enum class Kind {
+            Shown,       // counted, and the grid query holds the matches
+            Refused,     // the statement could change the database: nothing ran
+            CountFailed, // the count failed: the grid query is as it was
+            GridFailed,  // counted, but the grid query failed and stays closed
+        };
+        Kind kind = Kind::Shown;
+        QString count;   // the number of matches, decimal digits; empty when not counted
+        QString message; // what the user is told when the run did not show the matches
+        bool counted() const { return kind == Kind::Shown || kind == Kind::GridFailed; }
+        bool operator==(const Outcome&) const = default;
+    };
+
+    // grid is the query the browser's grid shows, side the query that counts;
+    // both stand on connection. fields is the field descriptor table whose
+    // names and types the composition reads. All must outlive the session.
+    FilterSession(Connection& connection, Query& grid, Query& side, const FieldTable& fields);
+
+    const FieldTable& fields() const { return fields_; }
+
+    // The filter statement for filter, one element a memo line. The session
+    // remembers it, so that a run of exactly these lines counts by their
+    // conditions. Raises what the field table raises when its field count is
+    // unreadable.
+    QStringList compose(const FilterStatements::Filter& filter);
+
+    // Runs the statement that memoText holds, its lines split as the memo
+    // shows them: refuses it, before anything runs, when it could change the
+    // database; else counts its matches on the side query and reloads the grid
+    // query with its lines, both only reading. The grid query keeps only
+    // reading also when it runs the statement again later.
+    Outcome execute(const QString& memoText);
+
+    // The statement that counts what lines show: for the lines the session
+    // last composed, the count of their conditions; for anything the user
+    // wrote or edited, the count of the statement itself.
+    QStringList countFor(const QStringList& lines) const;
+
+private:
+    Connection& connection_;
+    Query& grid_;
+    Query& side_;
+    const FieldTable& fields_;
+    QStringList composed_; // what compose() last returned
+};

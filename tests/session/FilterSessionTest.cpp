@@ -1,0 +1,404 @@
+// The filter session without any window: what a run of the memo's statement
+// counts and shows, which statement counts it, what it refuses before
+// anything runs, and what is left when the count or the grid's statement
+// fails; on a database of five records that no case changes.
+
+#include "session/FilterSession.h"
+#include "data/Connection.h"
+#include "data/FieldTable.h"
+#include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
+#include "data/engine/EngineError.h"
+#include "statements/FullTable.h"
+
+#include "tests/support/FilterBuilder.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using FilterBuilder::filter;
+using Kind = FilterSession::Outcome::Kind;
+
+const QString kSelect = QStringLiteral("SELECT * FROM Kampelorivandra_tab1");
+const QString kCount = QStringLiteral("SELECT COUNT(*) FROM Kampelorivandra_tab1");
+const QString kAllRecords = QStringLiteral("SELECT * FROM Kampelorivandra_tab1 ORDER BY Id");
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Shown:
+        return "Shown";
+    case Kind::Refused:
+        return "Refused";
+    case Kind::CountFailed:
+        return "CountFailed";
+    case Kind::GridFailed:
+        return "GridFailed";
+    }
+    return "?";
+}
+
+// One run: the filter the user composed, or, when edited holds a text, that
+// text typed over the composed one.
+struct MemoRun {
+    FilterStatements::Filter composed;
+    std::optional<QString> edited = std::nullopt;
+};
+
+class FilterRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FilterBuilder::fillFiveRecords(db);
+        con.setConnectionString(TKampelorivandraDatF1::connectionStringFor(db.exePath()));
+        con.setConnected(true);
+        fields.fill();
+        recordsBefore = db.rows(kAllRecords);
+    }
+
+    // Fresh queries and session for a case, the grid showing the whole table
+    // as after start-up.
+    void begin()
+    {
+        session.reset();
+        grid.emplace(con);
+        side.emplace(con);
+        grid->reload({Statements::kFullTable});
+        session.emplace(con, *grid, *side, fields);
+    }
+
+    // Composes run's filter, puts the memo's text together as the user left
+    // it, and executes it. Returns the outcome; memo receives the memo's lines.
+    FilterSession::Outcome execute(const MemoRun& run, QStringList& memo)
+    {
+        const QStringList composed = session->compose(run.composed);
+        const QString text = run.edited ? *run.edited : composed.join(u'\n');
+        memo = FilterStatements::memoLines(text);
+        return session->execute(text);
+    }
+
+    // The grid's rows as "Id|Steekweoorden" texts.
+    QStringList gridRows()
+    {
+        QStringList out;
+        for (int r = 0; r < grid->recordCount(); ++r) {
+            grid->setRecNo(r);
+            out << grid->fieldByName(QStringLiteral("Id")) + u'|' + grid->fieldByName(QStringLiteral("Steekweoorden"));
+        }
+        return out;
+    }
+
+    // Fails the case when the records changed.
+    void expectRecordsUnchanged() { EXPECT_EQ(db.rows(kAllRecords), recordsBefore); }
+
+    TempDatabase db;
+    Connection con;
+    FieldTable fields;
+    std::optional<Query> grid;
+    std::optional<Query> side;
+    std::optional<FilterSession> session;
+    std::vector<QStringList> recordsBefore;
+};
+
+// Grid rows sorted over a column where record 5 holds NULL, as the file sorts
+// them: NULL below every text. The server sorts NULL above every text, so
+// there record 5 stands at the other end.
+QStringList withNullRecordSorted(QStringList fileOrder)
+{
+    if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server) {
+        if (fileOrder.last() == QLatin1String("5|"))
+            fileOrder.move(fileOrder.size() - 1, 0);
+        else if (fileOrder.first() == QLatin1String("5|"))
+            fileOrder.move(0, fileOrder.size() - 1);
+    }
+    return fileOrder;
+}
+
+struct ShownCase {
+    const char* name;
+    MemoRun run;
+    QString count;
+    QStringList rows;
+};
+
+TEST_F(FilterRun, CountsTheMatchesAndShowsThemInTheGrid)
+{
+    const std::vector<ShownCase> cases{
+        {"worked example",
+         {filter({{1, "", "Steekweoorden", "Like", "oak"},
+                  {2, "And", "Id", "Greater than or equal", "2"},
+                  {5, "Or", "Aantek", "Like", "can't"}},
+                 {{1, "Stamp", "Desc"}})},
+         "2",
+         {"2|pine", "3|BORDERS of oak"}},
+        {"nothing chosen: every record",
+         {filter({})},
+         "5",
+         {"1|oak table", "2|pine", "3|BORDERS of oak", "4|birch", "5|"}},
+        {"only a sort row: every record, sorted",
+         {filter({}, {{1, "Stamp", "Desc"}})},
+         "5",
+         withNullRecordSorted({"2|pine", "3|BORDERS of oak", "1|oak table", "4|birch", "5|"})},
+        {"two sort keys",
+         {filter({{1, "", "Id", "Greater than", "1"}}, {{1, "Stamp", "Asc"}, {2, "Id", "Desc"}})},
+         "4",
+         withNullRecordSorted({"5|", "4|birch", "3|BORDERS of oak", "2|pine"})},
+        {"value holding ORDER is counted",
+         {filter({{1, "", "Steekweoorden", "Like", "BORDERS"}, {2, "Or", "Steekweoorden", "Equal", "pine"}},
+                 {{1, "Id", "Desc"}})},
+         "2",
+         {"3|BORDERS of oak", "2|pine"}},
+        {"conditions without sort rows",
+         {filter({{1, "", "Aantek", "Not like", "oak"}})},
+         "2",
+         {"1|oak table", "2|pine"}},
+        {"edited memo with its own sort clause",
+         {filter({}), "SELECT * FROM Kampelorivandra_tab1\nWHERE Steekweoorden like '%o%'\nORDER BY Id Desc"},
+         "2",
+         {"3|BORDERS of oak", "1|oak table"}},
+        {"edited first line: the grid runs it",
+         {filter({{1, "", "Id", "Smaller", "3"}}),
+          "SELECT Id, Steekweoorden FROM Kampelorivandra_tab1\nWHERE (\nId < 3\n)\n;"},
+         "2",
+         {"1|oak table", "2|pine"}},
+        {"order by in small letters stays in the count",
+         {filter({}), "SELECT * FROM Kampelorivandra_tab1\nWHERE Id < 4\norder by Id Desc\n;\n"},
+         "3",
+         {"3|BORDERS of oak", "2|pine", "1|oak table"}},
+        {"statement typed on one line: the count is the grid's",
+         {filter({}), "SELECT * FROM Kampelorivandra_tab1 WHERE Id < 5"},
+         "4",
+         {"1|oak table", "2|pine", "3|BORDERS of oak", "4|birch"}},
+        {"limit typed after the conditions",
+         {filter({{1, "", "Id", "Greater than", "1"}}),
+          "SELECT * FROM Kampelorivandra_tab1\nWHERE (\nId > 1\n)\nORDER BY Id\nLIMIT 2\n;"},
+         "2",
+         {"2|pine", "3|BORDERS of oak"}},
+        {"union of two selects",
+         {filter({}),
+          "SELECT * FROM Kampelorivandra_tab1 WHERE Id = 1\nUNION\nSELECT * FROM "
+          "Kampelorivandra_tab1 WHERE Id = 4\n;"},
+         "2",
+         {"1|oak table", "4|birch"}},
+        {"with clause and subquery",
+         {filter({}),
+          "WITH oaks AS (SELECT Id FROM Kampelorivandra_tab1 WHERE Steekweoorden like '%oak%')\n"
+          "SELECT * FROM Kampelorivandra_tab1 WHERE Id IN (SELECT Id FROM oaks)\n;"},
+         "2",
+         {"1|oak table", "3|BORDERS of oak"}},
+        {"non-breaking blank in a value is not made a blank",
+         {filter({}),
+          QStringLiteral("SELECT * FROM Kampelorivandra_tab1\nWHERE Steekweoorden = 'oak") + QChar(0xA0)
+              + QStringLiteral("table'\n;")},
+         "0",
+         {}},
+        {"lines broken by CR LF as typed",
+         {filter({}), "SELECT * FROM Kampelorivandra_tab1\r\nWHERE Id = 2\r\n;\r\n"},
+         "1",
+         {"2|pine"}},
+    };
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        QStringList memo;
+        const FilterSession::Outcome outcome = execute(c.run, memo);
+        EXPECT_EQ(outcome, (FilterSession::Outcome{Kind::Shown, c.count, {}}))
+            << kindName(outcome.kind) << ": " << outcome.message.toStdString();
+        EXPECT_EQ(gridRows(), c.rows);
+        EXPECT_EQ(grid->sqlLines(), memo);
+        EXPECT_TRUE(grid->active());
+        EXPECT_TRUE(grid->readOnly());
+        // A composed statement is counted by its conditions, anything the user
+        // wrote by counting the statement itself.
+        EXPECT_EQ(side->sqlLines(),
+                  c.run.edited ? FilterStatements::countingStatement(memo) : FilterStatements::countStatement(memo));
+        EXPECT_TRUE(side->active());
+    }
+    expectRecordsUnchanged();
+}
+
+TEST_F(FilterRun, TheComposedLinesRunAgainAreStillCountedByTheirConditions)
+{
+    begin();
+    QStringList memo;
+    const MemoRun run{filter({{1, "", "Steekweoorden", "Like", "oak"}}, {{1, "Id", "Desc"}})};
+    EXPECT_EQ(execute(run, memo).count, QStringLiteral("2"));
+    db.insert({QStringLiteral("oak again"), {}, {}});
+    const FilterSession::Outcome again = session->execute(memo.join(u'\n'));
+    EXPECT_EQ(again, (FilterSession::Outcome{Kind::Shown, QStringLiteral("3"), {}}));
+    EXPECT_EQ(side->sqlLines(), (QStringList{kCount, "WHERE (", "Steekweoorden like '%oak%'", ")", ";"}));
+    EXPECT_EQ(gridRows(), (QStringList{"6|oak again", "3|BORDERS of oak", "1|oak table"}));
+
+    // Composing anew forgets the earlier lines: typed in again, they count as
+    // a statement the user wrote.
+    session->compose(filter({}));
+    EXPECT_EQ(session->countFor(memo), FilterStatements::countingStatement(memo));
+}
+
+struct FailedCase {
+    const char* name;
+    MemoRun run;
+    QString error;
+};
+
+TEST_F(FilterRun, AFailedCountLeavesTheGridAsItWas)
+{
+    const std::vector<FailedCase> cases{
+        {"broken condition typed",
+         {filter({}), "SELECT * FROM Kampelorivandra_tab1\nWHERE (\nSteekweoorden like\n)\n;"},
+         "syntax error"},
+        {"like on Id", {filter({{1, "", "Id", "Like", "5"}})}, "syntax error"},
+        {"unknown column",
+         {filter({}), "SELECT * FROM Kampelorivandra_tab1\nWHERE Nope = 1\n;"},
+         TempDatabase::byKind(QStringLiteral("no such column: Nope"),
+                              QStringLiteral("column \"nope\" does not exist"))},
+        {"first line broken",
+         {filter({}), "SELEKT * FROM Kampelorivandra_tab1\nWHERE (\nId > 2\n)\n;"},
+         "syntax error"},
+        {"composed, then emptied by the user", {filter({}), ""}, "syntax error"},
+    };
+    for (const FailedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        const QStringList gridRowsBefore = gridRows();
+        QStringList memo;
+        const FilterSession::Outcome outcome = execute(c.run, memo);
+        EXPECT_EQ(outcome.kind, Kind::CountFailed) << kindName(outcome.kind);
+        EXPECT_TRUE(outcome.message.contains(c.error)) << outcome.message.toStdString();
+        EXPECT_FALSE(outcome.counted());
+        EXPECT_EQ(outcome.count, QString());
+        // The side query holds the failed count; the grid query its earlier statement and rows.
+        EXPECT_EQ(side->sqlLines(), session->countFor(memo));
+        EXPECT_FALSE(side->active());
+        EXPECT_EQ(grid->sqlLines(), QStringList{Statements::kFullTable});
+        EXPECT_TRUE(grid->active());
+        EXPECT_EQ(gridRows(), gridRowsBefore);
+    }
+    expectRecordsUnchanged();
+}
+
+struct GridFailedCase {
+    const char* name;
+    std::optional<FilterStatements::Filter> composed; // none: SQL SHOW never pressed
+    QString memo;                                     // what the memo holds when run; null for the composed lines
+    QString count;
+    QString error;
+};
+
+TEST_F(FilterRun, AFailedGridStatementKeepsTheCountAndLeavesTheGridClosed)
+{
+    const std::vector<GridFailedCase> cases{
+        {"empty memo, never composed: every record counted, nothing to run", std::nullopt, "", "5",
+         "The statement text is empty."},
+        {"sort field the table lacks: counted without the sort clause",
+         filter({{1, "", "Id", "Greater than", "3"}}, {{1, "Nope", "Asc"}}), QString(), "2",
+         TempDatabase::byKind(QStringLiteral("no such column: Nope"),
+                              QStringLiteral("column \"nope\" does not exist"))},
+    };
+    for (const GridFailedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        QString memo = c.memo;
+        if (c.composed)
+            memo = session->compose(*c.composed).join(u'\n');
+        const FilterSession::Outcome outcome = session->execute(memo);
+        EXPECT_EQ(outcome.kind, Kind::GridFailed) << kindName(outcome.kind);
+        EXPECT_TRUE(outcome.counted());
+        EXPECT_EQ(outcome.count, c.count);
+        EXPECT_TRUE(outcome.message.contains(c.error)) << outcome.message.toStdString();
+        EXPECT_TRUE(side->active());
+        EXPECT_FALSE(grid->active());
+        EXPECT_EQ(grid->sqlLines(), FilterStatements::memoLines(memo));
+        // Held to reading also when the browser runs it again.
+        EXPECT_TRUE(grid->readOnly());
+    }
+    expectRecordsUnchanged();
+}
+
+struct RefusedCase {
+    const char* name;
+    QString memo;
+    Kind kind = Kind::Refused;
+    QString error = Engine::readOnlyRefusal();
+};
+
+// A run shows records and changes nothing: a statement that could change the
+// database or write a file is refused before anything runs.
+TEST_F(FilterRun, StatementsThatCouldWriteAreRefusedBeforeAnythingRuns)
+{
+    std::vector<RefusedCase> cases{
+        {"delete", "DELETE FROM Kampelorivandra_tab1"},
+        // Two statements: refused as such before either runs.
+        {"delete after a select line",
+         "SELECT * FROM Kampelorivandra_tab1\nWHERE Id > 0;\nDELETE FROM Kampelorivandra_tab1", Kind::CountFailed,
+         "syntax error"},
+        {"update", "UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'x'"},
+        {"insert", "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x')"},
+        {"drop table", "DROP TABLE Kampelorivandra_tab1"},
+        {"create table", "CREATE TABLE other (x integer)"},
+        // What writes a file or changes the connection, in each engine's words.
+        {"vacuum into a file",
+         TempDatabase::byKind(QStringLiteral("VACUUM INTO 'copy.mdb'"),
+                              QStringLiteral("COPY Kampelorivandra_tab1 TO STDOUT"))},
+        {"attach a new file",
+         TempDatabase::byKind(QStringLiteral("ATTACH DATABASE 'other.mdb' AS other"),
+                              QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))},
+        {"pragma that writes",
+         TempDatabase::byKind(QStringLiteral("PRAGMA user_version = 5"),
+                              QStringLiteral("SET standard_conforming_strings = off"))},
+        {"begin a transaction", TempDatabase::byKind(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("BEGIN"))},
+        {"with clause that deletes",
+         "WITH x AS (SELECT 1) DELETE FROM Kampelorivandra_tab1 WHERE Id IN (SELECT * FROM x)"},
+        {"insert returning rows", "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id"},
+    };
+    if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server) {
+        cases.push_back({"select that locks rows", "SELECT * FROM Kampelorivandra_tab1 FOR UPDATE"});
+        cases.push_back({"with clause that deletes and shows",
+                         "WITH d AS (DELETE FROM Kampelorivandra_tab1 RETURNING Id) SELECT * FROM d"});
+    }
+    const auto schemaBefore = db.schema();
+    const QStringList filesBefore = QDir(db.folder()).entryList(QDir::Files);
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        const QStringList gridRowsBefore = gridRows();
+        const FilterSession::Outcome outcome = session->execute(c.memo);
+        EXPECT_EQ(outcome.kind, c.kind) << kindName(outcome.kind);
+        EXPECT_TRUE(outcome.message.contains(c.error)) << outcome.message.toStdString();
+        EXPECT_EQ(outcome.count, QString());
+        if (c.kind == Kind::Refused) {
+            EXPECT_EQ(side->sqlLines(), QStringList()); // nothing ran, not even the count
+        }
+        EXPECT_EQ(grid->sqlLines(), QStringList{Statements::kFullTable});
+        EXPECT_EQ(gridRows(), gridRowsBefore);
+        expectRecordsUnchanged();
+        EXPECT_EQ(db.schema(), schemaBefore);
+        EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files), filesBefore);
+    }
+}
+
+TEST_F(FilterRun, TheGridQueryKeepsOnlyReadingWhenItsStatementRunsAgain)
+{
+    begin();
+    EXPECT_EQ(session->execute(kSelect).kind, Kind::Shown);
+    ASSERT_TRUE(grid->readOnly());
+    grid->close();
+    grid->clearSql();
+    grid->addSql(QStringLiteral("DELETE FROM Kampelorivandra_tab1"));
+    try {
+        grid->execute();
+        ADD_FAILURE() << "the delete ran";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.message(), Engine::readOnlyRefusal());
+    }
+    expectRecordsUnchanged();
+}
+
+} // namespace
