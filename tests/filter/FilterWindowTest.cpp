@@ -8,6 +8,7 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -37,7 +38,9 @@ private slots:
             QVERIFY2(list->currentIndex() == -1, qPrintable(list->objectName()));
             QVERIFY2(list->currentText().isEmpty(), qPrintable(list->objectName()));
         }
-        for (QLineEdit* edit : w->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        const QList<QLineEdit*> values = w->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^EdtWaarde")));
+        QCOMPARE(values.size(), 12);
+        for (QLineEdit* edit : values)
             QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
         // The first control in the tab order has the focus when the window
         // first opens. The window then stays shown for every case: the test
