@@ -1,6 +1,7 @@
 #include "toolkit/ClientArea.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -18,12 +19,16 @@ constexpr int kMargin = 8;
 
 // The scroll bar value that shows the span from start to end (client
 // coordinates) in a view of size length now at value: unchanged when it
-// shows already, else the least move, margin included; a span longer than
-// the view shows from its start.
+// shows already, else the least move, margin included. Of a span longer
+// than the view, half a view is enough; else it shows from its start.
 int showSpan(int value, int length, int start, int end)
 {
-    if (end - start + 2 * kMargin > length)
+    if (end - start + 2 * kMargin > length) {
+        const int seen = std::min(end, value + length) - std::max(start, value);
+        if (2 * seen >= length)
+            return value;
         return start - std::min(kMargin, std::max(0, length - (end - start)) / 2);
+    }
     if (start - kMargin < value)
         return start - kMargin;
     if (end + kMargin > value + length)
@@ -57,15 +62,55 @@ void bringIntoView(QScrollArea* area, QWidget* now)
         show(area, QRect(now->mapTo(client, caret.topLeft()), caret.size()));
 }
 
-// A scroll area that leaves scrolling to the focus to bringIntoView: its
+// Makes a window no larger than its screen's available area, frame
+// included, and moves it onto that area: a window larger than the screen
+// would put some of its controls where no scrolling reaches them. A window
+// to be maximised is fitted too; the desktop sizes it the same, and where
+// no window manager does, it fits all the same.
+void fitOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = available.size() - frame;
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    QRect placed = window->frameGeometry();
+    // Its frame's far edges no further than the area's, its near edges no nearer.
+    placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() + 1 - placed.width())));
+    placed.moveTop(std::max(available.top(), std::min(placed.top(), available.bottom() + 1 - placed.height())));
+    if (placed.topLeft() != window->frameGeometry().topLeft())
+        window->move(placed.topLeft());
+}
+
+// The scroll area that fills a window: fits the window on its screen each
+// time it is shown, and leaves scrolling to the focus to bringIntoView (its
 // own, run after Tab, would show the far end of a control wider than the
-// view.
+// view).
 class ClientScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit ClientScrollArea(QWidget* window)
+        : QScrollArea(window)
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
-    bool focusNextPrevChild(bool next) override { return QAbstractScrollArea::focusNextPrevChild(next); }
+    bool focusNextPrevChild(bool next) override
+    {
+        // Past QScrollArea's own, on purpose: see above.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window() && event->type() == QEvent::Show)
+            fitOnScreen(window());
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 } // namespace

@@ -11,7 +11,8 @@ class QWidget;
 // the window is at least as large as the client area nothing scrolls and the
 // window looks exactly as without; when it is smaller (a small screen, a large
 // scale), scroll bars appear, and the control that takes the focus is
-// scrolled into view.
+// scrolled into view. Each time the window is shown it is made no larger
+// than its screen's available area, and placed on it.
 class ClientArea {
 public:
     // Moves window's controls onto a client area of at least clientSize, in

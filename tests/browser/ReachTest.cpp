@@ -189,29 +189,47 @@ private slots:
     }
 
     // A key that puts the focus elsewhere scrolls it into view too: Ctrl+F
-    // with the browser scrolled to its far corner.
+    // with the browser scrolled to its far corner. With the search box in
+    // view already, nothing moves.
+    void findKeyScrollsTheSearchBoxIntoView_data()
+    {
+        QTest::addColumn<bool>("farCorner");
+        QTest::newRow("scrolled to the far corner") << true;
+        QTest::newRow("in view already") << false;
+    }
     void findKeyScrollsTheSearchBoxIntoView()
     {
+        QFETCH(bool, farCorner);
         TempDatabase db;
         ProgramFixture program(db);
         program.start();
         QWidget* w = windowNamed(QStringLiteral("browser"));
         showMaximised(w);
         QScrollArea* area = ClientArea::scrollAreaOf(w);
-        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
-        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        if (farCorner) {
+            area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
+        const QPoint before(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+        const QPoint after(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
         QLineEdit* search = Kampelorivandra_tab1TableF1->EdtZoek;
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(search));
         const QString problem = unreached(area, search);
         w->hide();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (!farCorner)
+            QCOMPARE(after, before);
     }
 
-    // At the size of its client area the window scrolls nothing: every
-    // control stands where it stands without the scroll area.
-    void windowThatFitsShowsItsClientAreaAsItIs_data() { windows_data(); }
-    void windowThatFitsShowsItsClientAreaAsItIs()
+    // Shown at its own size, not maximised (a desktop without a window
+    // manager, or the user's choice), the window lies on the screen all the
+    // same: where its client area fits, nothing scrolls and every control
+    // stands where it stands without the scroll area; where it does not,
+    // the window is as large as the screen allows and scrolls.
+    void shownAtItsOwnSizeTheWindowStaysOnTheScreen_data() { windows_data(); }
+    void shownAtItsOwnSizeTheWindowStaysOnTheScreen()
     {
         QFETCH(QString, window);
         TempDatabase db;
@@ -220,12 +238,25 @@ private slots:
         QWidget* w = windowNamed(window);
         w->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        QApplication::processEvents();
         QScrollArea* area = ClientArea::scrollAreaOf(w);
+        const QRect available = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        const QSize least = area->widget()->minimumSize();
+        const QSize room = available.size() - (frame.size() - w->size());
+        const bool fits = least.width() <= room.width() && least.height() <= room.height();
         const bool scrolls = area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
         const QRect client(area->widget()->mapTo(w, QPoint(0, 0)), area->widget()->size());
         w->hide();
-        QVERIFY(!scrolls);
-        QCOMPARE(client, w->rect());
+        QVERIFY2(
+            available.contains(frame),
+            qPrintable(
+                QStringLiteral("%1x%2 at %3,%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())));
+        QCOMPARE(scrolls, !fits);
+        if (fits) {
+            QCOMPARE(w->size(), least);
+            QCOMPARE(client, w->rect());
+        }
     }
 };
 

@@ -6,9 +6,11 @@
 #include "tests/filter/FilterDriving.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ProgramFixture.h"
+#include "toolkit/ClientArea.h"
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -65,7 +67,9 @@ private slots:
     {
         TKampelorivandra_tab1FilterF1* w = filter();
         QCOMPARE(w->windowTitle(), QStringLiteral("Kampelorivandra_tab1FilterF1"));
-        QCOMPARE(w->size(), QSize(1125, 669));
+        // The window is shown on the test's small screen, which it fits by
+        // scrolling its client area.
+        QCOMPARE(ClientArea::scrollAreaOf(w)->widget()->minimumSize(), QSize(1125, 669));
         QCOMPARE(w->font().family(), QStringLiteral("Courier New"));
         QCOMPARE(w->font().pixelSize(), 12);
         QVERIFY(!w->font().bold());
