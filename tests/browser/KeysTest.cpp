@@ -37,15 +37,6 @@ TKampelorivandra_tab1FilterF1* filter()
     return Kampelorivandra_tab1FilterF1;
 }
 
-QWidget* windowNamed(const QString& name)
-{
-    if (name == QLatin1String("browser"))
-        return browser();
-    if (name == QLatin1String("editor"))
-        return editor();
-    return filter();
-}
-
 QString focusName()
 {
     const QWidget* w = QApplication::focusWidget();
@@ -443,7 +434,7 @@ private slots:
         QStringList problems;
         for (const QString name : {"browser", "editor", "filter"}) {
             QList<QKeySequence> taken;
-            for (const QShortcut* s : windowNamed(name)->findChildren<QShortcut*>()) {
+            for (const QShortcut* s : ProgramFixture::window(name)->findChildren<QShortcut*>()) {
                 for (const QKeySequence& key : s->keys()) {
                     if (editing.contains(key))
                         problems << QStringLiteral("%1 takes %2").arg(name, key.toString());
@@ -468,7 +459,7 @@ private slots:
         program.start();
         QStringList problems;
         for (const QString name : {"browser", "editor", "filter"}) {
-            for (QAbstractButton* b : windowNamed(name)->findChildren<QAbstractButton*>()) {
+            for (QAbstractButton* b : ProgramFixture::window(name)->findChildren<QAbstractButton*>()) {
                 // The window's own buttons, not the page control's scroll arrows.
                 if (!qobject_cast<SpeedButton*>(b) && !qobject_cast<QPushButton*>(b))
                     continue;
@@ -544,7 +535,7 @@ private slots:
         TempDatabase db;
         ProgramFixture program(db);
         program.start();
-        QWidget* w = windowNamed(window);
+        QWidget* w = ProgramFixture::window(window);
         QCOMPARE(QAccessible::queryAccessibleInterface(w->findChild<QWidget*>(field))->text(QAccessible::Name), name);
 
         // And every other field of the window has a name, none the same.

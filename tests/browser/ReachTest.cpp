@@ -22,15 +22,6 @@
 
 namespace {
 
-QWidget* windowNamed(const QString& name)
-{
-    if (name == QLatin1String("browser"))
-        return Kampelorivandra_tab1TableF1;
-    if (name == QLatin1String("editor"))
-        return Kampelorivandra_tab1RecordF1;
-    return Kampelorivandra_tab1FilterF1;
-}
-
 // The window's own controls that are shown: labels, edits, lists, buttons,
 // the grid and the page, by the kinds their names begin with.
 QList<QWidget*> shownControls(QWidget* window)
@@ -85,12 +76,36 @@ void scrollTo(QScrollArea* area, QWidget* control)
     area->verticalScrollBar()->setValue(at.y());
 }
 
-void showMaximised(QWidget* w)
+// Shows w maximised, as the program does, and returns its scroll area once
+// w is active; none when it never became active.
+QScrollArea* showMaximised(QWidget* w)
 {
     w->showMaximized();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    if (!QTest::qWaitForWindowActive(w))
+        return nullptr;
     QApplication::processEvents();
+    return ClientArea::scrollAreaOf(w);
 }
+
+// The program on a database of one record, and one of its windows shown
+// maximised as the program shows it.
+struct ShownMaximised {
+    explicit ShownMaximised(const QString& name)
+    {
+        db.insert({QStringLiteral("a"), {}, {}});
+        program.start();
+        window = ProgramFixture::window(name);
+        area = showMaximised(window);
+    }
+    ~ShownMaximised() { window->hide(); }
+    ShownMaximised(const ShownMaximised&) = delete;
+    ShownMaximised& operator=(const ShownMaximised&) = delete;
+
+    TempDatabase db;
+    ProgramFixture program{db};
+    QWidget* window = nullptr;
+    QScrollArea* area = nullptr; // none when the window never became active
+};
 
 } // namespace
 
@@ -121,15 +136,11 @@ private slots:
     void everyControlCanBeScrolledTo()
     {
         QFETCH(QString, window);
-        TempDatabase db;
-        db.insert({QStringLiteral("a"), {}, {}});
-        ProgramFixture program(db);
-        program.start();
-        QWidget* w = windowNamed(window);
-        showMaximised(w);
-        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
-        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        const ShownMaximised shown(window);
+        QWidget* w = shown.window;
+        QScrollArea* area = shown.area;
         QVERIFY(area);
+        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
         const QSize least = area->widget()->minimumSize();
         const QSize view = area->maximumViewportSize();
         QCOMPARE(area->horizontalScrollBar()->isVisible(), least.width() > view.width());
@@ -144,7 +155,6 @@ private slots:
             if (!problem.isEmpty())
                 problems << problem;
         }
-        w->hide();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 
@@ -162,13 +172,9 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(bool, backward);
-        TempDatabase db;
-        db.insert({QStringLiteral("a"), {}, {}});
-        ProgramFixture program(db);
-        program.start();
-        QWidget* w = windowNamed(window);
-        showMaximised(w);
-        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        const ShownMaximised shown(window);
+        QScrollArea* area = shown.area;
+        QVERIFY(area);
         QStringList problems;
         QStringList visited;
         for (int i = 0; i < 70; ++i) {
@@ -183,7 +189,6 @@ private slots:
             QTest::keyClick(focused, backward ? Qt::Key_Backtab : Qt::Key_Tab,
                             backward ? Qt::ShiftModifier : Qt::NoModifier);
         }
-        w->hide();
         QVERIFY(visited.size() >= 3);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
@@ -200,12 +205,9 @@ private slots:
     void findKeyScrollsTheSearchBoxIntoView()
     {
         QFETCH(bool, farCorner);
-        TempDatabase db;
-        ProgramFixture program(db);
-        program.start();
-        QWidget* w = windowNamed(QStringLiteral("browser"));
-        showMaximised(w);
-        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        const ShownMaximised shown(QStringLiteral("browser"));
+        QScrollArea* area = shown.area;
+        QVERIFY(area);
         if (farCorner) {
             area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
@@ -217,7 +219,6 @@ private slots:
         QLineEdit* search = Kampelorivandra_tab1TableF1->EdtZoek;
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(search));
         const QString problem = unreached(area, search);
-        w->hide();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         if (!farCorner)
             QCOMPARE(after, before);
@@ -235,7 +236,7 @@ private slots:
         TempDatabase db;
         ProgramFixture program(db);
         program.start();
-        QWidget* w = windowNamed(window);
+        QWidget* w = ProgramFixture::window(window);
         w->showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QApplication::processEvents();

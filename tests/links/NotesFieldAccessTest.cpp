@@ -25,6 +25,15 @@ QAccessibleTextInterface* textOf(NotesField& field)
     return iface ? iface->textInterface() : nullptr;
 }
 
+// Shows field at size with text; false when it never showed.
+bool shown(NotesField& field, QSize size, const QString& text)
+{
+    field.resize(size);
+    field.setText(text);
+    field.show();
+    return QTest::qWaitForWindowExposed(&field);
+}
+
 // Where the field draws the caret before position, on the screen.
 QRect caretOnScreen(NotesField& field, int position)
 {
@@ -79,10 +88,7 @@ private slots:
     {
         QFETCH(QString, text);
         NotesField field;
-        field.resize(300, 400);
-        field.setText(text);
-        field.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QVERIFY(shown(field, {300, 400}, text));
         QAccessibleTextInterface* access = textOf(field);
         QVERIFY(access);
         QCOMPARE(access->characterCount(), field.document()->characterCount() - 1);
@@ -189,10 +195,7 @@ private slots:
     {
         QFETCH(QString, text);
         NotesField field;
-        field.resize(300, 600);
-        field.setText(text);
-        field.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QVERIFY(shown(field, {300, 600}, text));
         QAccessibleTextInterface* access = textOf(field);
         const DisplayedLines displayed(field);
 
@@ -324,10 +327,7 @@ private slots:
     void scrollToSubstringShowsTheRange()
     {
         NotesField field;
-        field.resize(300, 200);
-        field.setText(farParagraph(QStringLiteral("target")));
-        field.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QVERIFY(shown(field, {300, 200}, farParagraph(QStringLiteral("target"))));
         const int target = field.document()->findBlockByNumber(400).position();
         textOf(field)->scrollToSubstring(target, target + 6);
         QApplication::processEvents();
