@@ -63,6 +63,15 @@ void Query::execute()
     }
 }
 
+std::optional<qint64> Query::lastInsertId()
+{
+    try {
+        return connection_.engine().lastInsertId();
+    } catch (const EngineError&) {
+        return std::nullopt; // the connection could not be opened: it made no insert
+    }
+}
+
 void Query::executeStatement(const QStringList& lines, Engine::Access access)
 {
     close();
@@ -143,6 +152,7 @@ void Query::readMore(size_t rows)
     }
     if (snapshot_->rowCount() > before)
         emit rowsAppended(snapshot_->rowCount());
+    continueLocate();
 }
 
 void Query::loadStep()
@@ -216,6 +226,7 @@ const Snapshot* Query::shownRows() const
 
 void Query::close()
 {
+    locating_ = nullptr;
     if (loading_) {
         // The rest of the result is not wanted any more.
         loading_.reset();
@@ -248,8 +259,45 @@ void Query::setRecNo(int row)
 {
     if (!snapshot_ || row < 0 || row >= snapshot_->rowCount() || row == recNo_)
         return;
+    locating_ = nullptr; // moved by someone else: the row looked for is no longer wanted
+    moveTo(row);
+}
+
+void Query::moveTo(int row)
+{
+    if (row == recNo_)
+        return;
     recNo_ = row;
     emit currentRowChanged(recNo_);
+}
+
+void Query::locate(RowTest test)
+{
+    if (!snapshot_)
+        return;
+    locating_ = std::move(test);
+    locatedUpTo_ = 0;
+    continueLocate();
+}
+
+void Query::continueLocate()
+{
+    if (!locating_ || !snapshot_)
+        return;
+    const int rows = snapshot_->rowCount();
+    for (int row = locatedUpTo_; row < rows; ++row) {
+        if (locating_(*snapshot_, row)) {
+            locating_ = nullptr;
+            moveTo(row);
+            return;
+        }
+    }
+    locatedUpTo_ = rows;
+    if (loading_)
+        return; // the row may still come
+    locating_ = nullptr;
+    if (rows > 0)
+        moveTo(rows - 1);
 }
 
 QString Query::fieldByName(const QString& name) const

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
 class PreparedStatement;
@@ -43,6 +45,9 @@ public:
     // Raises EngineError with the engine's message when the command is refused.
     void execute();
     qint64 rowsAffected() const { return rowsAffected_; }
+    // The Id that the last INSERT on the connection gave its record; nullopt
+    // when the engine cannot tell. Never raises.
+    std::optional<qint64> lastInsertId();
 
     // Executes a statement: closes the query, replaces its statement text by
     // lines, sets whether it may change the database and executes it. Raises
@@ -90,7 +95,17 @@ public:
     const Snapshot* snapshot() const;
     // The current row, 0-based; -1 when the result is empty or the query closed.
     int recNo() const { return recNo_; }
+    // Moves the current row; ends a locate() that still waits for its row.
     void setRecNo(int row);
+
+    // Whether row of rows is the one looked for.
+    using RowTest = std::function<bool(const Snapshot& rows, int row)>;
+    // Makes current the first row of the open result for which test holds, or
+    // the last row when none does. While the result is still read in steps,
+    // the rows that come later are tested as they come, so the row is found
+    // also beyond the first step; the search ends when the current row is
+    // moved or the query closed before it came. Nothing happens while closed.
+    void locate(RowTest test);
 
     // The named column of the current row as text: NULL as the empty string, a
     // number as its decimal digits, the empty string when there is no current row.
@@ -126,6 +141,11 @@ private:
     // Reads up to rows more rows; finishes the read once the last is in.
     void readMore(size_t rows);
     void scheduleStep();
+    // Tests the rows that came since the last look for the row that locate()
+    // waits for; once found, or once the last row is in, makes it current.
+    void continueLocate();
+    // Makes row current and tells the views.
+    void moveTo(int row);
     // The rest of a read in steps, for a const reader that needs the whole result.
     void completeRead() const { const_cast<Query*>(this)->finishLoading(); }
     Engine::Access access() const { return readOnly_ ? Engine::Access::ReadOnly : Engine::Access::ReadWrite; }
@@ -146,4 +166,6 @@ private:
     size_t firstStepRows_ = 4096;
     size_t stepRows_ = 32768;
     std::unique_ptr<PreparedStatement> loading_; // a read in steps still going on
+    RowTest locating_;                           // the row locate() waits for
+    int locatedUpTo_ = 0;                        // the rows it has tested
 };

@@ -33,6 +33,16 @@ const QString kInvoerfouten = QStringLiteral("Mutatie wordt niet aangebracht:\ri
 const QString kGeenRecord = QStringLiteral("Mutatie niet verwerkt:\rgeen record gekozen");
 const QString kUpdateVerloren = QStringLiteral("Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?");
 const QString kDeleteVerloren = QStringLiteral("Mutatie niet verwerkt: gewijzigd door andere gebruiker?");
+const QString kRecordGone = QStringLiteral("This record no longer exists: another user deleted it, so nothing was "
+                                           "written.\rInsert stores what the editor shows as a new record; Cancel "
+                                           "discards it.");
+
+// The background of a field that another user changed since the user read it.
+const QColor kChangedColour(255, 200, 120);
+// How much of a stored value a field's tooltip shows.
+constexpr qsizetype kShownStart = 300;
+// How much of the keywords the question before a delete names.
+constexpr qsizetype kNamedKeywords = 40;
 
 QLabel* label(QWidget* page, const char* name, int left, int top, int width, int height, const QString& caption)
 {
@@ -111,6 +121,78 @@ QComboBox* documentList(QWidget* page)
 QString stampNow()
 {
     return Clock::timeStamp(Clock::now());
+}
+
+// text as one line for a question or tooltip: line breaks, other control
+// characters and invisible format characters (direction controls among them)
+// as blanks, cut after max characters with "…".
+QString oneLine(const QString& text, qsizetype max)
+{
+    QString out = text.left(max);
+    if (!out.isEmpty() && out.back().isHighSurrogate())
+        out.chop(1); // never half a character
+    for (QChar& c : out) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    return text.size() > max ? out + u'…' : out;
+}
+
+// The question before a delete, naming the record as stored.
+QString deleteQuestion(const RecordSession::Texts& record)
+{
+    const QString keywords = record.keywords.isEmpty()
+        ? QStringLiteral("without keywords")
+        : QStringLiteral("\"%1\"").arg(oneLine(record.keywords, kNamedKeywords));
+    return QStringLiteral("Delete record %1, %2?\rIt cannot be brought back.").arg(record.id, keywords);
+}
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+// What the user reads below the message that another user changed or deleted
+// the record: what happened, and what to do next.
+QString conflictDetails(const RecordSession::Result& result, const FieldTable& fields, bool deleting)
+{
+    if (result.deleted) {
+        return QStringLiteral("Another user deleted this record %1. What the editor shows is still there: Insert "
+                              "stores it as a new record, Cancel discards it.")
+            .arg(deleting ? QStringLiteral("already") : QStringLiteral("after you opened it"));
+    }
+    QStringList names;
+    for (const int row : result.changedRows)
+        names << fields.cell(row, FieldTable::kName);
+    const QString what = names.isEmpty()
+        ? QStringLiteral("Another user wrote this record after you opened it; it was read again.")
+        : QStringLiteral("Another user changed %1 of this record after you opened it. The changed fields are marked, "
+                         "and each one's tooltip shows what is stored now.")
+              .arg(listed(names));
+    return what
+        + (deleting ? QStringLiteral(" The record was not deleted: Delete again deletes it as it is stored now, "
+                                     "Cancel keeps it.")
+                    : QStringLiteral(" What you typed is still in the editor: Update again stores it over the other "
+                                     "user's change, Cancel keeps theirs."));
+}
+
+// What the editor's controls show for texts: a control may hold a value
+// otherwise than given (line breaks, characters it cannot hold).
+RecordSession::Texts shownFor(const RecordSession::Texts& texts)
+{
+    QLineEdit line;
+    line.setMaxLength(std::numeric_limits<int>::max());
+    NotesField notes;
+    const auto through = [](auto& control, const QString& text) {
+        control.setText(text);
+        return control.text();
+    };
+    return {through(line, texts.id), through(line, texts.keywords), through(notes, texts.notes),
+            through(line, texts.stamp)};
 }
 
 } // namespace
@@ -296,6 +378,7 @@ RecordSession::Texts TKampelorivandra_tab1RecordF1::controlTexts() const
 
 void TKampelorivandra_tab1RecordF1::setControlTexts(const RecordSession::Texts& texts)
 {
+    clearChangeMarks();
     EdtId->setText(texts.id);
     EdtSteekweoorden->setText(texts.keywords);
     RdtAantek->setText(texts.notes);
@@ -308,38 +391,100 @@ void TKampelorivandra_tab1RecordF1::setControlTexts(const RecordSession::Texts& 
 
 void TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick(QObject*)
 {
-    const RecordSession::Outcome outcome = session_.insert(controlTexts(), stampNow());
+    const RecordSession::Result result = session_.insert(controlTexts(), stampNow());
     Mcont = session_.verdict();
-    finishWrite(outcome, QString());
+    finishWrite(result, QString(), false);
 }
 
 void TKampelorivandra_tab1RecordF1::SpdBtnWijzigenClick(QObject*)
 {
-    const RecordSession::Outcome outcome = session_.update(controlTexts(), stampNow());
+    const RecordSession::Result result = session_.update(controlTexts(), stampNow());
     Mcont = session_.verdict();
-    finishWrite(outcome, kUpdateVerloren);
+    finishWrite(result, kUpdateVerloren, false);
 }
 
 void TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick(QObject*)
 {
-    finishWrite(session_.remove(), kDeleteVerloren);
+    // A record is never lost to one click: the user says Yes to the record named.
+    if (session_.recordChosen() && !session_.recordGone() && !MessageBoxes::ask(deleteQuestion(session_.oldTexts())))
+        return;
+    finishWrite(session_.remove(), kDeleteVerloren, true);
 }
 
-void TKampelorivandra_tab1RecordF1::finishWrite(RecordSession::Outcome outcome, const QString& changedMessage)
+void TKampelorivandra_tab1RecordF1::finishWrite(const RecordSession::Result& result, const QString& changedMessage,
+                                                bool deleting)
 {
-    switch (outcome) {
+    switch (result.outcome) {
     case RecordSession::Outcome::InputError:
         MessageBoxes::showMessage(kInvoerfouten);
         return;
     case RecordSession::Outcome::NoRecordChosen:
         MessageBoxes::showMessage(kGeenRecord);
         return;
+    case RecordSession::Outcome::RecordGone:
+        MessageBoxes::showMessage(kRecordGone);
+        return;
     case RecordSession::Outcome::ChangedByAnotherUser:
-        MessageBoxes::showMessage(changedMessage);
-        break;
+        MessageBoxes::showMessage(changedMessage, conflictDetails(result, session_.fields(), deleting));
+        session_.showWholeTable();
+        keepAfterConflict(result);
+        return;
     case RecordSession::Outcome::Written:
         break;
     }
     session_.showWholeTable();
     close();
+}
+
+void TKampelorivandra_tab1RecordF1::keepAfterConflict(const RecordSession::Result& result)
+{
+    clearChangeMarks();
+    if (result.deleted)
+        return;
+    // A field the user leaves as the record now shows it keeps its stored bytes;
+    // any other is written as the control shows it.
+    shown_ = shownFor(session_.oldTexts());
+    for (const int row : result.changedRows) {
+        QWidget* control = controlOf(row);
+        if (control == nullptr)
+            continue;
+        const QString stored = session_.fields().cell(row, FieldTable::kOldValue);
+        // As markup with the value escaped: a stored value is shown as text, never read as markup.
+        control->setToolTip(QStringLiteral("<qt>Another user changed this field after you opened the record. "
+                                           "Stored now:<br><b>%1</b></qt>")
+                                .arg(oneLine(stored, kShownStart).toHtmlEscaped()));
+        // Only the fields that take typing are coloured; the others keep their own marking.
+        if (!control->property("readOnly").toBool())
+            Look::setFieldColour(control, kChangedColour);
+        marked_.push_back(row);
+    }
+}
+
+QWidget* TKampelorivandra_tab1RecordF1::controlOf(int row) const
+{
+    switch (row) {
+    case RecordSession::kIdRow:
+        return EdtId;
+    case RecordSession::kKeywordsRow:
+        return EdtSteekweoorden;
+    case RecordSession::kNotesRow:
+        return RdtAantek;
+    case RecordSession::kStampRow:
+        return EdtStamp;
+    default:
+        return nullptr;
+    }
+}
+
+void TKampelorivandra_tab1RecordF1::clearChangeMarks()
+{
+    for (const int row : marked_) {
+        QWidget* control = controlOf(row);
+        control->setToolTip(QString());
+        if (!control->property("readOnly").toBool()) {
+            control->setPalette(QPalette());
+            control->setAutoFillBackground(false);
+        }
+    }
+    marked_.clear();
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -84,14 +86,24 @@ private:
     // The four controls' texts, by the fixed pairing with field rows 1 to 4.
     RecordSession::Texts controlTexts() const;
     void setControlTexts(const RecordSession::Texts& texts);
-    // Tells the user what a write came to. After an input error or without a
-    // chosen record the editor stays open; otherwise (changedMessage shown when
-    // another user changed the record) the grid shows the whole table again and
-    // the editor closes.
-    void finishWrite(RecordSession::Outcome outcome, const QString& changedMessage);
+    // Tells the user what a write came to. After an input error, without a
+    // chosen record or for a record found deleted before, the editor stays
+    // open. When another user changed or deleted the record meanwhile,
+    // changedMessage says so, the grid shows the whole table again and the
+    // editor stays open with what the user typed (keepAfterConflict). After a
+    // write the grid shows the whole table again and the editor closes.
+    void finishWrite(const RecordSession::Result& result, const QString& changedMessage, bool deleting);
+    // After another user changed the record: the typed texts stay, they are
+    // now compared with the record as stored now, and the fields where that
+    // differs from what the user started from are marked with what it holds.
+    void keepAfterConflict(const RecordSession::Result& result);
+    // The control that shows field row row by the fixed pairing; null for none.
+    QWidget* controlOf(int row) const;
+    void clearChangeMarks();
 
     RecordSession& session_;
-    RecordSession::Texts shown_; // the controls' texts as last filled
+    RecordSession::Texts shown_; // what the controls show of the old values
+    std::vector<int> marked_;    // field rows marked as changed by another user
 };
 
 extern TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -71,4 +72,28 @@ QString LinkCheck::question(const QString& line, const QString& directory)
         return QStringLiteral("This line names a program, which would be run:\r%1\rRun it?")
             .arg(file.absoluteFilePath());
     return {};
+}
+
+QString LinkCheck::missing(const QString& line, const QString& directory)
+{
+    const QUrl url = ShellOpen::target(line, directory);
+    if (url.isEmpty() || !url.isLocalFile())
+        return {};
+    const QFileInfo file(url.toLocalFile());
+    if (file.exists())
+        return {};
+    // The name as the line gives it, without the quotes the opener drops.
+    QString name = line;
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.sliced(1, name.size() - 2);
+    static const QRegularExpression drive(QStringLiteral("^([A-Za-z]:)[\\\\/]"));
+    if (const QRegularExpressionMatch m = drive.match(name); m.hasMatch()) {
+        return QStringLiteral("\"%1\" is not there: it is a path on drive %2, as a desktop with drive letters "
+                              "writes it, and this desktop has no drive letters. Nothing was opened. Change the "
+                              "line to where the document lies on this computer.")
+            .arg(name, m.captured(1).toUpper());
+    }
+    return QStringLiteral("\"%1\" is not there: there is no file or folder \"%2\". Nothing was opened. Correct "
+                          "the name on this line, or put the document there.")
+        .arg(name, file.absoluteFilePath());
 }

@@ -22,4 +22,11 @@ public:
 
     // The message shown instead of opening a line with direction controls.
     static QString refusal(const QString& controls);
+
+    // The message shown instead of opening line when it names a local file or
+    // folder that is not there (a relative name taken from directory): it
+    // names it, and for a path with a drive letter (G:\...), as records made
+    // on another desktop hold them, says why it cannot be found here. Empty
+    // for a link of another kind, for an empty line and for a name that is there.
+    static QString missing(const QString& line, const QString& directory);
 };

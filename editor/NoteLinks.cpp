@@ -72,6 +72,12 @@ void NoteLinks::openLineUnderCaret(NotesField& notes, QWidget* owner)
     QString folder = folderPart(line);
     folder.remove(u'"');
     const CurrentDirectory inFolder(folder);
+    // A document that is not there is said to be missing, by name, rather
+    // than handed to an opener that fails without a word.
+    if (const QString missing = LinkCheck::missing(line, QDir::currentPath()); !missing.isEmpty()) {
+        MessageBoxes::showMessage(missing);
+        return;
+    }
     // A program, a launcher or an unusual kind of link is opened only when the
     // user says so, having seen exactly what it is.
     if (const QString question = LinkCheck::question(line, QDir::currentPath());

@@ -26,8 +26,9 @@ public:
     // current directory is the line's folder part without double quotes; when
     // that folder cannot be made current the directory stays as it is. The
     // earlier current directory is restored afterwards. A line with invisible
-    // direction controls is not opened (a message names them); a program, a
-    // launcher or an unusual kind of link is opened only after the user said
-    // Yes to a question naming it (LinkCheck). Reports nothing else.
+    // direction controls is not opened (a message names them), nor a line that
+    // names a local file or folder that is not there (a message names it); a
+    // program, a launcher or an unusual kind of link is opened only after the
+    // user said Yes to a question naming it (LinkCheck). Reports nothing else.
     static void openLineUnderCaret(NotesField& notes, QWidget* owner);
 };

@@ -13,7 +13,6 @@
 // or TARGET is never overwritten, nor a server database that holds the tables.
 
 #include "copy/CopyError.h"
-#include "copy/FileKind.h"
 #include "copy/PostgresSink.h"
 #include "copy/PostgresSource.h"
 #include "copy/Schema.h"
@@ -24,6 +23,7 @@
 #include "copy/jet/JetSource.h"
 #include "data/ServerLink.h"
 #include "data/engine/EngineError.h"
+#include "data/engine/FileKind.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/sqlite/SqliteHandles.h"
 

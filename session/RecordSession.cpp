@@ -2,15 +2,36 @@
 
 #include "data/Query.h"
 #include "statements/FullTable.h"
+#include "statements/Quoting.h"
 #include "statements/RecordStatements.h"
+
+#include <charconv>
+#include <compare>
+#include <string_view>
+#include <utility>
 
 namespace {
 
-// Field rows of the fixed pairing with the editor's controls.
-constexpr int kIdRow = 1;
-constexpr int kKeywordsRow = 2;
-constexpr int kNotesRow = 3;
-constexpr int kStampRow = 4;
+std::optional<qint64> wholeNumber(std::string_view digits)
+{
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+        return std::nullopt;
+    return value;
+}
+
+// Two stored Ids in the order in which the full-table statement lists them:
+// by value when both are whole numbers (as the engines number records), else
+// by their bytes.
+std::strong_ordering compareIds(std::string_view a, std::string_view b)
+{
+    const std::optional<qint64> x = wholeNumber(a);
+    const std::optional<qint64> y = wholeNumber(b);
+    if (x && y)
+        return *x <=> *y;
+    return a <=> b;
+}
 
 } // namespace
 
@@ -40,11 +61,13 @@ void RecordSession::chooseCurrentRow()
         fields_.cell(i, FieldTable::kOldValue) = values[size_t(i - 1)].text();
     stored_ = std::move(values);
     chosen_ = true;
+    gone_ = false;
 }
 
 void RecordSession::chooseNone()
 {
     chosen_ = false;
+    gone_ = false;
 }
 
 bool RecordSession::recordChosen() const
@@ -108,43 +131,97 @@ QString RecordSession::validate()
     return verdict_;
 }
 
-RecordSession::Outcome RecordSession::insert(const Texts& controls, const QString& stamp)
+RecordSession::Result RecordSession::insert(const Texts& controls, const QString& stamp)
 {
     capture(controls, stamp);
     if (validate() == kFout)
-        return Outcome::InputError;
+        return Result(Outcome::InputError);
     grid_.executeStatement({RecordStatements::insertStatement(fields_)});
-    return Outcome::Written;
+    Landing landing;
+    if (const std::optional<qint64> id = grid_.lastInsertId())
+        landing.id = StoredValue{Snapshot::Kind::Integer, QByteArray::number(*id)};
+    landing_ = landing;
+    return Result(Outcome::Written);
 }
 
-RecordSession::Outcome RecordSession::update(const Texts& controls, const QString& stamp)
+RecordSession::Result RecordSession::update(const Texts& controls, const QString& stamp)
 {
     capture(controls, stamp);
     if (validate() == kFout)
-        return Outcome::InputError;
+        return Result(Outcome::InputError);
     if (!recordChosen())
-        return Outcome::NoRecordChosen;
+        return Result(Outcome::NoRecordChosen);
+    if (gone_)
+        return Result(Outcome::RecordGone);
     // The old values are read once: a note's bytes may run to megabytes.
     const RecordValues read = readValues();
-    return writeGuarded(RecordStatements::updateStatement(writtenValues(controls, read), read));
+    return writeGuarded(RecordStatements::updateStatement(writtenValues(controls, read), read), false);
 }
 
-RecordSession::Outcome RecordSession::remove()
+RecordSession::Result RecordSession::remove()
 {
     if (!recordChosen())
-        return Outcome::NoRecordChosen;
-    return writeGuarded(RecordStatements::deleteStatement(readValues()));
+        return Result(Outcome::NoRecordChosen);
+    if (gone_)
+        return Result(Outcome::RecordGone);
+    return writeGuarded(RecordStatements::deleteStatement(readValues()), true);
 }
 
-RecordSession::Outcome RecordSession::writeGuarded(const QString& statement)
+RecordSession::Result RecordSession::writeGuarded(const QString& statement, bool remove)
 {
+    const StoredValue id = oldStored(kIdRow);
     grid_.executeStatement({statement});
-    return grid_.rowsAffected() == 0 ? Outcome::ChangedByAnotherUser : Outcome::Written;
+    if (grid_.rowsAffected() != 0) {
+        landing_ = Landing{id, remove};
+        return Result(Outcome::Written);
+    }
+    Result result = takeStoredRecord();
+    landing_ = Landing{id, result.deleted};
+    return result;
+}
+
+RecordSession::Result RecordSession::takeStoredRecord()
+{
+    Result result(Outcome::ChangedByAnotherUser);
+    side_.reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE ")
+                  + Statements::equalsStored(QStringLiteral("Id"), oldStored(kIdRow))},
+                 Engine::Access::ReadOnly);
+    if (side_.recordCount() == 0) {
+        side_.close();
+        result.deleted = true;
+        gone_ = true;
+        return result;
+    }
+    const int n = fields_.fieldCount();
+    std::vector<StoredValue> now;
+    for (int i = 1; i <= n; ++i)
+        now.push_back(side_.storedByName(fields_.cell(i, FieldTable::kName)));
+    side_.close();
+    for (int i = 1; i <= n; ++i) {
+        if (now[size_t(i - 1)] != oldStored(i))
+            result.changedRows.push_back(i);
+        fields_.cell(i, FieldTable::kOldValue) = now[size_t(i - 1)].text();
+    }
+    stored_ = std::move(now);
+    return result;
 }
 
 void RecordSession::showWholeTable()
 {
     grid_.reload({Statements::kFullTable});
+    const std::optional<Landing> landing = std::exchange(landing_, std::nullopt);
+    if (!landing)
+        return;
+    int idColumn = -2; // found at the first row tested
+    grid_.locate([landing, idColumn](const Snapshot& rows, int row) mutable {
+        if (idColumn == -2)
+            idColumn = rows.columnIndex(QStringLiteral("Id"));
+        if (idColumn < 0 || !landing->id)
+            return false;
+        const std::string_view target(landing->id->bytes.constData(), size_t(landing->id->bytes.size()));
+        const std::strong_ordering order = compareIds(rows.utf8(row, idColumn), target);
+        return landing->after ? std::is_gt(order) : std::is_gteq(order);
+    });
 }
 
 void RecordSession::copyToMergeTable()

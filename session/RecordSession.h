@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class Query;
@@ -19,7 +20,11 @@ class Query;
 // Update and delete act only on the record as the grid showed it (the
 // old-value column) and only while the stored record still holds every one of
 // those values, so that a change another copy made meanwhile is never
-// overwritten.
+// overwritten. When it does not, the session reads the record as it is stored
+// now and makes that the old values: the user, who keeps what they typed, can
+// then knowingly write over the other user's change, guarded against the
+// values just read. A record that another user deleted stays deleted: update
+// and delete then write nothing, insert stores the typed values anew.
 class RecordSession {
 public:
     // What a write came to.
@@ -28,6 +33,22 @@ public:
         ChangedByAnotherUser, // no stored record holds the old values any more
         InputError,           // the validation said "fout": nothing was written
         NoRecordChosen,       // update or delete without a record read from the grid
+        RecordGone,           // update or delete of a record that another user deleted, as found before
+    };
+
+    // What a write came to and, when another user changed the record since it
+    // was read (ChangedByAnotherUser), what they did: deleted it, or changed
+    // the field rows listed (their stored values now differ from the old ones
+    // that the write was guarded by; the old-value column now holds them).
+    struct Result {
+        explicit Result(Outcome what = Outcome::Written)
+            : outcome(what)
+        {
+        }
+        Outcome outcome;
+        bool deleted = false;
+        std::vector<int> changedRows;
+        bool operator==(const Result&) const = default;
     };
 
     // The texts of the editor's four controls, which stand for field rows 1 to 4,
@@ -43,6 +64,12 @@ public:
         bool notesEdited = true;
         bool operator==(const Texts&) const = default;
     };
+
+    // Field rows of the fixed pairing with the editor's four controls.
+    static constexpr int kIdRow = 1;
+    static constexpr int kKeywordsRow = 2;
+    static constexpr int kNotesRow = 3;
+    static constexpr int kStampRow = 4;
 
     // The verdicts of the validation.
     static const QString kGoed;
@@ -71,6 +98,8 @@ public:
     // Whether a record read from the grid is being edited: Mutate on a grid row
     // that holds an Id.
     bool recordChosen() const;
+    // Whether a write found that another user deleted the chosen record.
+    bool recordGone() const { return gone_; }
     // The old values of field rows 1 to 4, as the editor's controls show them.
     Texts oldTexts() const;
     // The old value of field row row as stored: the bytes read with it while
@@ -88,23 +117,37 @@ public:
 
     // Capture and validate, then insert the new values. InputError writes nothing.
     // Raises EngineError when the engine refuses the statement.
-    Outcome insert(const Texts& controls, const QString& stamp);
+    Result insert(const Texts& controls, const QString& stamp);
     // Capture and validate, then update the chosen record while it still holds
     // the old values. Raises EngineError when the engine refuses the statement.
-    Outcome update(const Texts& controls, const QString& stamp);
+    Result update(const Texts& controls, const QString& stamp);
     // Delete the chosen record while it still holds the old values; the
     // controls play no part. Raises EngineError when the engine refuses it.
-    Outcome remove();
+    Result remove();
 
-    // Reloads the grid query with every record in Id order.
+    // Reloads the grid query with every record in Id order, its current row
+    // the record that the last write wrote or found changed, or after a delete
+    // (or a record found deleted) the record that took its place, else the
+    // last; the first row when no write came before. The row is found also
+    // when the grid reads its rows in steps and it comes in a later one.
     void showWholeTable();
     // Empties the merge table and fills it with the old values, on the side
     // query. Raises EngineError when the engine refuses a statement.
     void copyToMergeTable();
 
 private:
+    // Where the grid goes after a write: the record of Id id, or the first
+    // after it; the last row when id is not known.
+    struct Landing {
+        std::optional<StoredValue> id;
+        bool after = false;
+    };
+
     // Runs a guarded update or delete on the grid query.
-    Outcome writeGuarded(const QString& statement);
+    Result writeGuarded(const QString& statement, bool remove);
+    // After a guarded write that changed nothing: reads the record as stored
+    // now into the old values and tells what differs, or that it is gone.
+    Result takeStoredRecord();
     // Rows 1 to 4 as stored when read.
     RecordValues readValues() const;
     // What the update writes: the new values, where a field the user left alone
@@ -116,5 +159,7 @@ private:
     FieldTable fields_;
     std::vector<StoredValue> stored_; // the old values' bytes, field rows 1 to N
     bool chosen_ = false;
+    bool gone_ = false; // another user deleted the chosen record
+    std::optional<Landing> landing_;
     QString verdict_;
 };

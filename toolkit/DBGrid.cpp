@@ -92,8 +92,10 @@ void DBGrid::followQuery(int row)
     if (row < 0 || currentIndex().row() == row)
         return;
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    selectionModel()->setCurrentIndex(model()->index(row, column),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex index = model()->index(row, column);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The row the query moved to is in view, also when the grid is not shown yet.
+    scrollTo(index);
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)

@@ -6,7 +6,8 @@ class DataSource;
 
 // A read-only grid bound to a query through a data source. Its current row is
 // the query's current row, both ways: moving in the grid moves the query, and a
-// query that is reopened puts the grid on its first row.
+// query that is reopened puts the grid on its first row. A row the query moves
+// to is scrolled into view.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <utility>
 
@@ -28,6 +29,12 @@ bool showReal(const MessageBoxes::Box& box)
     QMessageBox mb(icon, Look::displayText(box.caption), Look::displayText(box.text),
                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
     mb.setTextFormat(Qt::PlainText);
+    if (!box.details.isEmpty()) {
+        mb.setInformativeText(Look::displayText(box.details));
+        // Details may quote what a database holds: shown as text, never as markup.
+        if (auto* details = mb.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            details->setTextFormat(Qt::PlainText);
+    }
     // A box is at least as wide as its caption, with room beside it for the
     // title bar's icon and buttons, so that the caption is never cut short.
     if (auto* grid = qobject_cast<QGridLayout*>(mb.layout())) {
@@ -46,17 +53,22 @@ bool showReal(const MessageBoxes::Box& box)
 
 void MessageBoxes::showMessage(const QString& text)
 {
-    present({Kind::Message, applicationTitle(), text});
+    showMessage(text, QString());
+}
+
+void MessageBoxes::showMessage(const QString& text, const QString& details)
+{
+    present({Kind::Message, applicationTitle(), text, details});
 }
 
 void MessageBoxes::showError(const QString& text)
 {
-    present({Kind::Error, applicationTitle(), text});
+    present({Kind::Error, applicationTitle(), text, QString()});
 }
 
 bool MessageBoxes::ask(const QString& text)
 {
-    return present({Kind::Question, applicationTitle(), text});
+    return present({Kind::Question, applicationTitle(), text, QString()});
 }
 
 MessageBoxes::Presenter MessageBoxes::setPresenter(Presenter p)

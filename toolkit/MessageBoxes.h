@@ -14,6 +14,7 @@ public:
         Kind kind;
         QString caption;
         QString text;
+        QString details; // shown below the text, in smaller type; empty for none
     };
     // Shows a box and returns the user's answer: true for Yes (and for the OK
     // of a message or an error box), false for No.
@@ -21,6 +22,8 @@ public:
 
     // Shows text with one OK button and no icon; returns when it is confirmed.
     static void showMessage(const QString& text);
+    // The same with details below the text: what it means and what to do next.
+    static void showMessage(const QString& text, const QString& details);
     // Shows the message of an error that ended a handler.
     static void showError(const QString& text);
     // Asks text with the buttons Yes and No, No being the default (Enter and

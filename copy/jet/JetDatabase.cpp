@@ -1,8 +1,8 @@
 #include "copy/jet/JetDatabase.h"
 
 #include "copy/CopyError.h"
-#include "copy/FileKind.h"
 #include "copy/jet/MdbInclude.h"
+#include "data/engine/FileKind.h"
 
 #include <cstring>
 #include <strings.h>

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class PreparedStatement;
 
@@ -29,6 +30,11 @@ public:
     // (anything but a statement that reads and shows rows). False when it does
     // not prepare at all: its error comes when it runs. Runs nothing.
     virtual bool couldChange(const QString& command) = 0;
+
+    // The Id that the last INSERT on this connection gave its new record (the
+    // table's own numbering); nullopt when that is not known, for instance
+    // because the connection was opened anew since. Never raises.
+    virtual std::optional<qint64> lastInsertId() = 0;
 
     // The message with which a statement that could change the database is
     // refused where only reading is allowed.

@@ -217,6 +217,20 @@ bool PostgresEngine::couldChange(const QString& command)
     return false;
 }
 
+std::optional<qint64> PostgresEngine::lastInsertId()
+{
+    if (progress_ || !connection_ || PQstatus(connection_.get()) != CONNECTION_OK)
+        return std::nullopt; // a new session would know of no insert
+    // A simple query: it also drops the unnamed statement.
+    preparedSerial_ = 0;
+    const PgResult last(PQexec(connection_.get(), "SELECT pg_catalog.lastval()"));
+    if (PQresultStatus(last.get()) != PGRES_TUPLES_OK || PQntuples(last.get()) != 1 || PQgetisnull(last.get(), 0, 0))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = QByteArray(PQgetvalue(last.get(), 0, 0)).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
 qint64 PostgresEngine::run(const Statement& statement)
 {
     start(statement, false);

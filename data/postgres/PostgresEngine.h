@@ -49,6 +49,11 @@ public:
     // when the server cannot be reached.
     bool couldChange(const QString& command) override;
 
+    // The last value that this connection's session took from a sequence (the
+    // identity of the main table's Id, after an INSERT); nullopt when the
+    // session took none, as after connecting anew.
+    std::optional<qint64> lastInsertId() override;
+
     // A statement as prepare() checked it, run by the calls below.
     struct Statement {
         QByteArray text;

@@ -1,14 +1,19 @@
 #include "data/sqlite/SqliteEngine.h"
 
 #include "data/engine/EngineError.h"
+#include "data/engine/FileKind.h"
 #include "data/engine/PreparedStatement.h"
 #include "data/engine/Snapshot.h"
 #include "data/sqlite/UnicodeLike.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cctype>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +25,60 @@ EngineError openError(const QString& path, const QString& message)
 QString messageOf(sqlite3* db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// The file that path names, links followed; path itself when there is none.
+QString realPath(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? path : real;
+}
+
+// A database file of the older format where the program's database should be:
+// it says so and how its records come over.
+EngineError jetFileError(const QString& path)
+{
+    const QFileInfo old(realPath(path));
+    const QString copy = old.dir().filePath(old.completeBaseName() + QStringLiteral("-copy.") + old.suffix());
+    return EngineError(QStringLiteral("The database file \"%1\" is of the older format (a Jet database), which this "
+                                      "program does not open. Copy its records into a new database file with\r"
+                                      "    kampelo-makedb --copy \"%1\" \"%2\"\r"
+                                      "then keep the old file elsewhere and give the new one the name %3.")
+                           .arg(old.filePath(), copy, old.fileName()));
+}
+
+// The name of the user the program runs as.
+QString userName()
+{
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid());
+}
+
+// Why a write failed, in plain words where the database may only be read by
+// this user (the file, or the folder where its journal goes, is not writable):
+// what happened and what the administrator changes. The engine's own message
+// for any other failure.
+QString writeFailure(sqlite3* db)
+{
+    const int code = sqlite3_extended_errcode(db);
+    if (code != SQLITE_READONLY && code != SQLITE_READONLY_DIRECTORY)
+        return messageOf(db);
+    const QString file = realPath(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString user = userName();
+    const QString group = QStringLiteral(KAMPELO_GROUP);
+    const QString why = code == SQLITE_READONLY_DIRECTORY
+        ? QStringLiteral("the folder \"%1\" is not writable for this user, and the database writes its journal "
+                         "there while it changes")
+              .arg(folder)
+        : QStringLiteral("the file is not writable for this user");
+    return QStringLiteral("This user (%1) may only read the database \"%2\", not change it: %3. Nothing was "
+                          "written.\rThe administrator lets the program's users write it: the folder \"%4\" "
+                          "belongs to the group %5 with mode 2775 (sudo chgrp %5 \"%4\" and sudo chmod 2775 "
+                          "\"%4\"), the file belongs to that group with mode 664 (sudo chgrp %5 \"%2\" and sudo "
+                          "chmod 664 \"%2\"), and every user of the program is in the group (sudo adduser %1 %5, "
+                          "after which the user logs in again).")
+        .arg(user, file, why, folder, group);
 }
 
 // Whether text holds nothing but blanks, line breaks, semicolons and comments.
@@ -110,7 +169,7 @@ public:
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
-            throw EngineError(messageOf(db_));
+            throw EngineError(writeFailure(db_));
         return sqlite3_total_changes64(db_) - before;
     }
 
@@ -178,6 +237,8 @@ SqliteEngine::SqliteEngine(const QString& path)
         = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) {
+        if (FileKind::of(QFile::encodeName(path).toStdString()).isJet())
+            throw jetFileError(path);
         QString message = db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc));
         if (!QFileInfo::exists(path))
             message += QStringLiteral(".\rThere is no database file there. kampelo-makedb makes one, with demo "
@@ -196,6 +257,8 @@ SqliteEngine::SqliteEngine(const QString& path)
     if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err) != SQLITE_OK) {
         const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db.get()));
         sqlite3_free(err);
+        if (FileKind::of(QFile::encodeName(path).toStdString()).isJet())
+            throw jetFileError(path);
         throw openError(path, message);
     }
     db_ = std::move(db);
@@ -261,6 +324,12 @@ bool SqliteEngine::couldChange(const QString& command)
     QString error;
     const SqliteStatement stmt = prepareOne(command, error);
     return stmt && !onlyReads(stmt.get());
+}
+
+std::optional<qint64> SqliteEngine::lastInsertId()
+{
+    const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_.get());
+    return rowid != 0 ? std::optional<qint64>(rowid) : std::nullopt;
 }
 
 bool SqliteEngine::hasTable(const QString& name)

@@ -28,7 +28,7 @@ struct RunningProgram {
 
 // What a message box showed, read by a waiter, which then presses its OK button.
 struct SeenBox {
-    QString title, text;
+    QString title, text, details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
 };
@@ -39,7 +39,7 @@ ModalWaiter::Action confirmBox(SeenBox& seen)
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box)
             return;
-        seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
+        seen = {box->windowTitle(), box->text(), box->informativeText(), box->icon(), int(box->buttons().size())};
         box->button(QMessageBox::Ok)->click();
     };
 }
@@ -151,6 +151,8 @@ private slots:
         browser->hide();
     }
 
+    // The message says below its text what the other user changed; after OK
+    // the editor is still open with what the user typed.
     void aChangeByAnotherCopyIsReportedInARealBoxAndNotOverwritten()
     {
         TempDatabase db;
@@ -160,20 +162,78 @@ private slots:
         auto* editor = Kampelorivandra_tab1RecordF1;
         browser->show();
         SeenBox seen;
+        bool openAfterTheBox = false;
+        QString typed;
         std::unique_ptr<ModalWaiter> boxWaiter;
         ModalWaiter editorWaiter([&](QWidget*) {
             db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='theirs'"));
             editor->EdtSteekweoorden->setText(QStringLiteral("mine"));
             boxWaiter = std::make_unique<ModalWaiter>(confirmBox(seen));
             QTest::mouseClick(editor->SpdBtnWijzigen, Qt::LeftButton); // the box opens inside
+            openAfterTheBox = editor->isVisible();
+            typed = editor->EdtSteekweoorden->text();
+            QTest::keyClick(editor->EdtSteekweoorden, Qt::Key_Escape);
         });
         QTest::mouseClick(browser->SpdBtnMuteren, Qt::LeftButton);
         QVERIFY2(editorWaiter.acted(), qPrintable(editorWaiter.problem()));
         QVERIFY(boxWaiter);
         QVERIFY2(boxWaiter->acted(), qPrintable(boxWaiter->problem()));
         QCOMPARE(seen.text, QStringLiteral("Mutatie niet verwerkt:\ngewijzigd door andere gebruiker?"));
+        QVERIFY2(seen.details.startsWith(QStringLiteral("Another user changed Steekweoorden of this record")),
+                 qPrintable(seen.details));
+        QVERIFY(openAfterTheBox);
+        QCOMPARE(typed, QStringLiteral("mine"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("theirs"));
         QVERIFY(!editor->isVisible());
+        browser->hide();
+    }
+
+    // The question before a delete: Escape and Enter answer No, and the
+    // record and the editor stay; Yes deletes.
+    void deleteAsksInARealBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Yes pressed") << 0 << true;
+    }
+    void deleteAsksInARealBox()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, deleted);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QString(), QStringLiteral("20240101_000000")});
+        RunningProgram program(db);
+        auto* browser = Kampelorivandra_tab1TableF1;
+        auto* editor = Kampelorivandra_tab1RecordF1;
+        browser->show();
+        QString question;
+        bool openAfterwards = false;
+        std::unique_ptr<ModalWaiter> boxWaiter;
+        ModalWaiter editorWaiter([&](QWidget*) {
+            boxWaiter = std::make_unique<ModalWaiter>([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                question = box->text();
+                if (key == 0)
+                    box->button(QMessageBox::Yes)->click();
+                else
+                    QTest::keyClick(box, Qt::Key(key));
+            });
+            QTest::mouseClick(editor->SpdBtnVerwijderRec, Qt::LeftButton); // the question opens inside
+            openAfterwards = editor->isVisible();
+            if (openAfterwards)
+                QTest::keyClick(editor->EdtSteekweoorden, Qt::Key_Escape);
+        });
+        QTest::mouseClick(browser->SpdBtnMuteren, Qt::LeftButton);
+        QVERIFY2(editorWaiter.acted(), qPrintable(editorWaiter.problem()));
+        QVERIFY(boxWaiter);
+        QVERIFY2(boxWaiter->acted(), qPrintable(boxWaiter->problem()));
+        QCOMPARE(question, QStringLiteral("Delete record 1, \"oak\"?\nIt cannot be brought back."));
+        QCOMPARE(openAfterwards, !deleted);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")),
+                 deleted ? QStringLiteral("0") : QStringLiteral("1"));
         browser->hide();
     }
 };

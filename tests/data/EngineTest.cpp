@@ -127,6 +127,23 @@ TEST(ConnectionOpen, MissingFileRaisesAndCreatesNothing)
     EXPECT_FALSE(QFile::exists(db.filePath()));
 }
 
+// The Id that the last insert gave, as the engine tells it: the record's own,
+// also after another connection inserted records meanwhile; none before the
+// connection inserted anything.
+TEST_F(Engine, TellsTheIdOfTheLastInsert)
+{
+    EXPECT_EQ(query.lastInsertId(), std::nullopt);
+    db.insert({QStringLiteral("before"), {}, {}});
+    query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('mine')")});
+    db.insert({QStringLiteral("after, by another connection"), {}, {}});
+    EXPECT_EQ(query.lastInsertId(), std::optional<qint64>(2));
+    query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('mine too')")});
+    EXPECT_EQ(query.lastInsertId(), std::optional<qint64>(4));
+    // Reading in between leaves it as it was.
+    query.reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1")});
+    EXPECT_EQ(query.lastInsertId(), std::optional<qint64>(4));
+}
+
 TEST(ConnectionOpen, FileThatIsNoDatabaseRaises)
 {
     TempDatabase db(false);

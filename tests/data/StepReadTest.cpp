@@ -103,6 +103,50 @@ TEST_F(StepRead, ShowsTheFirstRowsAtOnceAndTheRestFromTheEventLoop)
     EXPECT_TRUE(failures.isEmpty());
 }
 
+// Locating a row: the first row the test holds for, found also when it comes
+// in a later step; the last row when none does; the current row the user moved
+// to meanwhile stays.
+struct LocateCase {
+    const char* name;
+    int from;      // the row looked for is the first whose Id is at least this
+    int movedTo;   // where the current row is moved before the rest comes; -1 for nowhere
+    int current;   // the current row once every row is in
+    int firstStep; // the current row right after locating
+};
+
+class Locate : public StepRead, public ::testing::WithParamInterface<LocateCase> { };
+
+TEST_P(Locate, FindsTheRowAlsoInALaterStep)
+{
+    const LocateCase& c = GetParam();
+    query.reload({Statements::kFullTable});
+    ASSERT_TRUE(query.loading());
+    query.locate([&c](const Snapshot& rows, int row) { return rows.text(row, 0).toInt() >= c.from; });
+    EXPECT_EQ(query.recNo(), c.firstStep);
+    if (c.movedTo >= 0)
+        query.setRecNo(c.movedTo);
+    letTheReadFinish();
+    EXPECT_EQ(query.recNo(), c.current);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Locate,
+                         ::testing::Values(LocateCase{"InTheFirstStep", 4, -1, 3, 3},
+                                           LocateCase{"InALaterStep", 77, -1, 76, 0},
+                                           LocateCase{"NoneSoTheLast", 1000, -1, 99, 0},
+                                           LocateCase{"MovedMeanwhile", 77, 5, 5, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StepRead, LocatingWhatNeedsTheWholeResultFindsTheRowFirst)
+{
+    query.reload({Statements::kFullTable});
+    query.locate([](const Snapshot& rows, int row) { return rows.text(row, 1) == QStringLiteral("row 90"); });
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("row 90"));
+    // A closed query has no rows to locate: nothing happens.
+    query.close();
+    query.locate([](const Snapshot&, int) { return true; });
+    EXPECT_EQ(query.recNo(), -1);
+}
+
 TEST_F(StepRead, WhatNeedsTheWholeResultReadsTheRestFirst)
 {
     query.reload({Statements::kFullTable});

@@ -1,8 +1,9 @@
 // Several copies of the program on one database file: a second data module in
 // this process, and the program's data code running as other processes. Update
 // and Delete must report a record that another copy changed or deleted since the
-// editor read it, lose nothing the other copy wrote, and wait for a copy that
-// holds the file's write lock for a moment instead of failing.
+// editor read it, lose nothing the other copy wrote nor what the user typed,
+// and wait for a copy that holds the file's write lock for a moment instead of
+// failing.
 
 #include "tests/editor/EditorDriving.h"
 
@@ -42,9 +43,9 @@ public:
     {
         data_.Qry1->reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id=%1").arg(id)});
         session_.chooseCurrentRow();
-        RecordSession::Outcome outcome;
+        RecordSession::Result result;
         if (change == QLatin1String("delete")) {
-            outcome = session_.remove();
+            result = session_.remove();
         } else {
             RecordSession::Texts texts = session_.oldTexts();
             const QString field = change.section(u'=', 0, 0);
@@ -53,9 +54,9 @@ public:
                 texts.keywords = value;
             else if (field == QLatin1String("Aantek"))
                 texts.notes = value;
-            outcome = session_.update(texts, Clock::timeStamp(Clock::now()));
+            result = session_.update(texts, Clock::timeStamp(Clock::now()));
         }
-        return outcome == RecordSession::Outcome::Written ? 1 : 0;
+        return result.outcome == RecordSession::Outcome::Written ? 1 : 0;
     }
 
 private:
@@ -102,7 +103,10 @@ class ConcurrencyTest : public ProgramTestCase {
 
 private slots:
     // The editor reads record 1; a second copy then changes the file; the
-    // editor's Update or Delete follows.
+    // editor's Update or Delete follows. When the record changed meanwhile,
+    // the message says what the other user did, the grid shows the table as it
+    // now is on that record, and the editor stays open with what the user
+    // typed, until Cancel discards it.
     void changedByAnotherConnection_data()
     {
         QTest::addColumn<QStringList>("stored"); // keywords, notes of record 1; "<NULL>" for NULL
@@ -110,29 +114,39 @@ private slots:
         QTest::addColumn<int>("record");         // the record it changes
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");   // empty when the editor's change goes through
+        QTest::addColumn<QString>("details");   // what the message's details begin with
         QTest::addColumn<QStringList>("after"); // Id|Steekweoorden|Aantek|Stamp
+        QTest::addColumn<QString>("current");   // the Id of the grid's current row afterwards
+        const QString changed = QStringLiteral("Another user changed %1 of this record after you opened it.");
         QTest::newRow("keywords changed, then Update")
             << QStringList{"oak", "n"} << "Steekweoorden=theirs" << 1 << "SpdBtnWijzigen" << kChangedOnUpdate
-            << QStringList{"1|theirs|n|20300303_030303", "2|other|<NULL>|<NULL>"};
+            << changed.arg("Steekweoorden and Stamp")
+            << QStringList{"1|theirs|n|20300303_030303", "2|other|<NULL>|<NULL>"} << "1";
         QTest::newRow("only the stamp changed, then Update")
             << QStringList{"oak", "n"} << "Steekweoorden=oak" << 1 << "SpdBtnWijzigen" << kChangedOnUpdate
-            << QStringList{"1|oak|n|20300303_030303", "2|other|<NULL>|<NULL>"};
+            << changed.arg("Stamp") << QStringList{"1|oak|n|20300303_030303", "2|other|<NULL>|<NULL>"} << "1";
         QTest::newRow("notes changed, then Delete")
             << QStringList{"oak", "n"} << "Aantek=theirs" << 1 << "SpdBtnVerwijderRec" << kChangedOnDelete
-            << QStringList{"1|oak|theirs|20300303_030303", "2|other|<NULL>|<NULL>"};
+            << changed.arg("Aantek and Stamp") << QStringList{"1|oak|theirs|20300303_030303", "2|other|<NULL>|<NULL>"}
+            << "1";
         QTest::newRow("notes filled where they were NULL, then Update")
             << QStringList{"oak", "<NULL>"} << "Aantek=theirs" << 1 << "SpdBtnWijzigen" << kChangedOnUpdate
-            << QStringList{"1|oak|theirs|20300303_030303", "2|other|<NULL>|<NULL>"};
-        QTest::newRow("deleted, then Update") << QStringList{"oak", "n"} << "delete" << 1 << "SpdBtnWijzigen"
-                                              << kChangedOnUpdate << QStringList{"2|other|<NULL>|<NULL>"};
-        QTest::newRow("deleted, then Delete") << QStringList{"oak", "n"} << "delete" << 1 << "SpdBtnVerwijderRec"
-                                              << kChangedOnDelete << QStringList{"2|other|<NULL>|<NULL>"};
+            << changed.arg("Aantek and Stamp") << QStringList{"1|oak|theirs|20300303_030303", "2|other|<NULL>|<NULL>"}
+            << "1";
+        QTest::newRow("deleted, then Update")
+            << QStringList{"oak", "n"} << "delete" << 1 << "SpdBtnWijzigen" << kChangedOnUpdate
+            << "Another user deleted this record after you opened it." << QStringList{"2|other|<NULL>|<NULL>"} << "2";
+        QTest::newRow("deleted, then Delete")
+            << QStringList{"oak", "n"} << "delete" << 1 << "SpdBtnVerwijderRec" << kChangedOnDelete
+            << "Another user deleted this record already." << QStringList{"2|other|<NULL>|<NULL>"} << "2";
         QTest::newRow("another record changed, then Update")
             << QStringList{"oak", "n"} << "Steekweoorden=theirs" << 2 << "SpdBtnWijzigen"
-            << "" << QStringList{"1|mine|n|20240404_040404", "2|theirs||20300303_030303"};
+            << ""
+            << "" << QStringList{"1|mine|n|20240404_040404", "2|theirs||20300303_030303"} << "1";
         QTest::newRow("another record deleted, then Delete")
             << QStringList{"oak", "n"} << "delete" << 2 << "SpdBtnVerwijderRec"
-            << "" << QStringList{};
+            << ""
+            << "" << QStringList{} << "";
     }
     void changedByAnotherConnection()
     {
@@ -141,7 +155,9 @@ private slots:
         QFETCH(int, record);
         QFETCH(QString, button);
         QFETCH(QString, message);
+        QFETCH(QString, details);
         QFETCH(QStringList, after);
+        QFETCH(QString, current);
         TempDatabase db;
         db.insert({nullable(stored[0]), nullable(stored[1]), QStringLiteral("20200101_000000")});
         db.insert({QStringLiteral("other"), {}, {}});
@@ -149,23 +165,228 @@ private slots:
         program.start();
         SecondCopy other(db);
         FixedClock clock(at("2030-03-03T03:03:03")); // the other copy's stamp
+        if (button == QLatin1String("SpdBtnVerwijderRec"))
+            answerDelete(program, true);
         if (!message.isEmpty())
             program.boxes.expect(MessageBoxes::Kind::Message, message);
 
         qint64 otherRows = -1;
-        bool closed = false;
+        bool keptOpen = false;
+        QString typed;
+        QString currentWhileOpen;
         openMutate(program, 0, [&](Editor* e) {
             otherRows = other.change(record, change);
             clock.set(at("2024-04-04T04:04:04"));
             e->EdtSteekweoorden->setText(QStringLiteral("mine"));
             press(e->findChild<QAbstractButton*>(button));
-            closed = !e->isVisible();
+            keptOpen = e->isVisible();
+            typed = e->EdtSteekweoorden->text();
+            currentWhileOpen = currentGridId();
+            if (keptOpen)
+                press(e->BitBtnCancel);
         });
         QCOMPARE(otherRows, qint64(1));
-        QVERIFY(closed);
+        QCOMPARE(keptOpen, !message.isEmpty());
+        QCOMPARE(typed, QStringLiteral("mine"));
+        if (!message.isEmpty()) {
+            QVERIFY2(program.boxes.boxes().back().details.startsWith(details),
+                     qPrintable(program.boxes.boxes().back().details));
+            QCOMPARE(currentWhileOpen, current);
+        }
         QCOMPARE(records(db), after);
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
         QCOMPARE(browser()->DBGrid1->model()->rowCount(), int(after.size()));
+        QCOMPARE(currentGridId(), current);
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // After the message the editor holds what the user typed, the old values
+    // are the record as stored now, and each field the other user changed is
+    // marked with what it holds now. A second Update then stores what the
+    // editor shows, field by field as the user decided, guarded against the
+    // values just read.
+    void aSecondUpdateStoresWhatTheEditorShows_data()
+    {
+        QTest::addColumn<QString>("notes");     // what the user leaves in the notes after the message
+        QTest::addColumn<QStringList>("after"); // Id|Steekweoorden|Aantek|Stamp
+        QTest::newRow("the user's own notes over theirs")
+            << "n" << QStringList{"1|other|<NULL>|<NULL>", "2|mine|n|20240404_040405"};
+        QTest::newRow("their notes taken over")
+            << "theirs" << QStringList{"1|other|<NULL>|<NULL>", "2|mine|theirs|20240404_040405"};
+    }
+    void aSecondUpdateStoresWhatTheEditorShows()
+    {
+        QFETCH(QString, notes);
+        QFETCH(QStringList, after);
+        TempDatabase db;
+        db.insert({QStringLiteral("other"), {}, {}});
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        SecondCopy other(db);
+        FixedClock clock(at("2030-03-03T03:03:03"));
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnUpdate);
+        QStringList controls;
+        QStringList oldValues;
+        QString notesTip;
+        QString keywordsTip;
+        QString stampTip;
+        bool notesColoured = false;
+        bool keywordsColoured = true;
+        openMutate(program, 1, [&](Editor* e) {
+            QCOMPARE(other.change(2, QStringLiteral("Aantek=theirs")), qint64(1));
+            clock.set(at("2024-04-04T04:04:04"));
+            e->EdtSteekweoorden->setText(QStringLiteral("mine"));
+            const QColor plain = e->EdtSteekweoorden->palette().color(QPalette::Base);
+            press(e->SpdBtnWijzigen);
+            controls = QStringList{e->EdtId->text(), e->EdtSteekweoorden->text(), e->RdtAantek->text()};
+            oldValues = column(FieldTable::kOldValue);
+            notesTip = e->RdtAantek->toolTip();
+            keywordsTip = e->EdtSteekweoorden->toolTip();
+            stampTip = e->EdtStamp->toolTip();
+            notesColoured = e->RdtAantek->palette().color(QPalette::Base) != plain;
+            keywordsColoured = e->EdtSteekweoorden->palette().color(QPalette::Base) != plain;
+            e->RdtAantek->setText(notes);
+            clock.set(at("2024-04-04T04:04:05"));
+            press(e->SpdBtnWijzigen);
+        });
+        QCOMPARE(controls, (QStringList{"2", "mine", "n"}));
+        QCOMPARE(oldValues, (QStringList{"2", "oak", "theirs", "20300303_030303"}));
+        QVERIFY2(notesTip.contains(QStringLiteral("Stored now:<br><b>theirs</b>")), qPrintable(notesTip));
+        QVERIFY2(stampTip.contains(QStringLiteral("20300303_030303")), qPrintable(stampTip));
+        QCOMPARE(keywordsTip, QString());
+        QVERIFY(notesColoured);
+        QVERIFY(!keywordsColoured);
+        QCOMPARE(records(db), after);
+        QCOMPARE(currentGridId(), QStringLiteral("2"));
+
+        // The marks belong to that one conflict: the next opening shows none.
+        openMutate(program, 1, [&](Editor* e) {
+            notesTip = e->RdtAantek->toolTip();
+            press(e->BitBtnCancel);
+        });
+        QCOMPARE(notesTip, QString());
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // The other user changed the record once more before the second Update:
+    // that is reported in turn, never overwritten.
+    void aSecondUpdateIsGuardedAgainstTheValuesJustRead()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        SecondCopy other(db);
+        FixedClock clock(at("2030-03-03T03:03:03"));
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnUpdate);
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnUpdate);
+        openMutate(program, 0, [&](Editor* e) {
+            QCOMPARE(other.change(1, QStringLiteral("Aantek=first")), qint64(1));
+            e->EdtSteekweoorden->setText(QStringLiteral("mine"));
+            press(e->SpdBtnWijzigen);
+            clock.set(at("2030-03-03T03:03:04"));
+            QCOMPARE(other.change(1, QStringLiteral("Steekweoorden=second")), qint64(1));
+            press(e->SpdBtnWijzigen);
+            QVERIFY(e->isVisible());
+            QVERIFY(e->EdtSteekweoorden->toolTip().contains(QStringLiteral("second")));
+            clock.set(at("2030-03-03T03:03:05"));
+            press(e->SpdBtnWijzigen);
+        });
+        QVERIFY(program.boxes.boxes().back().details.startsWith(
+            QStringLiteral("Another user changed Steekweoorden and Stamp of this record")));
+        QCOMPARE(records(db), QStringList{"1|mine|n|20300303_030305"});
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // A field that holds bytes the editor cannot show (a lone CR) and that the
+    // user leaves alone keeps them also through a conflict and a second Update.
+    void aFieldLeftAloneKeepsItsBytesThroughAConflict()
+    {
+        TempDatabase db;
+        db.exec(TempDatabase::byKind(
+            QStringLiteral("INSERT INTO Kampelorivandra_tab1 VALUES (1, 'oak', 'a' || char(13) || 'b', 's')"),
+            QStringLiteral("INSERT INTO Kampelorivandra_tab1 VALUES (1, 'oak', 'a' || chr(13) || 'b', 's')")));
+        ProgramFixture program(db);
+        program.start();
+        SecondCopy other(db);
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnUpdate);
+        openMutate(program, 0, [&](Editor* e) {
+            QCOMPARE(other.change(1, QStringLiteral("Steekweoorden=theirs")), qint64(1));
+            e->EdtSteekweoorden->setText(QStringLiteral("mine"));
+            press(e->SpdBtnWijzigen);
+            press(e->SpdBtnWijzigen);
+        });
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Steekweoorden || ' ' || %1 FROM Kampelorivandra_tab1")
+                               .arg(db.hexOf(QStringLiteral("Aantek")))),
+                 QStringLiteral("mine 610D62"));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // A record that another user deleted stays deleted: Update and Delete
+    // say that it no longer exists and write nothing, Insert stores what the
+    // editor shows as a new record, on which the grid then stands.
+    void aRecordDeletedMeanwhileKeepsWhatWasTyped()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        db.insert({QStringLiteral("other"), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        SecondCopy other(db);
+        FixedClock clock(at("2024-04-04T04:04:04"));
+        const QString gone = QStringLiteral("This record no longer exists: another user deleted it, so nothing was "
+                                            "written.\rInsert stores what the editor shows as a new record; Cancel "
+                                            "discards it.");
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnUpdate);
+        program.boxes.expect(MessageBoxes::Kind::Message, gone);
+        program.boxes.expect(MessageBoxes::Kind::Message, gone);
+        QStringList controls;
+        bool open = false;
+        openMutate(program, 0, [&](Editor* e) {
+            QCOMPARE(other.change(1, QStringLiteral("delete")), qint64(1));
+            type(e, QStringLiteral("mine"), QStringLiteral("my notes"));
+            press(e->SpdBtnWijzigen);
+            press(e->SpdBtnWijzigen);
+            press(e->SpdBtnVerwijderRec); // no question: there is nothing left to delete
+            open = e->isVisible();
+            controls = QStringList{e->EdtSteekweoorden->text(), e->RdtAantek->text()};
+            press(e->SpdBtnNieuwRec);
+        });
+        QVERIFY(open);
+        QCOMPARE(controls, (QStringList{"mine", "my notes"}));
+        QVERIFY(program.boxes.boxes().front().details.startsWith(
+            QStringLiteral("Another user deleted this record after you opened it.")));
+        QCOMPARE(records(db), (QStringList{"2|other|<NULL>|<NULL>", "3|mine|my notes|20240404_040404"}));
+        QCOMPARE(currentGridId(), QStringLiteral("3"));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // Delete found the record changed: it was not deleted; Delete again,
+    // answered Yes to the question naming it as stored now, deletes it.
+    void aSecondDeleteDeletesTheRecordAsStoredNow()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        db.insert({QStringLiteral("other"), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        SecondCopy other(db);
+        program.boxes.expectQuestion(QStringLiteral("Delete record 1, \"oak\"?\rIt cannot be brought back."), true);
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnDelete);
+        program.boxes.expectQuestion(QStringLiteral("Delete record 1, \"theirs\"?\rIt cannot be brought back."), true);
+        bool open = false;
+        openMutate(program, 0, [&](Editor* e) {
+            QCOMPARE(other.change(1, QStringLiteral("Steekweoorden=theirs")), qint64(1));
+            press(e->SpdBtnVerwijderRec);
+            open = e->isVisible();
+            press(e->SpdBtnVerwijderRec);
+        });
+        QVERIFY(open);
+        QVERIFY(program.boxes.boxes()[1].details.endsWith(QStringLiteral(
+            "The record was not deleted: Delete again deletes it as it is stored now, Cancel keeps it.")));
+        QCOMPARE(records(db), QStringList{"2|other|<NULL>|<NULL>"});
+        QCOMPARE(currentGridId(), QStringLiteral("2"));
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -195,15 +416,21 @@ private slots:
         db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
         ProgramFixture program(db);
         program.start();
+        if (button == QLatin1String("SpdBtnVerwijderRec"))
+            answerDelete(program, true);
         program.boxes.expect(MessageBoxes::Kind::Message, message);
         QString peerOutput;
+        bool keptOpen = false;
         openMutate(program, 0, [&](Editor* e) {
             auto p = startPeer(db, peer);
             peerOutput = finish(*p);
             e->EdtSteekweoorden->setText(QStringLiteral("mine"));
             press(e->findChild<QAbstractButton*>(button));
+            keptOpen = e->isVisible();
+            press(e->BitBtnCancel);
         });
         QCOMPARE(peerOutput, QStringLiteral("1"));
+        QVERIFY(keptOpen);
         QCOMPARE(idKeywordsNotes(db), after);
         QCOMPARE(gridRows().size(), after.size());
         EDITOR_VERIFY_SCRIPT(program);
@@ -247,6 +474,7 @@ private slots:
         program.start();
 
         std::vector<std::unique_ptr<QProcess>> peers;
+        peers.reserve(kPeers);
         for (int i = 0; i < kPeers; ++i)
             peers.push_back(startPeer(db, {"bump", "1", QString::number(kPeerRounds)}));
         for (auto& p : peers)
@@ -256,6 +484,8 @@ private slots:
             openMutate(program, 0, [](Editor* e) {
                 e->EdtSteekweoorden->setText(QString::number(e->EdtSteekweoorden->text().toLongLong() + 1));
                 press(e->SpdBtnWijzigen);
+                if (e->isVisible())
+                    press(e->BitBtnCancel); // reported: the count read is out of date
             });
         }
 

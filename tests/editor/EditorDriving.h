@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <functional>
 #include <optional>
 
@@ -70,6 +72,15 @@ inline void openMutate(ProgramFixture& program, int row, Action action)
     press(browser()->SpdBtnMuteren);
 }
 
+// Puts the caret at the start of paragraph of the notes and double-clicks there.
+inline void doubleClickParagraph(NotesField* notes, int paragraph)
+{
+    QTextCursor c(notes->document()->findBlockByNumber(paragraph));
+    notes->setTextCursor(c);
+    const QPoint at = notes->cursorRect(c).center() + QPoint(2, 0);
+    QTest::mouseDClick(notes->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
 // A stored value for TempDatabase::insert: "<NULL>" stands for NULL.
 inline std::optional<QString> nullable(const QString& s)
 {
@@ -97,6 +108,25 @@ inline QStringList records(TempDatabase& db)
 inline QStringList gridRows()
 {
     return ProgramFixture::gridRows();
+}
+
+// The Id of the browser grid's current row, as the grid shows it; empty when it has none.
+inline QString currentGridId()
+{
+    return gridRows().value(browser()->DBGrid1->currentIndex().row()).section(u'|', 0, 0);
+}
+
+// Whether the browser grid's current row lies wholly within what the grid shows.
+inline bool currentRowInView()
+{
+    DBGrid* grid = browser()->DBGrid1;
+    return grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex()));
+}
+
+// The next box is the question before a delete, which the user answers with yes.
+inline void answerDelete(ProgramFixture& program, bool yes)
+{
+    program.boxes.expectQuestionContaining(QStringLiteral("Delete record "), yes);
 }
 
 // Fixes the program's clock while it lives.

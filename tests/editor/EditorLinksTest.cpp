@@ -12,22 +12,11 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextBlock>
 
 using namespace EditorDriving;
 
 class EditorLinksTest : public ProgramTestCase {
     Q_OBJECT
-
-private:
-    // Puts the caret at the start of the paragraph and double-clicks there.
-    static void doubleClickParagraph(NotesField* notes, int paragraph)
-    {
-        QTextCursor c(notes->document()->findBlockByNumber(paragraph));
-        notes->setTextCursor(c);
-        const QPoint at = notes->cursorRect(c).center() + QPoint(2, 0);
-        QTest::mouseDClick(notes->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
 
 private slots:
     void leavingTheNotesStripsEnclosingQuotesButAMutationButtonDoesNot()
@@ -58,25 +47,41 @@ private slots:
         EDITOR_VERIFY_SCRIPT(program);
     }
 
+    // A line that names a document opens it, a link opens as a link, and a
+    // path from a desktop with drive letters opens nothing: a message says
+    // why it is not there.
     void doubleClickOpensTheLineUnderTheCaret()
     {
+        QTemporaryDir folder;
+        const QString plan = folder.filePath(QStringLiteral("plan.pdf"));
+        QFile f(plan);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
         TempDatabase db;
-        db.insert(
-            {QStringLiteral("k"), QStringLiteral("first line\r\nG:\\docs\\plan.pdf\r\nhttps://example.org/x"), {}});
+        db.insert({QStringLiteral("k"),
+                   QStringLiteral("first line\r\n%1\r\nhttps://example.org/x\r\nG:\\docs\\plan.pdf").arg(plan),
+                   {}});
         ProgramFixture program(db);
         program.start();
         OpenRecorder opened;
+        program.boxes.expect(
+            MessageBoxes::Kind::Message,
+            QStringLiteral("\"G:\\docs\\plan.pdf\" is not there: it is a path on drive G:, as a desktop "
+                           "with drive letters writes it, and this desktop has no drive letters. "
+                           "Nothing was opened. Change the line to where the document lies on this "
+                           "computer."));
         const QString before = QDir::currentPath();
         openMutate(program, 0, [](Editor* e) {
             doubleClickParagraph(e->RdtAantek, 1);
             doubleClickParagraph(e->RdtAantek, 2);
+            doubleClickParagraph(e->RdtAantek, 3);
             press(e->BitBtnCancel);
         });
         QCOMPARE(opened.calls.size(), size_t(2));
         const ShellOpen::Request& first = opened.calls[0].request;
         QCOMPARE(first.owner, static_cast<QWidget*>(editor()));
         QCOMPARE(first.verb, QStringLiteral("open"));
-        QCOMPARE(first.file, QStringLiteral("G:\\docs\\plan.pdf"));
+        QCOMPARE(first.file, plan);
         QCOMPARE(first.parameters, QString());
         QCOMPARE(first.directory, QString());
         QCOMPARE(first.showCommand, ShellOpen::kShow);

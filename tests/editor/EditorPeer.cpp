@@ -58,15 +58,16 @@ QString stampNow()
 }
 
 // The rows a guarded write changed, as the user learns it.
-int rowsOf(RecordSession::Outcome outcome)
+int rowsOf(const RecordSession::Result& result)
 {
-    switch (outcome) {
+    switch (result.outcome) {
     case RecordSession::Outcome::Written:
         return 1;
     case RecordSession::Outcome::ChangedByAnotherUser:
         return 0;
     case RecordSession::Outcome::InputError:
     case RecordSession::Outcome::NoRecordChosen:
+    case RecordSession::Outcome::RecordGone:
         break;
     }
     throw std::runtime_error("the record was not written");
@@ -115,8 +116,8 @@ int main(int argc, char** argv)
         std::fputs("usage: editor_peer EXE update|delete|bump|hold ID [ARG]\n", stderr);
         return 1;
     }
-    const QString command = args[2];
-    const QString id = args[3];
+    const QString& command = args[2];
+    const QString& id = args[3];
     const QString arg = args.value(4);
     try {
         TKampelorivandraDatF1 data(args[1]);

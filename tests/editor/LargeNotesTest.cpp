@@ -7,6 +7,7 @@
 #include "tests/links/LargeNote.h"
 #include "tests/support/OpenRecorder.h"
 
+#include <QDir>
 #include <QTextBlock>
 
 using namespace EditorDriving;
@@ -122,6 +123,8 @@ private slots:
         ProgramFixture program(db);
         program.start();
         FixedClock clock(at("2024-02-03T04:05:06"));
+        if (action == QLatin1String("Delete"))
+            answerDelete(program, true);
         bool loading = false;
         openMutate(program, rowOf(1), [&](Editor* e) {
             loading = e->RdtAantek->isLoading();
@@ -194,8 +197,9 @@ private slots:
     }
 
     // While the notes field still loads a note of 5 MB with quoted paths at its
-    // start and end: a double-click on the second line opens that line, and
-    // leaving the field strips both quoted lines; Update stores the result.
+    // start and end: a double-click on the second line takes that line (which
+    // names no document that is there, as the message says), and leaving the
+    // field strips both quoted lines; Update stores the result.
     void linksWhileLoading()
     {
         const QString part = LargeNote::lines(5 << 20);
@@ -205,6 +209,11 @@ private slots:
         ProgramFixture program(db);
         program.start();
         OpenRecorder opened;
+        const QString second = part.left(part.indexOf(u'\r'));
+        program.boxes.expect(MessageBoxes::Kind::Message,
+                             QStringLiteral("\"%1\" is not there: there is no file or folder \"%2/%1\". Nothing was "
+                                            "opened. Correct the name on this line, or put the document there.")
+                                 .arg(second, QDir::currentPath()));
         bool loadingAfterDoubleClick = false;
         QString afterLeaving;
         openMutate(program, 0, [&](Editor* e) {
@@ -221,8 +230,7 @@ private slots:
             afterLeaving = notes->text();
             press(e->SpdBtnWijzigen);
         });
-        QCOMPARE(opened.calls.size(), size_t(1));
-        QCOMPARE(opened.calls.front().request.file, part.left(part.indexOf(u'\r')));
+        QCOMPARE(opened.calls.size(), size_t(0));
         QVERIFY(loadingAfterDoubleClick);
         const QString expected = QStringLiteral("G:\\start.pdf\r\n") + part + QStringLiteral("G:\\eind.pdf");
         QVERIFY(afterLeaving == expected);

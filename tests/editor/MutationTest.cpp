@@ -5,6 +5,7 @@
 #include "tests/editor/EditorDriving.h"
 
 #include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
 #include "statements/FullTable.h"
 #include "statements/RecordStatements.h"
 
@@ -162,6 +163,7 @@ private slots:
         QCOMPARE(records(db), (QStringList{"1|oak|n|20200101_000000", "2|elm|first\r\nsecond|20240607_080910"}));
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
         QCOMPARE(gridRows(), (QStringList{"1|oak", "2|elm"}));
+        QCOMPARE(currentGridId(), QStringLiteral("2"));
         QCOMPARE(column(FieldTable::kOldValue), (QStringList{"", "", "", ""}));
         EDITOR_VERIFY_SCRIPT(program);
     }
@@ -214,6 +216,7 @@ private slots:
         QCOMPARE(records(db), (QStringList{"1|ash|<NULL>|<NULL>", "2|" + keywords + "|" + notes + "|20240607_180910"}));
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{Statements::kFullTable});
         QCOMPARE(gridRows(), (QStringList{"1|ash", "2|" + keywords}));
+        QCOMPARE(currentGridId(), QStringLiteral("2"));
         // The old values stay those the editor was opened with.
         QCOMPARE(column(FieldTable::kOldValue), (QStringList{"2", "oak", "n", "20200101_000000"}));
         EDITOR_VERIFY_SCRIPT(program);
@@ -226,6 +229,8 @@ private slots:
             db.insert({QString::fromLatin1(k), QStringLiteral("n"), QStringLiteral("s")});
         ProgramFixture program(db);
         program.start();
+        // The question names the record as read, not as typed since.
+        program.boxes.expectQuestion(QStringLiteral("Delete record 2, \"b\"?\rIt cannot be brought back."), true);
         bool closed = false;
         openMutate(program, 1, [&](Editor* e) {
             type(e, QStringLiteral("typed since"), QStringLiteral("typed"));
@@ -236,6 +241,7 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(records(db), (QStringList{"1|a|n|s", "3|c|n|s"}));
         QCOMPARE(gridRows(), (QStringList{"1|a", "3|c"}));
+        QCOMPARE(currentGridId(), QStringLiteral("3")); // the record that took its place
         QCOMPARE(column(FieldTable::kOldValue), (QStringList{"2", "b", "n", "s"}));
         EDITOR_VERIFY_SCRIPT(program);
     }
@@ -271,6 +277,8 @@ private slots:
         ProgramFixture program(db);
         program.start();
         FixedClock clock(at("2024-01-01T00:00:00"));
+        if (button == QLatin1String("SpdBtnVerwijderRec"))
+            answerDelete(program, true);
         openMutate(program, 0, [&](Editor* e) {
             e->EdtSteekweoorden->setText(QStringLiteral("x"));
             press(buttonNamed(e, button));
@@ -384,6 +392,8 @@ private slots:
         ProgramFixture program(db);
         program.start();
         db.refuse(event, QStringLiteral("records are write-protected"));
+        if (button == QLatin1String("SpdBtnVerwijderRec"))
+            answerDelete(program, true);
         program.boxes.expectErrorContaining(QStringLiteral("records are write-protected"));
         bool open = false;
         openMutate(program, 0, [&](Editor* e) {
@@ -397,7 +407,7 @@ private slots:
         // it showed, and the error says so.
         QVERIFY(!KampelorivandraDatF1->Qry1->active());
         QCOMPARE(gridRows(), QStringList{"1|oak"});
-        QVERIFY(program.boxes.boxes().front().text.contains(QStringLiteral("still shows the records from before")));
+        QVERIFY(program.boxes.boxes().back().text.contains(QStringLiteral("still shows the records from before")));
         QCOMPARE(records(db), QStringList{"1|oak|n|s"});
         EDITOR_VERIFY_SCRIPT(program);
     }
@@ -459,6 +469,7 @@ private slots:
         QCOMPARE(shown, (QStringList{keywords, notes}));
         QCOMPARE(records(db), QStringList{"1|" + keywords + "!|" + notes + "|20240203_040507"});
 
+        answerDelete(program, true);
         openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
         QCOMPARE(records(db), QStringList());
         // Both tables, and in a file the counter table of the numbering.
@@ -519,8 +530,153 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1 WHERE %1='changed'")
                                .arg(inNotes ? QStringLiteral("Steekweoorden") : QStringLiteral("Aantek"))),
                  QStringLiteral("1"));
+        answerDelete(program, true);
         openMutate(program, 0, [](Editor* e) { press(e->SpdBtnVerwijderRec); });
         QCOMPARE(records(db), QStringList());
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // Delete asks first: No leaves the editor open, with what was typed, and
+    // the record as it is; Yes deletes it and closes the editor.
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("answered No") << false;
+        QTest::newRow("answered Yes") << true;
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(bool, yes);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+        db.insert({QStringLiteral("elm"), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        program.boxes.expectQuestion(QStringLiteral("Delete record 2, \"elm\"?\rIt cannot be brought back."), yes);
+        bool open = false;
+        QString typed;
+        openMutate(program, 1, [&](Editor* e) {
+            e->EdtSteekweoorden->setText(QStringLiteral("elm, typed"));
+            press(e->SpdBtnVerwijderRec);
+            open = e->isVisible();
+            typed = e->EdtSteekweoorden->text();
+            if (open)
+                press(e->BitBtnCancel);
+        });
+        QCOMPARE(open, !yes);
+        QCOMPARE(typed, QStringLiteral("elm, typed"));
+        QCOMPARE(records(db), yes ? QStringList{"1|oak|n|s"} : (QStringList{"1|oak|n|s", "2|elm|n|s"}));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // The question names the record by its Id and the start of its keywords
+    // as stored, on one line and with nothing in it that could disguise it.
+    void deleteQuestionNamesTheRecord_data()
+    {
+        QTest::addColumn<QString>("keywords"); // as stored; "<NULL>" for NULL
+        QTest::addColumn<QString>("question");
+        const QString end = QStringLiteral("?\rIt cannot be brought back.");
+        QTest::newRow("keywords") << "oak, it's \"old\""
+                                  << "Delete record 1, \"oak, it's \"old\"\"" + end;
+        QTest::newRow("no keywords") << ""
+                                     << "Delete record 1, without keywords" + end;
+        QTest::newRow("keywords NULL") << "<NULL>"
+                                       << "Delete record 1, without keywords" + end;
+        QTest::newRow("long keywords, cut after 40 characters")
+            << "abcdefghij0123456789abcdefghij0123456789abc"
+            << QStringLiteral("Delete record 1, \"abcdefghij0123456789abcdefghij0123456789…\"") + end;
+        QTest::newRow("line breaks and a direction control as blanks")
+            << QStringLiteral("a\r\nb\u202Ecod.exe") << "Delete record 1, \"a  b cod.exe\"" + end;
+        QTest::newRow("an emoji not cut in half") << QStringLiteral("abcdefghij0123456789abcdefghij012345678😀")
+                                                  << QStringLiteral("Delete record 1, \"abcdefghij0123456789abcdefghij"
+                                                                    "012345678…\"")
+                + end;
+    }
+    void deleteQuestionNamesTheRecord()
+    {
+        QFETCH(QString, keywords);
+        QFETCH(QString, question);
+        TempDatabase db;
+        db.insert({nullable(keywords), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        program.boxes.expectQuestion(question, false);
+        openMutate(program, 0, [](Editor* e) {
+            press(e->SpdBtnVerwijderRec);
+            press(e->BitBtnCancel);
+        });
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("1"));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // After a write the grid shows the whole table on the record written, or
+    // after a delete on the record that took its place (else the last),
+    // scrolled into view; also when the grid reads its rows in steps and the
+    // record comes in a later step.
+    void currentRowAfterEachWrite_data()
+    {
+        QTest::addColumn<QString>("search");   // what the grid showed before; empty for every record
+        QTest::addColumn<int>("row");          // the grid row opened with Mutate; -1 for New
+        QTest::addColumn<QString>("button");   // pressed in the editor
+        QTest::addColumn<QString>("current");  // the Id of the grid's current row afterwards
+        QTest::addColumn<QStringList>("rows"); // Ids of the grid's first and last rows afterwards
+        for (const bool inSteps : {false, true}) {
+            const char* how = inSteps ? "rows read in steps" : "rows read at once";
+            QTest::addRow("Insert, %s", how) << "" << -1 << "SpdBtnNieuwRec"
+                                             << "121" << QStringList{"1", "121"};
+            QTest::addRow("Update far down, %s", how) << "" << 109 << "SpdBtnWijzigen"
+                                                      << "110" << QStringList{"1", "120"};
+            QTest::addRow("Update after a search, %s", how) << "k97" << 0 << "SpdBtnWijzigen"
+                                                            << "97" << QStringList{"1", "120"};
+            QTest::addRow("Delete in the middle, %s", how) << "" << 99 << "SpdBtnVerwijderRec"
+                                                           << "101" << QStringList{"1", "120"};
+            QTest::addRow("Delete the first, %s", how) << "" << 0 << "SpdBtnVerwijderRec"
+                                                       << "2" << QStringList{"2", "120"};
+            QTest::addRow("Delete the last, %s", how) << "" << 119 << "SpdBtnVerwijderRec"
+                                                      << "119" << QStringList{"1", "119"};
+        }
+    }
+    void currentRowAfterEachWrite()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, row);
+        QFETCH(QString, button);
+        QFETCH(QString, current);
+        QFETCH(QStringList, rows);
+        const bool inSteps = QByteArray(QTest::currentDataTag()).contains("in steps");
+        TempDatabase db;
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+                               "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) "
+                               "SELECT 'k' || i, 'n', 's' FROM n"));
+        ProgramFixture program(db);
+        program.start();
+        Query& grid = *KampelorivandraDatF1->Qry1;
+        if (inSteps)
+            grid.setLoadSteps(7, 11); // the record written comes in a later step
+        browser()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser()));
+        if (!search.isEmpty()) {
+            browser()->EdtZoek->setText(search);
+            press(browser()->SpdBtnZoek);
+        }
+        if (button == QLatin1String("SpdBtnVerwijderRec"))
+            answerDelete(program, true);
+        const Action write = [&](Editor* e) {
+            e->EdtSteekweoorden->setText(e->EdtSteekweoorden->text() + QStringLiteral(" changed"));
+            press(buttonNamed(e, button));
+        };
+        if (row < 0)
+            openNew(program, write);
+        else
+            openMutate(program, row, write);
+        QTRY_VERIFY(!grid.loading());
+        QCOMPARE(grid.sqlLines(), QStringList{Statements::kFullTable});
+        const QStringList shown = gridRows();
+        QCOMPARE((QStringList{shown.first().section(u'|', 0, 0), shown.last().section(u'|', 0, 0)}), rows);
+        QCOMPARE(currentGridId(), current);
+        QCOMPARE(grid.fieldByName(QStringLiteral("Id")), current);
+        QVERIFY(currentRowInView());
+        browser()->hide();
         EDITOR_VERIFY_SCRIPT(program);
     }
 };

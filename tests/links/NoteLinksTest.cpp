@@ -1,15 +1,18 @@
 // The note links on a notes field of their own: leaving the field drops the
 // enclosing double quotes of every displayed line, a double-click opens the
-// line under the caret with its folder as the current directory meanwhile;
-// also on notes of megabytes, while they load.
+// line under the caret with its folder as the current directory meanwhile, or
+// says that what it names is not there; also on notes of megabytes, while
+// they load.
 
 #include "editor/NoteLinks.h"
 #include "tests/links/LargeNote.h"
+#include "tests/support/BoxRecorder.h"
 #include "tests/support/OpenRecorder.h"
 #include "toolkit/DisplayedLines.h"
 #include "toolkit/NotesField.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +52,13 @@ QString wrapping(NotesField& notes, const QString& word, int lines)
         paragraph += QLatin1Char(' ') + word;
     }
     return QString();
+}
+
+// Makes an empty file at path.
+bool touch(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
 }
 
 // The caret into the middle of paragraph block of notes.
@@ -248,6 +258,10 @@ private slots:
         QTextCursor c(block);
         c.setPosition(block.position() + static_cast<int>(DisplayedLines(alone).text(0).size()) + 2);
         notes.setTextCursor(c);
+        // The line names a file that is there, in the current directory.
+        QTemporaryDir base;
+        QVERIFY(QDir::setCurrent(base.path()));
+        QVERIFY(touch(base.filePath(DisplayedLines(alone).text(1))));
         OpenRecorder opener;
 
         NoteLinks::openLineUnderCaret(notes, nullptr);
@@ -291,36 +305,52 @@ private slots:
     {
         // <base> stands for a fresh folder, which is also the current
         // directory when the line is opened; it holds the folders "docs\"
-        // and "a b:". An empty during means the directory stays <base>.
+        // and "a b:", and the file that the line names. An empty during means
+        // the directory stays <base>.
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("file"); // the file the line names, made beforehand; empty for none
         QTest::newRow("plain line") << "<base>/docs\\report.pdf"
-                                    << "<base>/docs\\";
+                                    << "<base>/docs\\"
+                                    << "<base>/docs\\report.pdf";
         QTest::newRow("quoted line") << "\"<base>/a b:report.pdf\""
-                                     << "<base>/a b:";
+                                     << "<base>/a b:"
+                                     << "<base>/a b:report.pdf";
         QTest::newRow("folder relative to the current one") << "docs\\report.pdf"
-                                                            << "<base>/docs\\";
+                                                            << "<base>/docs\\"
+                                                            << "<base>/docs\\/docs\\report.pdf";
         QTest::newRow("empty line") << ""
+                                    << ""
                                     << "";
         QTest::newRow("line without folder") << "report.pdf"
-                                             << "";
+                                             << ""
+                                             << "<base>/report.pdf";
         QTest::newRow("folder that does not exist") << "<base>/missing\\report.pdf"
-                                                    << "";
-        QTest::newRow("drive letter") << "G:\\docs\\report.pdf"
-                                      << "";
+                                                    << ""
+                                                    << "<base>/missing\\report.pdf";
+        QTest::newRow("a folder") << "<base>/a b:"
+                                  << "<base>/a b:"
+                                  << "";
         QTest::newRow("link") << "https://example.org/a"
+                              << ""
                               << "";
+        QTest::newRow("mail link") << "mailto:someone@example.org"
+                                   << ""
+                                   << "";
     }
     void doubleClickOpensTheLine()
     {
         QFETCH(QString, line);
         QFETCH(QString, during);
+        QFETCH(QString, file);
         QTemporaryDir base;
         QVERIFY(base.isValid());
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("docs\\")));
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("a b:")));
         line.replace(QStringLiteral("<base>"), base.path());
         during = during.isEmpty() ? base.path() : during.replace(QStringLiteral("<base>"), base.path());
+        if (!file.isEmpty())
+            QVERIFY(touch(file.replace(QStringLiteral("<base>"), base.path())));
         QVERIFY(QDir::setCurrent(base.path()));
 
         NotesField notes;
@@ -329,9 +359,11 @@ private slots:
         caretIntoParagraph(notes, 1);
         QWidget owner;
         OpenRecorder opener;
+        BoxRecorder boxes;
 
         NoteLinks::openLineUnderCaret(notes, &owner);
 
+        QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
         QCOMPARE(opener.calls.size(), size_t(1));
         const OpenRecorder::Call& call = opener.calls.front();
         QCOMPARE(call.request.owner, &owner);
@@ -345,6 +377,64 @@ private slots:
         QCOMPARE(notes.text(), QStringLiteral("first remark\r\n") + line + QStringLiteral("\r\n\"C:\\other\\x.pdf\""));
     }
 
+    // A line that names a local file or folder that is not there opens
+    // nothing: a message names it, and where the line has a drive letter,
+    // says why this desktop cannot find it.
+    void doubleClickOnWhatIsNotThereSaysSo_data()
+    {
+        // <base> stands for a fresh folder, the current directory, which
+        // holds the folder "docs\" and nothing else.
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("message");
+        const QString missing = QStringLiteral("\"%1\" is not there: there is no file or folder \"%2\". Nothing was "
+                                               "opened. Correct the name on this line, or put the document there.");
+        const QString onDrive = QStringLiteral("\"%1\" is not there: it is a path on drive %2, as a desktop with "
+                                               "drive letters writes it, and this desktop has no drive letters. "
+                                               "Nothing was opened. Change the line to where the document lies on "
+                                               "this computer.");
+        QTest::newRow("full path") << "<base>/nothing.pdf" << missing.arg("<base>/nothing.pdf", "<base>/nothing.pdf");
+        QTest::newRow("name in the current directory")
+            << "report.pdf" << missing.arg("report.pdf", "<base>/report.pdf");
+        QTest::newRow("quoted") << "\"<base>/a b.pdf\"" << missing.arg("<base>/a b.pdf", "<base>/a b.pdf");
+        QTest::newRow("name in the line's own folder")
+            << "docs\\report.pdf" << missing.arg("docs\\report.pdf", "<base>/docs\\/docs\\report.pdf");
+        QTest::newRow("folder") << "<base>/gone/" << missing.arg("<base>/gone/", "<base>/gone/");
+        QTest::newRow("file link") << "file:///nonexistent/x.pdf"
+                                   << missing.arg("file:///nonexistent/x.pdf", "/nonexistent/x.pdf");
+        QTest::newRow("remark") << "Bellen na de bouwvak"
+                                << missing.arg("Bellen na de bouwvak", "<base>/Bellen na de bouwvak");
+        QTest::newRow("drive letter") << "G:\\Kampelorivandra\\Offertes\\Jansen_dak_2024.docx"
+                                      << onDrive.arg("G:\\Kampelorivandra\\Offertes\\Jansen_dak_2024.docx", "G:");
+        QTest::newRow("quoted drive letter path with blanks")
+            << "\"G:\\Kampelorivandra\\Handleidingen\\Tzerra Ace.pdf\""
+            << onDrive.arg("G:\\Kampelorivandra\\Handleidingen\\Tzerra Ace.pdf", "G:");
+        QTest::newRow("small drive letter, forward slashes") << "c:/data/x.txt" << onDrive.arg("c:/data/x.txt", "C:");
+    }
+    void doubleClickOnWhatIsNotThereSaysSo()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("docs\\")));
+        const QString real = canonical(base.path());
+        line.replace(QStringLiteral("<base>"), real);
+        message.replace(QStringLiteral("<base>"), real);
+        QVERIFY(QDir::setCurrent(real));
+        NotesField notes;
+        notes.resize(900, 300);
+        notes.setText(QStringLiteral("first remark\r\n") + line);
+        caretIntoParagraph(notes, 1);
+        OpenRecorder opener;
+        BoxRecorder boxes;
+        boxes.expect(MessageBoxes::Kind::Message, message);
+
+        NoteLinks::openLineUnderCaret(notes, nullptr);
+
+        QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
+        QCOMPARE(opener.calls.size(), size_t(0));
+        QCOMPARE(QDir::currentPath(), real);
+    }
+
     void onlyTheDisplayedLineUnderTheCaretIsOpened()
     {
         NotesField notes;
@@ -356,6 +446,9 @@ private slots:
         }
         QVERIFY(DisplayedLines(notes).count() >= 3);
         const QString second = DisplayedLines(notes).text(1);
+        QTemporaryDir base;
+        QVERIFY(QDir::setCurrent(base.path()));
+        QVERIFY(touch(base.filePath(second)));
         QTextCursor c = notes.textCursor();
         c.setPosition(static_cast<int>(DisplayedLines(notes).text(0).size()) + 2);
         c.setPosition(static_cast<int>(DisplayedLines(notes).text(0).size()) + 4, QTextCursor::KeepAnchor);
@@ -372,6 +465,7 @@ private slots:
     {
         QTemporaryDir base;
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("docs\\")));
+        QVERIFY(touch(base.filePath(QStringLiteral("docs\\/docs\\a.pdf"))));
         QVERIFY(QDir::setCurrent(base.path()));
         NotesField notes;
         notes.setText(QStringLiteral("docs\\a.pdf"));

@@ -11,6 +11,8 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -85,7 +87,7 @@ TEST_F(Session, ChoosingOnAnEmptyGridReadsEmptyTextsAndChoosesNoRecord)
     session.chooseCurrentRow();
     EXPECT_EQ(oldColumn(), (QStringList{"", "", "", ""}));
     EXPECT_FALSE(session.recordChosen());
-    EXPECT_EQ(session.remove(), Outcome::NoRecordChosen);
+    EXPECT_EQ(session.remove().outcome, Outcome::NoRecordChosen);
 }
 
 TEST_F(Session, ChoosingFromAGridThatCannotGiveEveryFieldChangesNothing)
@@ -151,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Session, InsertWritesTheNewValuesAndAnInputErrorWritesNothing)
 {
-    EXPECT_EQ(session.insert({"ignored", "it's", "", "ignored"}, kStamp), Outcome::Written);
+    EXPECT_EQ(session.insert({"ignored", "it's", "", "ignored"}, kStamp).outcome, Outcome::Written);
     EXPECT_EQ(records(db), QStringList{"1|it's||" + kStamp});
 
     session.fields().cell(3, FieldTable::kRequired) = QStringLiteral("Y");
-    EXPECT_EQ(session.insert({"", "more", "", ""}, kStamp), Outcome::InputError);
+    EXPECT_EQ(session.insert({"", "more", "", ""}, kStamp).outcome, Outcome::InputError);
     EXPECT_EQ(records(db), QStringList{"1|it's||" + kStamp});
 }
 
@@ -165,8 +167,8 @@ TEST_F(Session, UpdateWithoutAChosenRecordWritesNothing)
     gridOn(0);
     session.chooseCurrentRow();
     session.chooseNone(); // New after Mutate: the old values stay, yet belong to no open record
-    EXPECT_EQ(session.update({"", "changed", "", ""}, kStamp), Outcome::NoRecordChosen);
-    EXPECT_EQ(session.remove(), Outcome::NoRecordChosen);
+    EXPECT_EQ(session.update({"", "changed", "", ""}, kStamp).outcome, Outcome::NoRecordChosen);
+    EXPECT_EQ(session.remove().outcome, Outcome::NoRecordChosen);
     EXPECT_EQ(records(db), QStringList{"1|kept|n|s"});
     EXPECT_EQ(oldColumn(), (QStringList{"1", "kept", "n", "s"}));
 }
@@ -179,6 +181,9 @@ struct GuardCase {
     bool remove;             // delete instead of update
     Outcome outcome;
     std::vector<const char*> after; // Id|Steekweoorden|Aantek|Stamp
+    bool deleted = false;           // what the session found the other user did
+    std::vector<int> changedRows = {};
+    std::vector<const char*> oldValues = {}; // the old-value column afterwards, when the record changed
 };
 
 class Guard : public Session, public ::testing::WithParamInterface<GuardCase> { };
@@ -193,13 +198,24 @@ TEST_P(Guard, WritesOnlyWhileTheRecordHoldsItsOldValues)
     if (*c.otherChange)
         db.exec(QString::fromUtf8(c.otherChange));
 
-    const Outcome outcome = c.remove ? session.remove() : session.update({"1", "mine", "typed", ""}, kStamp);
+    const QStringList before = oldColumn();
 
-    EXPECT_EQ(outcome, c.outcome);
+    const RecordSession::Result result
+        = c.remove ? session.remove() : session.update({"1", "mine", "typed", ""}, kStamp);
+
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.deleted, c.deleted);
+    EXPECT_EQ(result.changedRows, c.changedRows);
+    EXPECT_EQ(session.recordGone(), c.deleted);
     QStringList after;
     for (const char* r : c.after)
         after << QString::fromUtf8(r);
     EXPECT_EQ(records(db), after);
+    // The old values are the record as stored now, where it changed; else as read.
+    QStringList oldValues;
+    for (const char* v : c.oldValues)
+        oldValues << QString::fromUtf8(v);
+    EXPECT_EQ(oldColumn(), c.oldValues.empty() ? before : oldValues);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,22 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "UPDATE Kampelorivandra_tab1 SET Steekweoorden='theirs' WHERE Id=1",
                   false,
                   Outcome::ChangedByAnotherUser,
-                  {"1|theirs|<NULL>|20200101_000000", "2|other|n|s"}},
+                  {"1|theirs|<NULL>|20200101_000000", "2|other|n|s"},
+                  false,
+                  {2},
+                  {"1", "theirs", "", "20200101_000000"}},
         GuardCase{"StampChangedDelete",
                   "UPDATE Kampelorivandra_tab1 SET Stamp='20250101_000000' WHERE Id=1",
                   true,
                   Outcome::ChangedByAnotherUser,
-                  {"1|oak|<NULL>|20250101_000000", "2|other|n|s"}},
+                  {"1|oak|<NULL>|20250101_000000", "2|other|n|s"},
+                  false,
+                  {4},
+                  {"1", "oak", "", "20250101_000000"}},
         GuardCase{"NotesFilledUpdate",
-                  "UPDATE Kampelorivandra_tab1 SET Aantek='theirs' WHERE Id=1",
+                  "UPDATE Kampelorivandra_tab1 SET Aantek='theirs', Stamp='20250101_000000' WHERE Id=1",
                   false,
                   Outcome::ChangedByAnotherUser,
-                  {"1|oak|theirs|20200101_000000", "2|other|n|s"}},
+                  {"1|oak|theirs|20250101_000000", "2|other|n|s"},
+                  false,
+                  {3, 4},
+                  {"1", "oak", "theirs", "20250101_000000"}},
         GuardCase{"DeletedUpdate",
                   "DELETE FROM Kampelorivandra_tab1 WHERE Id=1",
                   false,
                   Outcome::ChangedByAnotherUser,
-                  {"2|other|n|s"}},
+                  {"2|other|n|s"},
+                  true},
+        GuardCase{"DeletedDelete",
+                  "DELETE FROM Kampelorivandra_tab1 WHERE Id=1",
+                  true,
+                  Outcome::ChangedByAnotherUser,
+                  {"2|other|n|s"},
+                  true},
         GuardCase{"OtherRecordChangedUpdate",
                   "UPDATE Kampelorivandra_tab1 SET Steekweoorden='theirs' WHERE Id=2",
                   false,
@@ -282,12 +314,12 @@ TEST_P(Exact, KeepsTheBytesOfAFieldLeftAloneAndMatchesThem)
             texts.notes = QStringLiteral("changed");
             texts.keywordsEdited = false;
         }
-        ASSERT_EQ(session.update(texts, kStamp), Outcome::Written);
+        ASSERT_EQ(session.update(texts, kStamp).outcome, Outcome::Written);
         EXPECT_EQ(bytesOf(field), expected);
 
         gridOn(0);
         session.chooseCurrentRow();
-        EXPECT_EQ(session.remove(), Outcome::Written);
+        EXPECT_EQ(session.remove().outcome, Outcome::Written);
         EXPECT_EQ(bytesOf(field), QString());
     }
 }
@@ -311,15 +343,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Session, NullAndEmptyAreTellApartByTheGuard)
 {
-    for (const auto& [stored, other] : {std::pair{"NULL", "''"}, std::pair{"''", "NULL"}}) {
-        db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1; INSERT INTO Kampelorivandra_tab1 VALUES "
-                               "(1, 'k', %1, 's')")
-                    .arg(QString::fromLatin1(stored)));
-        gridOn(0);
-        session.chooseCurrentRow();
-        db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek=%1").arg(QString::fromLatin1(other)));
-        EXPECT_EQ(session.update(session.oldTexts(), kStamp), Outcome::ChangedByAnotherUser) << stored;
-        EXPECT_EQ(session.remove(), Outcome::ChangedByAnotherUser) << stored;
+    for (const bool remove : {false, true}) {
+        for (const auto& [stored, other] : {std::pair{"NULL", "''"}, std::pair{"''", "NULL"}}) {
+            db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1; INSERT INTO Kampelorivandra_tab1 VALUES "
+                                   "(1, 'k', %1, 's')")
+                        .arg(QString::fromLatin1(stored)));
+            gridOn(0);
+            session.chooseCurrentRow();
+            db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek=%1").arg(QString::fromLatin1(other)));
+            const RecordSession::Result result = remove ? session.remove() : session.update(session.oldTexts(), kStamp);
+            EXPECT_EQ(result.outcome, Outcome::ChangedByAnotherUser) << stored << remove;
+            EXPECT_EQ(result.changedRows, std::vector<int>{3}) << stored << remove;
+        }
     }
 }
 
@@ -333,7 +368,7 @@ TEST_F(Session, AnIdHeldAsTextDeletesOnlyItsOwnRecord)
     gridOn(0);
     session.chooseCurrentRow();
     ASSERT_EQ(session.oldTexts().id, QStringLiteral("0 OR 1=1 --"));
-    EXPECT_EQ(session.remove(), Outcome::Written);
+    EXPECT_EQ(session.remove().outcome, Outcome::Written);
     EXPECT_EQ(records(db), (QStringList{"2|b|n|s", "3|c|n|s"}));
 }
 
@@ -358,6 +393,123 @@ TEST_F(Session, MergeCopiesTheOldValuesNotTheTypedOnes)
     session.copyToMergeTable();
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Id, Steekweoorden, Aantek, Stamp FROM Kampelorivandra_tab1_1")),
               (std::vector<QStringList>{{"1", "oak", "it's", "s"}}));
+}
+
+// After a conflict the old values are the record as stored now: the same
+// texts written again go through, over the other user's change, and only
+// while nobody changed the record once more.
+TEST_F(Session, AfterAConflictTheSameWriteGoesThroughAgainstTheRecordAsStoredNow)
+{
+    db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+    gridOn(0);
+    session.chooseCurrentRow();
+    const Texts typed{"1", "mine", "n", "s"};
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek='theirs'"));
+    EXPECT_EQ(session.update(typed, kStamp).changedRows, std::vector<int>{3});
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek='theirs again'"));
+    EXPECT_EQ(session.update(typed, kStamp).changedRows, std::vector<int>{3});
+    EXPECT_EQ(records(db), QStringList{"1|oak|theirs again|s"});
+    EXPECT_EQ(session.update(typed, kStamp).outcome, Outcome::Written);
+    EXPECT_EQ(records(db), QStringList{"1|mine|n|" + kStamp});
+}
+
+// A record found deleted: update and delete write nothing;
+// insert stores the typed values as a new record; choosing again forgets it.
+TEST_F(Session, ARecordFoundDeletedIsNotWrittenAgain)
+{
+    db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+    db.insert({QStringLiteral("other"), QStringLiteral("n"), QStringLiteral("s")});
+    gridOn(0);
+    session.chooseCurrentRow();
+    db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id=1"));
+    ASSERT_TRUE(session.remove().deleted);
+    EXPECT_EQ(session.update({"1", "mine", "", ""}, kStamp).outcome, Outcome::RecordGone);
+    EXPECT_EQ(session.remove().outcome, Outcome::RecordGone);
+    EXPECT_EQ(session.insert({"1", "mine", "typed", ""}, kStamp).outcome, Outcome::Written);
+    EXPECT_EQ(records(db), (QStringList{"2|other|n|s", "3|mine|typed|" + kStamp}));
+    gridOn(0);
+    session.chooseCurrentRow();
+    EXPECT_FALSE(session.recordGone());
+}
+
+// Where the grid stands after each write, also when it reads its rows in
+// steps and the row comes in a later step.
+struct LandingCase {
+    const char* name;
+    int row;           // the grid row chosen; -1 for a new record
+    const char* write; // "insert", "update", "delete", or "update found deleted"
+    int current;       // the Id of the grid's current row once all rows are in
+};
+
+class Landing : public Session, public ::testing::WithParamInterface<LandingCase> {
+protected:
+    // Lets the event loop run until the grid has read all its rows (or a few seconds pass).
+    void letTheReadFinish()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (grid.loading() && t.elapsed() < 5000)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(Landing, TheGridStandsOnTheRecordWritten)
+{
+    const LandingCase& c = GetParam();
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                           "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) "
+                           "SELECT 'k' || i, 'n', 's' FROM n"));
+    grid.setLoadsInSteps(true);
+    grid.setLoadSteps(5, 7);
+    gridOn(0);
+    letTheReadFinish();
+    const QString write = QString::fromUtf8(c.write);
+    if (c.row >= 0) {
+        grid.setRecNo(c.row);
+        session.chooseCurrentRow();
+    }
+    if (write == QLatin1String("update found deleted"))
+        db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id=%1").arg(c.row + 1));
+    const Texts typed{"", "typed", "", ""};
+    const RecordSession::Result result = write == QLatin1String("insert") ? session.insert(typed, kStamp)
+        : write == QLatin1String("delete")                                ? session.remove()
+                                                                          : session.update(typed, kStamp);
+    ASSERT_EQ(result.outcome,
+              write == QLatin1String("update found deleted") ? Outcome::ChangedByAnotherUser : Outcome::Written);
+
+    session.showWholeTable();
+    EXPECT_EQ(grid.recNo(), 0); // the row comes in a later step
+    letTheReadFinish();
+    EXPECT_EQ(grid.fieldByName(QStringLiteral("Id")), QString::number(c.current));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Landing,
+    ::testing::Values(LandingCase{"Insert", -1, "insert", 61}, LandingCase{"Update", 40, "update", 41},
+                      LandingCase{"DeleteInTheMiddle", 40, "delete", 42},
+                      LandingCase{"DeleteTheLast", 59, "delete", 59},
+                      LandingCase{"UpdateOfARecordDeletedMeanwhile", 40, "update found deleted", 42}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user who moves in the grid while the rows still come keeps where they
+// went: the row looked for no longer takes the current row away.
+TEST_F(Session, MovingWhileTheRowsComeEndsTheSearchForTheRowWritten)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                           "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) SELECT 'k' || i FROM n"));
+    gridOn(0);
+    grid.setRecNo(50);
+    session.chooseCurrentRow();
+    grid.setLoadsInSteps(true);
+    grid.setLoadSteps(5, 7);
+    ASSERT_EQ(session.update({"", "typed", "", ""}, kStamp).outcome, Outcome::Written);
+    session.showWholeTable();
+    grid.setRecNo(3);
+    QElapsedTimer t;
+    t.start();
+    while (grid.loading() && t.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(grid.recNo(), 3);
 }
 
 } // namespace

@@ -56,6 +56,11 @@ void BoxRecorder::expectQuestion(const QString& text, bool answer)
     expected_.push_back({MessageBoxes::Kind::Question, text, false, answer});
 }
 
+void BoxRecorder::expectQuestionContaining(const QString& fragment, bool answer)
+{
+    expected_.push_back({MessageBoxes::Kind::Question, fragment, true, answer});
+}
+
 void BoxRecorder::allow(MessageBoxes::Kind kind, const QString& text)
 {
     allowed_.push_back({kind, text, false});

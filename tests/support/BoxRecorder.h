@@ -25,6 +25,9 @@ public:
     // The next box must be a question with exactly this text; it is answered
     // with answer (true for Yes).
     void expectQuestion(const QString& text, bool answer);
+    // The next box must be a question whose text contains fragment; it is
+    // answered with answer.
+    void expectQuestionContaining(const QString& fragment, bool answer);
     // Boxes of this kind with exactly this text may come at any moment, any
     // number of times, outside the queue of expected ones.
     void allow(MessageBoxes::Kind kind, const QString& text);

@@ -1,4 +1,4 @@
-#include "copy/FileKind.h"
+#include "data/engine/FileKind.h"
 
 #include <cstdint>
 #include <cstdio>
