@@ -329,6 +329,10 @@ private slots:
         const QStringList opening{"SpeedBtnNieuwRec", "SpdBtnMuteren", "SpdBtnFilter"};
         if (window == QLatin1String("browser") && opening.contains(button))
             program.modal.push([](QDialog* d) { d->reject(); });
+        // Delete asks first; answered No, the record stays.
+        if (button == QLatin1String("SpdBtnVerwijderRec"))
+            program.boxes.expectQuestion(QStringLiteral("Delete record 1, \"alpha\"?\rIt cannot be brought back."),
+                                         false);
         QStringList clicked;
         inWindow(program, window, focus, [&](QWidget* w) {
             if (button == QLatin1String("SpdBtnSqlUitvoeren"))
