@@ -4,7 +4,9 @@
 // the notes field; a double-click on a line of the note right after opening
 // and on a line near its end; leaving the notes field right after opening and
 // once the note is in, with quoted lines in the note; and the capture of the
-// whole note that Update makes, right after opening and once the note is in.
+// whole note that Update makes, right after opening and once the note is in;
+// and where an assistive tool is told a character stands, the caret's and the
+// note's last one, with the view at the note's start.
 // The real windows run offscreen. Run: build/kampelo-largenotes-bench
 
 #include "browser/Kampelorivandra_tab1TableU1.h"
@@ -18,6 +20,7 @@
 #include "toolkit/ShellOpen.h"
 #include "toolkit/SpeedButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -278,6 +281,33 @@ void CaptureOnUpdate(benchmark::State& state)
     timeInEditor(state, prepare, action);
 }
 
+// Where a character stands, asked through the accessibility interface as a
+// screen magnifier asks, once the whole note is in the field and the view is
+// at its start: the character after the caret (range 1 = 0), the note's last
+// character (range 1 = 1: every paragraph between the view and it is laid
+// out first), and the last character asked a second time (range 1 = 2).
+void CharacterPlace(benchmark::State& state)
+{
+    const Folder folder(state.range(0));
+    const RunningProgram program(folder);
+    QAccessibleTextInterface* text = nullptr;
+    int position = 0;
+    QRect rect;
+    const auto prepare = [&] {
+        waitForWholeNote(folder);
+        text = QAccessible::queryAccessibleInterface(editor()->RdtAantek)->textInterface();
+        position = state.range(1) == 0 ? text->cursorPosition() : text->characterCount() - 1;
+        if (state.range(1) == 2)
+            text->characterRect(position);
+    };
+    const auto action = [&] { rect = text->characterRect(position); };
+    const auto check = [&] {
+        if (state.range(1) != 0 && rect.top() <= editor()->RdtAantek->viewport()->mapToGlobal(QPoint(0, 0)).y())
+            state.SkipWithError("the last character was placed above the view");
+    };
+    timeInEditor(state, prepare, action, check);
+}
+
 BENCHMARK(GridRepaint)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenEditor)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(OpenEditorWholeNote)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -294,6 +324,12 @@ void bySizeAnd(benchmark::internal::Benchmark* b, const char* secondCase)
 BENCHMARK(DoubleClick)->Apply([](benchmark::internal::Benchmark* b) { bySizeAnd(b, "near_end"); });
 BENCHMARK(LeaveNotes)->Apply([](benchmark::internal::Benchmark* b) { bySizeAnd(b, "whole"); });
 BENCHMARK(CaptureOnUpdate)->Apply([](benchmark::internal::Benchmark* b) { bySizeAnd(b, "whole"); });
+BENCHMARK(CharacterPlace)
+    ->ArgsProduct({{1, 5, 50}, {0, 1, 2}})
+    ->ArgNames({"MB", "last"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 

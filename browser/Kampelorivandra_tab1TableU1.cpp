@@ -8,13 +8,16 @@
 #include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 #include "toolkit/CaptionFitter.h"
+#include "toolkit/ClientArea.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/ModalShow.h"
+#include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QHeaderView>
+#include <QShortcut>
 
 TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1 = nullptr;
 
@@ -51,6 +54,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     setFont(Look::font(QStringLiteral("Courier New"), 13, false));
     Look::setWindowColour(this, Look::buttonFace());
     CaptionFitter::install(this);
+    ClientArea::install(this, QSize(1486, 707));
 
     EdtZoek->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
     Look::setFieldColour(EdtZoek, QColor(255, 128, 255));
@@ -71,6 +75,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     setTabOrder(DBGrid1, EdtZoek);
     setTabOrder(EdtZoek, EdtAantFilt);
     DBGrid1->setFocus();
+    nameForAssistiveTools();
 
     Handlers::bind(SpdBtnHoofdmenu, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnHoofdmenuClick);
     Handlers::bind(SpeedBtnNieuwRec, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpeedBtnNieuwRecClick);
@@ -79,6 +84,41 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     Handlers::bind(SpdBtnFilter, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnFilterClick);
     Handlers::bind(SpdBtnAantRecs, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);
     Handlers::bind(DBGrid1, &DBGrid::dblClick, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
+    bindKeys();
+}
+
+void TKampelorivandra_tab1TableF1::bindKeys()
+{
+    const QList<QKeySequence> searchKeys = Shortcuts::standardOr(QKeySequence::FindNext, Qt::Key_F3);
+    Shortcuts::bind(SpdBtnHoofdmenu, QStringLiteral("Close the program"),
+                    Shortcuts::standardOr(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
+    Shortcuts::bind(SpeedBtnNieuwRec, QStringLiteral("New record"),
+                    Shortcuts::standardOr(QKeySequence::New, Qt::CTRL | Qt::Key_N));
+    Shortcuts::bind(SpdBtnMuteren, QStringLiteral("Change the selected record"),
+                    Shortcuts::standardOr(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
+    Shortcuts::bind(SpdBtnZoek, QStringLiteral("Search the text fields"), searchKeys);
+    // The same search: the first button's keys press it.
+    SpdBtnAantRecs->setToolTip(Shortcuts::tip(QStringLiteral("Search the text fields"), searchKeys));
+    Shortcuts::bind(SpdBtnFilter, QStringLiteral("Filter the records"),
+                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+
+    // Enter in the search box searches; Enter in the grid opens its row.
+    Handlers::bind(EdtZoek, &QLineEdit::returnPressed, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);
+    Handlers::bind(DBGrid1, &DBGrid::enterPressed, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
+    // The desktop's Find key goes to the search box, its text selected to be typed over.
+    auto* find = new QShortcut(this);
+    find->setKeys(Shortcuts::standardOr(QKeySequence::Find, Qt::CTRL | Qt::Key_F));
+    connect(find, &QShortcut::activated, this, [this] {
+        EdtZoek->setFocus(Qt::ShortcutFocusReason);
+        EdtZoek->selectAll();
+    });
+}
+
+void TKampelorivandra_tab1TableF1::nameForAssistiveTools()
+{
+    EdtZoek->setAccessibleName(QStringLiteral("Search text"));
+    EdtAantFilt->setAccessibleName(QStringLiteral("Number of records in filter"));
+    DBGrid1->setAccessibleName(QStringLiteral("Records"));
 }
 
 void TKampelorivandra_tab1TableF1::FormCreate(QObject*)

@@ -50,6 +50,12 @@ public:
     void showMatchCount(const QString& count) override;
 
 private:
+    // The keys that do what the buttons do, and the keys of the search box
+    // and the grid.
+    void bindKeys();
+    // Names the controls that no label names, for assistive tools.
+    void nameForAssistiveTools();
+
     RecordSession& session_;
 };
 

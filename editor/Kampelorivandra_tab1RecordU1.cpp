@@ -3,12 +3,14 @@
 #include "editor/DocumentList.h"
 #include "editor/NoteLinks.h"
 #include "toolkit/CaptionFitter.h"
+#include "toolkit/ClientArea.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ModalShow.h"
 #include "toolkit/NotesField.h"
+#include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QComboBox>
@@ -224,7 +226,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     CaptionFitter::install(this);
 
     // The page control fills the client area, also when the window is maximised.
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(ClientArea::install(this, QSize(1456, 674)));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageControl1);
 
@@ -248,6 +250,24 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     Handlers::bind(CmbDoclst, &QComboBox::activated, this, &TKampelorivandra_tab1RecordF1::CmbDoclstClick);
     // The list's enter event: it gets the input focus.
     CmbDoclst->installEventFilter(this);
+
+    // Keys for the three writes; Escape is Cancel's. None is a key that
+    // editing the fields needs.
+    Shortcuts::bind(SpdBtnNieuwRec, QStringLiteral("Insert as a new record"),
+                    Shortcuts::standardOr(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    Shortcuts::bind(SpdBtnWijzigen, QStringLiteral("Save the changes to this record"),
+                    Shortcuts::standardOr(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+    Shortcuts::bind(SpdBtnVerwijderRec, QStringLiteral("Delete this record"), {QKeySequence(Qt::CTRL | Qt::Key_D)});
+    BitBtnCancel->setToolTip(
+        Shortcuts::tip(QStringLiteral("Close without saving"), {QKeySequence(QKeySequence::Cancel)}));
+
+    // For assistive tools: each field is named by the label beside it.
+    LblId->setBuddy(EdtId);
+    LblSteekweoorden->setBuddy(EdtSteekweoorden);
+    LblAantek->setBuddy(RdtAantek);
+    LblStamp->setBuddy(EdtStamp);
+    Memdoclst->setAccessibleName(QStringLiteral("Document list help"));
+    CmbDoclst->setAccessibleName(QStringLiteral("Documents"));
 }
 
 bool TKampelorivandra_tab1RecordF1::eventFilter(QObject* watched, QEvent* event)

@@ -2,9 +2,11 @@
 
 #include "data/FieldTable.h"
 #include "toolkit/CaptionFitter.h"
+#include "toolkit/ClientArea.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QComboBox>
@@ -148,10 +150,38 @@ TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(FilterSession& sess
         addSortRow(k);
     addStatementArea();
     setTabOrderByPlace();
+    nameForAssistiveTools();
+    ClientArea::install(this, QSize(1125, 669));
 
     Handlers::bind(SpdBtnSqlTonen, &QToolButton::clicked, this, &TKampelorivandra_tab1FilterF1::SpdBtnSqlTonenClick);
     Handlers::bind(SpdBtnSqlUitvoeren, &QToolButton::clicked, this,
                    &TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick);
+    // Keys for the two buttons; none is one that the lists, the values or
+    // the memo need.
+    Shortcuts::bind(SpdBtnSqlTonen, QStringLiteral("Show the statement"),
+                    Shortcuts::standardOr(QKeySequence::Refresh, Qt::Key_F5));
+    Shortcuts::bind(SpdBtnSqlUitvoeren, QStringLiteral("Count and show the matching records"),
+                    {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+}
+
+void TKampelorivandra_tab1FilterF1::nameForAssistiveTools()
+{
+    // The rows' labels stand apart from their controls; each control says
+    // which row it belongs to and what it holds.
+    for (int i = 1; i <= 12; ++i) {
+        const QString row = QStringLiteral("Condition %1, ").arg(i);
+        (this->*kCmbxVeld[i - 1])->setAccessibleName(row + QStringLiteral("field"));
+        (this->*kCmbxVerg[i - 1])->setAccessibleName(row + QStringLiteral("comparison"));
+        (this->*kEdtWaarde[i - 1])->setAccessibleName(row + QStringLiteral("value"));
+        if (i > 1)
+            (this->*kCmbxAndOr[i - 2])->setAccessibleName(row + QStringLiteral("and or or"));
+    }
+    for (int k = 1; k <= 5; ++k) {
+        const QString row = QStringLiteral("Sort key %1, ").arg(k);
+        (this->*kCmbxSort[k - 1])->setAccessibleName(row + QStringLiteral("field"));
+        (this->*kCmbAscDesc[k - 1])->setAccessibleName(row + QStringLiteral("ascending or descending"));
+    }
+    MemoSql->setAccessibleName(QStringLiteral("SQL statement"));
 }
 
 void TKampelorivandra_tab1FilterF1::addHeadings()

@@ -147,6 +147,8 @@ private:
     void addStatementArea();
     // Chains the controls in the tab order of their places.
     void setTabOrderByPlace();
+    // Names every list, value and the memo for assistive tools.
+    void nameForAssistiveTools();
 
     FilterSession& session_;
     FilterHost& host_;

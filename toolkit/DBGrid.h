@@ -26,9 +26,13 @@ public:
 signals:
     // A double-click anywhere in the grid's cells, also where no row is.
     void dblClick();
+    // Enter (or the keypad's Enter) pressed in the grid, without a modifier:
+    // the keyboard's way to do what a double-click does.
+    void enterPressed();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -124,11 +124,20 @@ int DisplayedLines::caretLine() const
 
 QString DisplayedLines::caretLineText() const
 {
-    const int position = field_.textCursor().selectionStart();
+    const Span line = lineAt(field_.textCursor().selectionStart());
+    const QTextBlock block = field_.document()->findBlock(line.start);
+    return block.text().mid(line.start - block.position(), line.end - line.start);
+}
+
+DisplayedLines::Span DisplayedLines::lineAt(int position) const
+{
     const QTextBlock block = field_.document()->findBlock(position);
+    if (!block.isValid())
+        return {};
     const QList<Line> lines = linesOf(block);
     const Line& line = lines.at(lineHolding(lines, position - block.position()));
-    return block.text().mid(line.start, line.length);
+    const int start = line.blockPosition + line.start;
+    return {start, start + line.length};
 }
 
 int DisplayedLines::countInParagraph(int paragraph) const

@@ -35,6 +35,17 @@ public:
     // The text of the displayed line that caretLine() names. Loads nothing.
     QString caretLineText() const;
 
+    // The document positions of a displayed line's first character and of
+    // the place just after its last one (before its line break).
+    struct Span {
+        int start = 0;
+        int end = 0;
+    };
+    // The displayed line that holds document position; a line break belongs
+    // to the line it ends, the end of the text to the last line. Loads
+    // nothing.
+    Span lineAt(int position) const;
+
     // The number of displayed lines of paragraph (at least 1), or 0 for a
     // paragraph the field does not hold.
     int countInParagraph(int paragraph) const;

@@ -1,12 +1,18 @@
 #include "toolkit/NotesField.h"
 
+#include "toolkit/NotesFieldAccessible.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -97,6 +103,13 @@ NotesField::NotesField(QWidget* parent)
     // The vertical scroll bar stays, so that the wrap width follows the
     // field's size alone and never the length of the note.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Assistive tools learn from the field where each character and line
+    // stands; the first field tells Qt so.
+    static const bool accessible = [] {
+        QAccessible::installFactory(&NotesFieldAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     loader_.setInterval(0);
     connect(&loader_, &QTimer::timeout, this, [this] { appendPending(kPart); });
 }
@@ -196,6 +209,71 @@ QList<int> NotesField::paragraphsHolding(QChar c) const
         i = raw.indexOf(c, b.position() + b.length());
     }
     return paragraphs;
+}
+
+qreal NotesField::blockTop(const QTextBlock& block) const
+{
+    // The view paints from its first visible paragraph down, each paragraph
+    // as high as the layout makes it; the same sum, taken up or down from
+    // there, places any other.
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    QTextBlock b = firstVisibleBlock();
+    qreal top = contentOffset().y();
+    if (block.blockNumber() >= b.blockNumber()) {
+        for (; b.isValid() && b != block; b = b.next())
+            top += layout->blockBoundingRect(b).height();
+    } else {
+        for (b = b.previous(); b.isValid(); b = b.previous()) {
+            top -= layout->blockBoundingRect(b).height();
+            if (b == block)
+                break;
+        }
+    }
+    return top;
+}
+
+QRect NotesField::characterRect(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (position < 0 || !block.isValid())
+        return {};
+    const qreal top = blockTop(block); // lays out the paragraphs on the way
+    document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    const int offset = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(offset);
+    if (!line.isValid())
+        return {};
+    const qreal left = line.cursorToX(offset);
+    // The next character's edge, where it stands on the same line; a
+    // right-to-left character lies left of its own edge.
+    const bool holdsCharacter = offset < line.textStart() + line.textLength() && offset < block.length() - 1;
+    const qreal right = holdsCharacter ? line.cursorToX(offset + 1) : left;
+    const qreal x = std::min(left, right) + contentOffset().x() + layout->position().x();
+    const qreal y = top + layout->position().y() + line.y();
+    // Rounded as the field rounds its caret, so that a character starts
+    // where the caret before it is drawn.
+    const int l = qRound(x);
+    const int r = std::max(qRound(x + std::abs(right - left)), l + cursorWidth());
+    return {l, qRound(y), r - l, qRound(line.height())};
+}
+
+void NotesField::scrollToCharacters(int start, int end)
+{
+    // Putting the caret at each end scrolls the view to it; the caret then
+    // goes back, and the view stays where the last end left it.
+    const QTextCursor caret = textCursor();
+    for (const int position : {end, start}) {
+        QTextCursor at(document());
+        at.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+        setTextCursor(at);
+        ensureCursorVisible();
+    }
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    setTextCursor(caret);
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 void NotesField::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,8 +2,11 @@
 
 #include <QList>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QString>
 #include <QTimer>
+
+class QTextBlock;
 
 // A multi-line plain-text field with word wrap for notes. Its value is its
 // whole text, lines joined by CR LF as stored in the database; text set with
@@ -47,6 +50,17 @@ public:
     // order. Loads the rest of the value first only when what is pending holds c.
     QList<int> paragraphsHolding(QChar c) const;
 
+    // Where the character at document position stands in the field's
+    // viewport: its left edge and width, and the top and height of its
+    // displayed line; a position that holds no character (a line break, the
+    // end) is as narrow as the caret. True also for a character scrolled out
+    // of view: the paragraphs between it and the view are laid out to find
+    // it. Empty for a position outside the text.
+    QRect characterRect(int position) const;
+    // Scrolls the view so that the characters from start to end show, as
+    // many as fit, the first of them certainly; the caret stays where it is.
+    void scrollToCharacters(int start, int end);
+
 signals:
     // After a double-click has been handled: the word under the pointer is
     // selected by then.
@@ -64,6 +78,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // The top of block in the viewport, above or below the view as it lies.
+    qreal blockTop(const QTextBlock& block) const;
     // Appends the pending text up to the first line break at or after about
     // size characters, or to its end.
     void appendPending(qsizetype size);

@@ -163,21 +163,38 @@ private slots:
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
     }
 
-    void countButtonSearchesTooAndEnterDoesNot()
+    // The count button and Enter in the search box search as the search
+    // button does: with the box's text, the count box emptied.
+    void countButtonAndEnterSearchToo_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("count button") << "count button";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("keypad Enter") << "keypad Enter";
+    }
+    void countButtonAndEnterSearchToo()
+    {
+        QFETCH(QString, how);
         TempDatabase db;
         db.insert({QStringLiteral("alpha"), {}, {}});
         db.insert({QStringLiteral("beta"), {}, {}});
         ProgramFixture program(db);
         program.start();
         browser()->show();
+        browser()->EdtAantFilt->setText(QStringLiteral("7"));
         browser()->EdtZoek->setFocus();
         QTest::keyClicks(browser()->EdtZoek, QStringLiteral("beta"));
-        QTest::keyClick(browser()->EdtZoek, Qt::Key_Return);
-        QCOMPARE(gridRows(), (QStringList{"1|alpha", "2|beta"}));
-        QTest::mouseClick(browser()->SpdBtnAantRecs, Qt::LeftButton);
+        QCOMPARE(gridRows(), (QStringList{"1|alpha", "2|beta"})); // typing alone searches nothing
+        if (how == QLatin1String("count button"))
+            QTest::mouseClick(browser()->SpdBtnAantRecs, Qt::LeftButton);
+        else if (how == QLatin1String("Enter"))
+            QTest::keyClick(browser()->EdtZoek, Qt::Key_Return);
+        else
+            QTest::keyClick(browser()->EdtZoek, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(gridRows(), QStringList{"2|beta"});
         QCOMPARE(KampelorivandraDatF1->Qry1->sqlLines(), QStringList{SearchStatement::forText(QStringLiteral("beta"))});
+        QCOMPARE(browser()->EdtAantFilt->text(), QString());
+        QCOMPARE(browser()->EdtZoek->text(), QStringLiteral("beta"));
         browser()->hide();
     }
 

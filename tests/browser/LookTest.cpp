@@ -28,15 +28,6 @@
 
 namespace {
 
-QWidget* windowNamed(const QString& name)
-{
-    if (name == QLatin1String("browser"))
-        return Kampelorivandra_tab1TableF1;
-    if (name == QLatin1String("editor"))
-        return Kampelorivandra_tab1RecordF1;
-    return Kampelorivandra_tab1FilterF1;
-}
-
 // A dark desktop palette, as dark themes set it.
 QPalette darkPalette()
 {
@@ -112,7 +103,7 @@ private slots:
             db.insert({QString::fromLatin1(k), {}, {}});
         ProgramFixture program(db);
         program.start();
-        QWidget* w = windowNamed(window);
+        QWidget* w = ProgramFixture::window(window);
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->findChild<QWidget*>(order.first())->setFocus();
@@ -177,7 +168,7 @@ private slots:
                                           {"DBGrid1", desktop.color(QPalette::Button)}};
         QStringList problems;
         for (const QString name : {"browser", "editor", "filter"}) {
-            QWidget* w = windowNamed(name);
+            QWidget* w = ProgramFixture::window(name);
             const auto fields = w->findChildren<QWidget*>();
             for (QWidget* f : fields) {
                 const bool isField = qobject_cast<QLineEdit*>(f) || qobject_cast<QPlainTextEdit*>(f)
@@ -224,7 +215,7 @@ private slots:
         program.start();
         QStringList problems;
         for (const QString name : {"browser", "editor", "filter"}) {
-            QWidget* w = windowNamed(name);
+            QWidget* w = ProgramFixture::window(name);
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
             const qreal dpr = w->devicePixelRatioF();

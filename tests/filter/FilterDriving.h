@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -71,7 +72,7 @@ inline void resetWindow()
 {
     for (QComboBox* list : filter()->findChildren<QComboBox*>())
         list->setCurrentIndex(-1);
-    for (QLineEdit* edit : filter()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+    for (QLineEdit* edit : filter()->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^EdtWaarde"))))
         edit->clear();
     filter()->MemoSql->clear();
     filter()->Mw.clear();

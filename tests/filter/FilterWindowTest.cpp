@@ -6,8 +6,11 @@
 #include "tests/filter/FilterDriving.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ProgramFixture.h"
+#include "toolkit/ClientArea.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -37,7 +40,9 @@ private slots:
             QVERIFY2(list->currentIndex() == -1, qPrintable(list->objectName()));
             QVERIFY2(list->currentText().isEmpty(), qPrintable(list->objectName()));
         }
-        for (QLineEdit* edit : w->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        const QList<QLineEdit*> values = w->findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^EdtWaarde")));
+        QCOMPARE(values.size(), 12);
+        for (QLineEdit* edit : values)
             QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
         // The first control in the tab order has the focus when the window
         // first opens. The window then stays shown for every case: the test
@@ -62,7 +67,9 @@ private slots:
     {
         TKampelorivandra_tab1FilterF1* w = filter();
         QCOMPARE(w->windowTitle(), QStringLiteral("Kampelorivandra_tab1FilterF1"));
-        QCOMPARE(w->size(), QSize(1125, 669));
+        // The window is shown on the test's small screen, which it fits by
+        // scrolling its client area.
+        QCOMPARE(ClientArea::scrollAreaOf(w)->widget()->minimumSize(), QSize(1125, 669));
         QCOMPARE(w->font().family(), QStringLiteral("Courier New"));
         QCOMPARE(w->font().pixelSize(), 12);
         QVERIFY(!w->font().bold());

@@ -3,6 +3,7 @@
 // lines found without laying out the others, also while a long note loads.
 
 #include "toolkit/DisplayedLines.h"
+#include "tests/links/Caret.h"
 #include "tests/links/LargeNote.h"
 #include "toolkit/NotesField.h"
 
@@ -34,14 +35,6 @@ QString wrappingParagraph(NotesField& e, int lines)
         paragraph += QStringLiteral(" word%1").arg(n);
     }
     return QString();
-}
-
-void placeCaret(NotesField& e, int anchor, int position)
-{
-    QTextCursor c = e.textCursor();
-    c.setPosition(anchor);
-    c.setPosition(position, QTextCursor::KeepAnchor);
-    e.setTextCursor(c);
 }
 
 // The rows on which the shown field e places the characters of paragraph
@@ -231,7 +224,7 @@ private slots:
                               6 + static_cast<int>(paragraph.size()) + 1};
         const int lines[] = {0, 1, 2, lastLine};
 
-        placeCaret(e, starts[anchorLine] + anchorOffset, starts[placeLine] + placeOffset);
+        Caret::place(e, starts[anchorLine] + anchorOffset, starts[placeLine] + placeOffset);
         QCOMPARE(DisplayedLines(e).caretLine(), lines[expected]);
         QCOMPARE(DisplayedLines(e).caretLineText(), DisplayedLines(e).text(lines[expected]));
     }
@@ -322,7 +315,7 @@ private slots:
         e.setText(QStringLiteral("first\r\n") + paragraph + QStringLiteral("\r\n") + LargeNote::lines(1 << 20));
         QVERIFY(e.isLoading());
         const int secondLine = 6 + static_cast<int>(DisplayedLines(alone).text(1).size()) + 1;
-        placeCaret(e, secondLine, secondLine);
+        Caret::place(e, secondLine, secondLine);
         QCOMPARE(DisplayedLines(e).caretLineText(), DisplayedLines(alone).text(2));
         QVERIFY(e.isLoading());
     }

@@ -3,6 +3,7 @@
 // editor binds to it.
 
 #include "toolkit/NotesField.h"
+#include "tests/links/Caret.h"
 #include "tests/links/LargeNote.h"
 #include "toolkit/DisplayedLines.h"
 #include "toolkit/SpeedButton.h"
@@ -18,14 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void placeCaret(NotesField& e, int anchor, int position)
-{
-    QTextCursor c = e.textCursor();
-    c.setPosition(anchor);
-    c.setPosition(position, QTextCursor::KeepAnchor);
-    e.setTextCursor(c);
-}
 
 constexpr int kLoadTimeout = 60000;
 
@@ -171,7 +164,7 @@ private slots:
         const QString shownValue = e.toPlainText().replace(u'\n', QStringLiteral("\r\n"));
         QString expected = QStringLiteral("X") + note;
         if (where == QLatin1String("end of what is shown")) {
-            placeCaret(e, e.document()->characterCount() - 1, e.document()->characterCount() - 1);
+            Caret::place(e, e.document()->characterCount() - 1, e.document()->characterCount() - 1);
             expected = shownValue + QStringLiteral("X") + note.mid(shownValue.size());
         } else if (where == QLatin1String("end of the note")) {
             QTest::keyClick(&e, Qt::Key_End, Qt::ControlModifier);
@@ -206,7 +199,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&e));
         QVERIFY(e.isLoading());
         const int end = e.document()->characterCount() - 1;
-        placeCaret(e, end - 3, end);
+        Caret::place(e, end - 3, end);
         e.verticalScrollBar()->setValue(10);
         QTRY_VERIFY_WITH_TIMEOUT(!e.isLoading(), kLoadTimeout);
         QVERIFY(e.document()->characterCount() - 1 > end);

@@ -1,6 +1,8 @@
 #include "tests/support/ProgramFixture.h"
 
 #include "browser/Kampelorivandra_tab1TableU1.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "program/Program.h"
 #include "toolkit/DBGrid.h"
 
@@ -65,4 +67,13 @@ QStringList ProgramFixture::gridRows()
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, 0).data().toString() + u'|' + m->index(r, 1).data().toString();
     return out;
+}
+
+QWidget* ProgramFixture::window(const QString& name)
+{
+    if (name == QLatin1String("browser"))
+        return Kampelorivandra_tab1TableF1;
+    if (name == QLatin1String("editor"))
+        return Kampelorivandra_tab1RecordF1;
+    return Kampelorivandra_tab1FilterF1;
 }

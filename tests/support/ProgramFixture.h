@@ -5,6 +5,8 @@
 #include "tests/support/TempDatabase.h"
 
 #include <QStringList>
+
+class QWidget;
 #include <memory>
 
 // The whole program on a temporary database: the four objects created in
@@ -26,6 +28,8 @@ public:
 
     // The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
     static QStringList gridRows();
+    // The window called name: "browser", "editor" or "filter".
+    static QWidget* window(const QString& name);
 
     // What fixtures that ended since the last call noted, joined; empty when
     // everything went as scripted. Clears the notes.

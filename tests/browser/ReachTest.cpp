@@ -1,0 +1,265 @@
+// Every control of the three windows within reach on a laptop's screen of
+// 1366 by 768 pixels, at the scale the suite gives (1, 1.5 and 2): shown
+// maximised as the program shows them, a window that does not fit scrolls,
+// every control can be scrolled into view, and the control that takes the
+// focus, by Tab or by a key, is scrolled into view by itself. A window that
+// fits shows its client area as it is, without scroll bars.
+
+#include "browser/Kampelorivandra_tab1TableU1.h"
+#include "editor/Kampelorivandra_tab1RecordU1.h"
+#include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramTestCase.h"
+#include "toolkit/ClientArea.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+// The window's own controls that are shown: labels, edits, lists, buttons,
+// the grid and the page, by the kinds their names begin with.
+QList<QWidget*> shownControls(QWidget* window)
+{
+    static const QRegularExpression kind(
+        QStringLiteral("^(Lbl|Edt|Rdt|Cmbx?|SpdBtn|SpeedBtn|BitBtn|Memo?|DBGrid|PageControl|TabSheet)"));
+    QList<QWidget*> controls;
+    for (QWidget* c : window->findChildren<QWidget*>()) {
+        if (kind.match(c->objectName()).hasMatch() && c->isVisibleTo(window))
+            controls << c;
+    }
+    return controls;
+}
+
+// Empty when control shows in area's view as much as it can: all of it; or,
+// along a side longer than the view, at least half a view of it and, in a
+// text field or the grid, the caret or current cell. A part that lies
+// outside the client area was never meant to show.
+QString unreached(QScrollArea* area, QWidget* control)
+{
+    QWidget* client = area->widget();
+    const QRect target = QRect(control->mapTo(client, QPoint(0, 0)), control->size()) & client->rect();
+    const QRect view(client->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    const QRect seen = target & view;
+    const auto enough = [](int seenPart, int whole, int viewPart) {
+        return whole <= viewPart ? seenPart == whole : 2 * seenPart >= viewPart;
+    };
+    const QRect caret = control->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const bool hasCaret = caret != control->QWidget::inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const bool caretSeen = !hasCaret || !caret.isValid() || !control->rect().intersects(caret)
+        || view.contains(QRect(control->mapTo(client, caret.topLeft()), caret.size()) & target);
+    if (enough(seen.width(), target.width(), view.width()) && enough(seen.height(), target.height(), view.height())
+        && caretSeen)
+        return {};
+    return QStringLiteral("%1 shows %2x%3 of %4x%5 in a view of %6x%7%8")
+        .arg(control->objectName())
+        .arg(seen.width())
+        .arg(seen.height())
+        .arg(target.width())
+        .arg(target.height())
+        .arg(view.width())
+        .arg(view.height())
+        .arg(caretSeen ? QString() : QStringLiteral(", its caret out of view"));
+}
+
+// Drags area's scroll bars, as far as they go, to put control's top left
+// corner at the view's.
+void scrollTo(QScrollArea* area, QWidget* control)
+{
+    const QPoint at = control->mapTo(area->widget(), QPoint(0, 0));
+    area->horizontalScrollBar()->setValue(at.x());
+    area->verticalScrollBar()->setValue(at.y());
+}
+
+// Shows w maximised, as the program does, and returns its scroll area once
+// w is active; none when it never became active.
+QScrollArea* showMaximised(QWidget* w)
+{
+    w->showMaximized();
+    if (!QTest::qWaitForWindowActive(w))
+        return nullptr;
+    QApplication::processEvents();
+    return ClientArea::scrollAreaOf(w);
+}
+
+// The program on a database of one record, and one of its windows shown
+// maximised as the program shows it.
+struct ShownMaximised {
+    explicit ShownMaximised(const QString& name)
+    {
+        db.insert({QStringLiteral("a"), {}, {}});
+        program.start();
+        window = ProgramFixture::window(name);
+        area = showMaximised(window);
+    }
+    ~ShownMaximised() { window->hide(); }
+    ShownMaximised(const ShownMaximised&) = delete;
+    ShownMaximised& operator=(const ShownMaximised&) = delete;
+
+    TempDatabase db;
+    ProgramFixture program{db};
+    QWidget* window = nullptr;
+    QScrollArea* area = nullptr; // none when the window never became active
+};
+
+} // namespace
+
+class ReachTest : public ProgramTestCase {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSizeF pixels = QSizeF(screen->size()) * screen->devicePixelRatio();
+        QVERIFY2(std::abs(pixels.width() - 1366) <= 1 && std::abs(pixels.height() - 768) <= 1,
+                 "run with the laptop screen's configuration");
+    }
+
+    void windows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("browser") << "browser";
+        QTest::newRow("editor") << "editor";
+        QTest::newRow("filter") << "filter";
+    }
+
+    // Maximised, the window lies on the screen; where its client area is
+    // larger than the window, scroll bars show, and each control can be
+    // scrolled into view.
+    void everyControlCanBeScrolledTo_data() { windows_data(); }
+    void everyControlCanBeScrolledTo()
+    {
+        QFETCH(QString, window);
+        const ShownMaximised shown(window);
+        QWidget* w = shown.window;
+        QScrollArea* area = shown.area;
+        QVERIFY(area);
+        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+        const QSize least = area->widget()->minimumSize();
+        const QSize view = area->maximumViewportSize();
+        QCOMPARE(area->horizontalScrollBar()->isVisible(), least.width() > view.width());
+        QCOMPARE(area->verticalScrollBar()->isVisible(), least.height() > area->viewport()->height());
+
+        QStringList problems;
+        const QList<QWidget*> controls = shownControls(w);
+        QVERIFY(controls.size() > 5);
+        for (QWidget* c : controls) {
+            scrollTo(area, c);
+            const QString problem = unreached(area, c);
+            if (!problem.isEmpty())
+                problems << problem;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // Tab brings each control it stops at into view, forwards and back.
+    void tabScrollsTheFocusIntoView_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("backward");
+        for (const char* name : {"browser", "editor", "filter"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Tab").arg(QLatin1String(name)))) << name << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, Shift+Tab").arg(QLatin1String(name)))) << name << true;
+        }
+    }
+    void tabScrollsTheFocusIntoView()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, backward);
+        const ShownMaximised shown(window);
+        QScrollArea* area = shown.area;
+        QVERIFY(area);
+        QStringList problems;
+        QStringList visited;
+        for (int i = 0; i < 70; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (visited.contains(focused->objectName()))
+                break; // round once
+            visited << focused->objectName();
+            const QString problem = unreached(area, focused);
+            if (!problem.isEmpty())
+                problems << problem;
+            QTest::keyClick(focused, backward ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backward ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QVERIFY(visited.size() >= 3);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // A key that puts the focus elsewhere scrolls it into view too: Ctrl+F
+    // with the browser scrolled to its far corner. With the search box in
+    // view already, nothing moves.
+    void findKeyScrollsTheSearchBoxIntoView_data()
+    {
+        QTest::addColumn<bool>("farCorner");
+        QTest::newRow("scrolled to the far corner") << true;
+        QTest::newRow("in view already") << false;
+    }
+    void findKeyScrollsTheSearchBoxIntoView()
+    {
+        QFETCH(bool, farCorner);
+        const ShownMaximised shown(QStringLiteral("browser"));
+        QScrollArea* area = shown.area;
+        QVERIFY(area);
+        if (farCorner) {
+            area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
+        const QPoint before(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+        const QPoint after(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+        QLineEdit* search = Kampelorivandra_tab1TableF1->EdtZoek;
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(search));
+        const QString problem = unreached(area, search);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (!farCorner)
+            QCOMPARE(after, before);
+    }
+
+    // Shown at its own size, not maximised (a desktop without a window
+    // manager, or the user's choice), the window lies on the screen all the
+    // same: where its client area fits, nothing scrolls and every control
+    // stands where it stands without the scroll area; where it does not,
+    // the window is as large as the screen allows and scrolls.
+    void shownAtItsOwnSizeTheWindowStaysOnTheScreen_data() { windows_data(); }
+    void shownAtItsOwnSizeTheWindowStaysOnTheScreen()
+    {
+        QFETCH(QString, window);
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        QWidget* w = ProgramFixture::window(window);
+        w->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QApplication::processEvents();
+        QScrollArea* area = ClientArea::scrollAreaOf(w);
+        const QRect available = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        const QSize least = area->widget()->minimumSize();
+        const QSize room = available.size() - (frame.size() - w->size());
+        const bool fits = least.width() <= room.width() && least.height() <= room.height();
+        const bool scrolls = area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible();
+        const QRect client(area->widget()->mapTo(w, QPoint(0, 0)), area->widget()->size());
+        w->hide();
+        QVERIFY2(
+            available.contains(frame),
+            qPrintable(
+                QStringLiteral("%1x%2 at %3,%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())));
+        QCOMPARE(scrolls, !fits);
+        if (fits) {
+            QCOMPARE(w->size(), least);
+            QCOMPARE(client, w->rect());
+        }
+    }
+};
+
+QTEST_MAIN(ReachTest)
+#include "ReachTest.moc"
