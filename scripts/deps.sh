@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 liblz4-dev
   mdbtools-dev mdbtools
   postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev

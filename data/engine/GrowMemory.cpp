@@ -1,6 +1,8 @@
-#include "data/engine/Snapshot.h"
+#include "data/engine/GrowArray.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -85,20 +87,24 @@ void GrowMemory::release(void* block, size_t bytes)
     std::free(block);
 }
 
-void GrowMemory::lendSpare(void* block, size_t usedBytes, size_t bytes)
+void GrowMemory::provide(void* block, size_t bytes, size_t from, size_t to)
 {
 #ifdef __linux__
     if (block == nullptr || !isMapped(bytes))
         return;
-    const size_t from = pageRounded(usedBytes);
-    if (from >= bytes)
+    // Whole pages: the page that holds from, unless from starts it, was
+    // provided by the call that ended at from, or written.
+    const size_t first = pageRounded(from);
+    const size_t last = std::min(pageRounded(to), bytes);
+    if (first >= last)
         return;
-    // Without MADV_FREE (older kernels) the pages simply stay, as they would
-    // without this call: nothing else to do.
-    if (madvise(static_cast<char*>(block) + from, bytes - from, MADV_FREE) != 0) { }
+    // A kernel older than 5.14 refuses: the pages then come one fault at a time as
+    // they are written, as without this call.
+    if (madvise(static_cast<char*>(block) + first, last - first, MADV_POPULATE_WRITE) != 0) { }
 #else
     (void)block;
-    (void)usedBytes;
     (void)bytes;
+    (void)from;
+    (void)to;
 #endif
 }
