@@ -15,9 +15,14 @@ BlockArena::~BlockArena()
 uint32_t BlockArena::newChunk(size_t bytes)
 {
     Chunk chunk;
-    chunk.size = GrowMemory::usableBytes(std::max(bytes, kChunkBytes));
-    chunk.data = static_cast<char*>(GrowMemory::resize(nullptr, 0, chunk.size));
-    // The chunk is written from start to end: its pages are provided at once.
+    // A chunk is written from start to end: huge pages, provided at once.
+    if (bytes <= kChunkBytes) {
+        chunk.size = kChunkBytes;
+        chunk.data = static_cast<char*>(GrowMemory::hugeBlock(chunk.size));
+    } else {
+        chunk.size = GrowMemory::usableBytes(bytes);
+        chunk.data = static_cast<char*>(GrowMemory::resize(nullptr, 0, chunk.size));
+    }
     GrowMemory::provide(chunk.data, chunk.size, 0, chunk.size);
     const auto empty = std::find_if(chunks_.begin(), chunks_.end(), [](const Chunk& c) { return c.data == nullptr; });
     if (empty != chunks_.end()) {

@@ -52,7 +52,7 @@ private:
         size_t used = 0; // bytes written, from the start
         size_t held = 0; // bytes of the blocks held
     };
-    static constexpr size_t kChunkBytes = size_t(4) << 20;
+    static constexpr size_t kChunkBytes = size_t(4) << 20; // two huge pages
     static constexpr uint32_t kNone = UINT32_MAX;
 
     uint32_t newChunk(size_t bytes);

@@ -21,6 +21,12 @@ public:
     static void* resize(void* block, size_t oldBytes, size_t newBytes);
     // Frees block of the given usable size (nothing for null).
     static void release(void* block, size_t bytes);
+    // A block of bytes, a whole number of huge pages, that starts on a huge
+    // page and asks the system for huge pages: written from start to end, it
+    // costs a fault per huge page instead of one per small page (where the
+    // system has none, small pages as ever). Resized and freed as any block.
+    static void* hugeBlock(size_t bytes);
+    static constexpr size_t kHugePage = size_t(2) << 20;
     // Has the system provide the pages of block (of the given usable size)
     // from byte from up to byte to, in one call, before they are written: far
     // cheaper than a page fault for each on a virtual machine. Where the
