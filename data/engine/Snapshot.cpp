@@ -10,7 +10,6 @@ struct Snapshot::Previous {
     // The blocks by hash, sorted; made when first needed.
     std::vector<std::pair<uint64_t, size_t>> byHash;
     size_t next = 0; // the block after the last one taken over: the likeliest to be the same as the next
-    std::vector<char> scratch;
 };
 
 Snapshot::Snapshot(QStringList columnNames)
@@ -26,10 +25,17 @@ void Snapshot::reset(QStringList columnNames)
     // The rows held become the result before, unless there are none (a reset
     // before any block was closed), which leaves the one before as it is.
     if (!blocks_.empty()) {
-        dropPrevious();
-        previous_ = std::make_unique<Previous>();
-        previous_->taken.assign(blocks_.size(), false);
-        previous_->blocks = std::move(blocks_);
+        auto before = std::make_unique<Previous>();
+        before->taken.assign(blocks_.size(), false);
+        before->blocks = std::move(blocks_);
+        previous_.push_back(std::move(before));
+        // Of the older ones, the largest stays.
+        while (previous_.size() > 2) {
+            const auto smaller
+                = previous_[0]->blocks.size() < previous_[1]->blocks.size() ? previous_.begin() : previous_.begin() + 1;
+            drop(**smaller);
+            previous_.erase(smaller);
+        }
     }
     blocks_.clear();
     large_.clear();
@@ -46,14 +52,29 @@ void Snapshot::reset(QStringList columnNames)
     lastBlock_ = 0;
 }
 
-void Snapshot::dropPrevious()
+void Snapshot::drop(const Previous& before)
 {
-    if (!previous_)
-        return;
-    for (size_t i = 0; i < previous_->blocks.size(); ++i)
-        if (!previous_->taken[i])
-            arena_.release(previous_->blocks[i].place, previous_->blocks[i].packedSize);
-    previous_.reset();
+    for (size_t i = 0; i < before.blocks.size(); ++i)
+        if (!before.taken[i])
+            arena_.release(before.blocks[i].place, before.blocks[i].packedSize);
+}
+
+void Snapshot::keepPreviousIfLarger()
+{
+    const auto untaken = [](const Previous& p) { return size_t(std::count(p.taken.begin(), p.taken.end(), false)); };
+    const auto largest = std::max_element(previous_.begin(), previous_.end(),
+                                          [&](const auto& a, const auto& b) { return untaken(*a) < untaken(*b); });
+    std::unique_ptr<Previous> kept;
+    if (largest != previous_.end() && untaken(**largest) > 2 * blocks_.size()) {
+        kept = std::move(*largest);
+        kept->next = 0;
+        previous_.erase(largest);
+    }
+    for (const auto& before : previous_)
+        drop(*before);
+    previous_.clear();
+    if (kept)
+        previous_.push_back(std::move(kept));
 }
 
 void Snapshot::endRow()
@@ -97,11 +118,8 @@ void Snapshot::closeBlock()
 
 bool Snapshot::reuse(Block& block)
 {
-    if (!previous_)
-        return false;
-    Previous& before = *previous_;
     const std::string_view cells(open_.data(), open_.size());
-    const auto takeOver = [&](size_t i) {
+    const auto takeOver = [&](Previous& before, size_t i) {
         const Block& old = before.blocks[i];
         if (before.taken[i] || old.hash != block.hash || old.rawSize != block.rawSize)
             return false;
@@ -110,10 +128,10 @@ bool Snapshot::reuse(Block& block)
             if (std::string_view(packed, old.packedSize) != cells)
                 return false;
         } else {
-            if (before.scratch.size() < old.rawSize)
-                before.scratch.resize(old.rawSize);
-            if (!CellBlock::decompress(packed, old.packedSize, before.scratch.data(), old.rawSize)
-                || std::string_view(before.scratch.data(), old.rawSize) != cells)
+            if (scratch_.size() < old.rawSize)
+                scratch_.resize(old.rawSize);
+            if (!CellBlock::decompress(packed, old.packedSize, scratch_.data(), old.rawSize)
+                || std::string_view(scratch_.data(), old.rawSize) != cells)
                 return false;
         }
         block.place = old.place;
@@ -123,33 +141,41 @@ bool Snapshot::reuse(Block& block)
         before.next = i + 1;
         return true;
     };
-    if (before.next < before.blocks.size() && takeOver(before.next))
-        return true;
-    if (before.byHash.empty()) {
-        before.byHash.reserve(before.blocks.size());
-        for (size_t i = 0; i < before.blocks.size(); ++i)
-            before.byHash.emplace_back(before.blocks[i].hash, i);
-        std::sort(before.byHash.begin(), before.byHash.end());
-    }
-    auto candidate
-        = std::lower_bound(before.byHash.begin(), before.byHash.end(), std::make_pair(block.hash, size_t(0)));
-    for (; candidate != before.byHash.end() && candidate->first == block.hash; ++candidate)
-        if (takeOver(candidate->second))
+    // The newest result before first: the block after the last one taken
+    // over, then any block of the same hash.
+    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before)
+        if ((*before)->next < (*before)->blocks.size() && takeOver(**before, (*before)->next))
             return true;
+    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before) {
+        Previous& p = **before;
+        if (p.byHash.empty()) {
+            p.byHash.reserve(p.blocks.size());
+            for (size_t i = 0; i < p.blocks.size(); ++i)
+                p.byHash.emplace_back(p.blocks[i].hash, i);
+            std::sort(p.byHash.begin(), p.byHash.end());
+        }
+        auto candidate = std::lower_bound(p.byHash.begin(), p.byHash.end(), std::make_pair(block.hash, size_t(0)));
+        for (; candidate != p.byHash.end() && candidate->first == block.hash; ++candidate)
+            if (takeOver(p, candidate->second))
+                return true;
+    }
     return false;
 }
 
 void Snapshot::finish()
 {
     closeBlock();
-    dropPrevious();
+    keepPreviousIfLarger();
     blocks_.trim();
     large_.trim();
     open_.release();
+    scratch_.clear();
+    scratch_.shrink_to_fit();
     arena_.trim();
     // Blocks given back leave gaps in chunks that still hold others: once the
-    // gaps come to a quarter of what is held, the blocks move together.
-    if (arena_.unheldBytes() > arena_.heldBytes() / 4 + kBlockBytes) {
+    // gaps come to a quarter of what is held, the blocks move together (those
+    // of a result before that is kept stay where they are, and so do the rest).
+    if (previous_.empty() && arena_.unheldBytes() > arena_.heldBytes() / 4 + kBlockBytes) {
         BlockArena packed;
         for (size_t i = 0; i < blocks_.size(); ++i) {
             Block& b = blocks_[i];
@@ -284,9 +310,10 @@ size_t Snapshot::memoryBytes() const
         bytes += sizeof(QString) + size_t(c.capacity()) * sizeof(QChar);
     for (const Decoded& d : decoded_)
         bytes += d.bytes.capacity() + d.cells.capacity() * sizeof(CellBlock::Cell);
-    if (previous_) {
-        bytes += sizeof(Previous) + previous_->blocks.capacity() * sizeof(Block) + previous_->taken.capacity() / 8
-            + previous_->byHash.capacity() * sizeof(previous_->byHash[0]) + previous_->scratch.capacity();
+    for (const auto& before : previous_) {
+        bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8
+            + before->byHash.capacity() * sizeof(before->byHash[0]);
     }
+    bytes += scratch_.capacity();
     return bytes;
 }

@@ -35,7 +35,9 @@ public:
 
     // Empties the snapshot for a new result with these columns. The rows it
     // held are kept until the new result is finished, so that the blocks of
-    // rows that the new result holds unchanged need not be compressed again.
+    // rows that the new result holds unchanged need not be compressed again;
+    // so is, until a result as large comes, the larger result before a much
+    // smaller one (the whole table before a search).
     void reset(QStringList columnNames);
     // Counts the resets: rows read before a reset are gone after it.
     uint64_t generation() const { return generation_; }
@@ -60,7 +62,7 @@ public:
     void appendText(const char* data, size_t size) { append(Kind::Text, data, size); }
     void appendNull() { append(Kind::Null, nullptr, 0); }
     // Once all cells are in: compresses the last rows, gives back the growth
-    // room and drops the rows of the result before.
+    // room and drops the rows of the results before (but a much larger one).
     void finish();
 
     Snapshot(const Snapshot&) = delete;
@@ -134,8 +136,13 @@ private:
     // result before when that held the same cells.
     void closeBlock();
     bool reuse(Block& block);
-    // Gives the blocks of the result before that no block took over back to the arena.
-    void dropPrevious();
+    // Gives the blocks of a result before that no block took over back to the arena.
+    void drop(const Previous& before);
+    // Once a result is in: keeps of the results before the one with the most
+    // blocks not taken over, when they are more than twice the new result's,
+    // and drops the others. A narrow search thus keeps the blocks of the
+    // whole table for when every record comes back.
+    void keepPreviousIfLarger();
     // The block that holds row (blocks_.size() for the block being filled).
     size_t blockOf(uint64_t row) const;
     uint64_t firstRowOf(size_t block) const { return block < blocks_.size() ? blocks_[block].firstRow : openFirstRow_; }
@@ -156,7 +163,10 @@ private:
     size_t rowStart_ = 0;   // where in open_ that row starts
     uint64_t openFirstRow_ = 0;
     uint64_t openLargeStart_ = 0;
-    std::unique_ptr<Previous> previous_;
+    // The results before whose blocks a new result may take over, newest
+    // last: the one just before, and an older, larger one kept.
+    std::vector<std::unique_ptr<Previous>> previous_;
+    std::vector<char> scratch_; // a block of a result before, decompressed to be compared
 
     mutable std::array<Decoded, kDecodedBlocks> decoded_;
     mutable uint64_t reads_ = 0;

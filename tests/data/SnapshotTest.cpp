@@ -277,6 +277,38 @@ TEST(Snapshot, RepeatedBlocksAreEachTakenOverOnce)
     expectRows(s, other);
 }
 
+// The whole table, a search, another search, and the whole table again with
+// a change: the table's blocks are kept through the searches for the last
+// result to take over, which must still read back exactly, as must each
+// search.
+TEST(Snapshot, TheWholeTableComesBackExactlyAfterNarrowResults)
+{
+    const Rows table = concatenated(records(6000), largeCells());
+    const auto everyNth = [&](size_t n) {
+        Rows some;
+        for (size_t r = 0; r < table.size(); r += n)
+            some.push_back(table[r]);
+        return some;
+    };
+    Snapshot s(kColumns);
+    fill(s, table);
+    for (const size_t n : {100, 7}) {
+        s.reset(kColumns);
+        const Rows narrow = everyNth(n);
+        fill(s, narrow);
+        expectRows(s, narrow);
+    }
+    Rows changed = table;
+    changed[3000][1].bytes = "changed";
+    changed.erase(changed.begin() + 10);
+    s.reset(kColumns);
+    fill(s, changed);
+    expectRows(s, changed);
+    s.reset(kColumns);
+    fill(s, table);
+    expectRows(s, table);
+}
+
 // A read abandoned half-way, then another: the rows of the first whole result
 // and of the abandoned one must not leak into the last.
 TEST(Snapshot, AResetWhileRowsStillComeStartsAfresh)
