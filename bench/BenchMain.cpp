@@ -3,7 +3,7 @@
 // case-folding LIKE for each kind of term, and a filter's count plus grid reload.
 //
 // Run: build/kampelo-bench   (add --benchmark_filter=Load to run only the loads)
-// Databases of 10k, 100k, 1M and 5M generated records are made on first use in
+// Databases of 10k, 100k, 1M, 5M and 10M generated records are made on first use in
 // bench-data/ beside the executable. Unless told otherwise on the command line,
 // every benchmark runs 5 repetitions, interleaved at random with the others, and
 // the ratio table compares medians.
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     reporter.addPair("cold load: new query, fresh memory vs bare", "Load_Cold", "Load_Bare", 1.3);
-    reporter.addPair("warm reload: same query vs bare", "Load_Warm", "Load_Bare", 1.3);
+    reporter.addPair("warm reload: same query vs bare", "Load_Warm", "Load_Bare", 1.0);
     reporter.addPair("full reload after a search vs bare", "Load_AfterSearch", "Load_Bare", 1.3);
     reporter.addPair("search: execute+open vs bare loop", "Search_Ours", "Search_Bare", 1.3);
     reporter.addPair("our like vs SQLite's like, same search", "Search_Bare", "Search_NativeLike", 1.3);

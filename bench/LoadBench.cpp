@@ -1,6 +1,8 @@
 // The grid's full-table load against a bare loop over the same statement:
 // cold (a new query filling fresh memory, as at start-up), warm (the same query
-// reloaded, its memory reused) and a full reload right after a narrow search.
+// reloaded, taking over the blocks of its result before) and a full reload
+// right after a narrow search; and what a page fault costs on this machine,
+// for the faults that each load counts.
 
 #include "BareDb.h"
 #include "BenchData.h"
@@ -12,8 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -75,6 +80,7 @@ void reportSnapshot(benchmark::State& state, const Query& q)
     if (const Snapshot* s = q.snapshot()) {
         state.counters["rows"] = double(s->rowCount());
         state.counters["mem_per_text"] = double(s->memoryBytes()) / double(std::max<size_t>(1, s->textBytes()));
+        state.counters["snapshot_mib"] = double(s->memoryBytes()) / (1024.0 * 1024.0);
         state.counters["rss_mib"] = residentMiB();
         state.counters["huge_mib"] = hugeMiB();
     }
@@ -138,14 +144,64 @@ void Load_Bare(benchmark::State& state)
         benchmark::DoNotOptimize(db.readAll(Statements::kFullTable));
 }
 
+// CPU time of this thread, in microseconds.
+double threadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// What a page fault costs: writing one byte to each page of 64 MiB of fresh
+// memory (range 0 = 0), or the same after the pages were provided in one call
+// beforehand (range 0 = 1, as the snapshot's memory is), where the time of
+// that call counts too. CPU time per page, in the counter cpu_us_per_page.
+void PageFault_Cost(benchmark::State& state)
+{
+    constexpr size_t kBytes = size_t(64) << 20;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const bool provided = state.range(0) == 1;
+    const FaultCount faults(state);
+    double cpuUs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) {
+            state.SkipWithError("out of memory");
+            break;
+        }
+        auto* bytes = static_cast<volatile char*>(block);
+        state.ResumeTiming();
+        const double start = threadCpuUs();
+        if (provided && madvise(block, kBytes, MADV_POPULATE_WRITE) != 0)
+            state.SkipWithError("the system cannot provide pages in advance");
+        for (size_t i = 0; i < kBytes; i += page)
+            bytes[i] = 1;
+        cpuUs += threadCpuUs() - start;
+        state.PauseTiming();
+        munmap(block, kBytes);
+        state.ResumeTiming();
+    }
+    state.counters["cpu_us_per_page"]
+        = cpuUs / (double(std::max<int64_t>(1, state.iterations())) * double(kBytes / page));
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+    b->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Arg(5000000)
+        ->Arg(10000000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
 }
 
 BENCHMARK(Load_Cold)->Apply(sizes);
 BENCHMARK(Load_Warm)->Apply(sizes);
 BENCHMARK(Load_AfterSearch)->Apply(sizes);
 BENCHMARK(Load_Bare)->Apply(sizes);
+BENCHMARK(PageFault_Cost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -65,20 +65,40 @@ void RatioReporter::Finalize()
             const double ratio = o.median / b.median;
             std::printf("%-44s %-18s %10.2f %6.1f%% %12.2f %6.1f%% %7.2f %9.2f %7.2f %s\n", p.label.c_str(),
                         arg.c_str(), o.median / 1e6, o.spread * 100, b.median / 1e6, b.spread * 100, ratio, cpuRatio,
-                        p.target, ratio <= p.target ? "ok" : "OVER");
+                        p.target, cpuRatio <= p.target ? "ok" : "OVER");
         }
     }
+    // What a fault costs here, as PageFault_Cost measured it: by touch, and
+    // with the pages provided in one call beforehand (as the snapshot's are).
+    const auto perPage = [&](const char* run) {
+        const auto c = counters_.find(run);
+        if (c == counters_.end() || c->second.count("cpu_us_per_page") == 0)
+            return -1.0;
+        return c->second.at("cpu_us_per_page");
+    };
+    const double touched = perPage("PageFault_Cost/0"), provided = perPage("PageFault_Cost/1");
+    if (touched >= 0 && provided >= 0)
+        std::printf("a page fault costs %.2f us of CPU time by touch, %.2f us when provided beforehand\n", touched,
+                    provided);
     for (const auto& [name, counters] : counters_) {
         const auto f = counters.find("faults");
-        if (f != counters.end())
-            std::printf("%-44s page faults per load = %.0f\n", name.c_str(), f->second);
+        if (f == counters.end() || name.rfind("PageFault_Cost", 0) == 0)
+            continue;
+        std::printf("%-44s page faults per load = %.0f", name.c_str(), f->second);
+        if (touched >= 0 && provided >= 0)
+            std::printf(" (%.1f ms at %.2f us, %.1f ms at %.2f us)", f->second * provided / 1e3, provided,
+                        f->second * touched / 1e3, touched);
+        std::printf("\n");
     }
     for (const auto& [name, counters] : counters_) {
         const auto m = counters.find("mem_per_text");
         if (m == counters.end())
             continue;
         const auto rss = counters.find("rss_mib");
-        std::printf("%-44s snapshot bytes / cell text bytes = %.3f (target 1.50)", name.c_str(), m->second);
+        std::printf("%-44s snapshot bytes / cell text bytes = %.3f", name.c_str(), m->second);
+        const auto snapshot = counters.find("snapshot_mib");
+        if (snapshot != counters.end())
+            std::printf(" (%.1f MiB)", snapshot->second);
         const auto huge = counters.find("huge_mib");
         if (rss != counters.end())
             std::printf(", process resident %.0f MiB", rss->second);

@@ -11,7 +11,8 @@
 // repetitions), then a table of ratios: each benchmark of the program's own code
 // against the baseline that ran the same work in the same run, compared by the
 // median of their repetitions, with the spread of each (max - min over median),
-// in real time and, as a check that holds on a busy machine, in CPU time.
+// in real time and in CPU time, which holds on a busy machine and is the one
+// compared with the target.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // ours and baseline are benchmark names without their trailing arguments:

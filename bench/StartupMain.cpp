@@ -3,18 +3,24 @@
 // the grid's viewport with rows, printing the time since the process started and
 // its peak resident memory.
 //
-//   kampelo-startup FOLDER [--since-ns NANOSECONDS]
+//   kampelo-startup FOLDER [--since-ns NANOSECONDS] [--after-load]
 //
 // FOLDER holds Kampelorivandra.mdb, as the folder of the program would.
 // --since-ns is the CLOCK_REALTIME in nanoseconds taken by the caller just before
 // it started this process; without it the process start time that the system
 // records (in clock ticks, 10 ms) is the start.
-// Prints one line: startup_ms=... peak_rss_kib=... rows=...
+// --after-load goes on after the first paint until the grid query holds the
+// whole result and the grid has been painted again, and then also prints the
+// time to that moment, the resident memory then, the snapshot's own bytes, the
+// page faults and the process's CPU time until then.
+// Prints one line: startup_ms=... peak_rss_kib=... rows=... [paint_rss_kib=...
+// loaded_ms=... rss_kib=... snapshot_kib=... faults=... cpu_ms=...]
 
 #include "FirstPaintWatch.h"
 
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
+#include "data/Query.h"
 #include "program/Program.h"
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
@@ -34,8 +40,19 @@
 namespace {
 
 long long g_sinceNs = -1;
+bool g_afterLoad = false;
 int g_rows = 0;
 double g_elapsedMs = 0;
+long g_paintRssKib = 0; // at the first paint
+// What --after-load measures once the whole result is in.
+struct Loaded {
+    double ms = 0;
+    long rssKib = 0;
+    size_t snapshotBytes = 0;
+    long faults = 0;
+    double cpuMs = 0;
+};
+Loaded g_loaded;
 
 long long nowNs(clockid_t clock)
 {
@@ -66,11 +83,76 @@ double msSinceProcessStart()
     return (double(nowNs(CLOCK_BOOTTIME)) - startNs) / 1e6;
 }
 
-void painted()
+double msSinceStart()
 {
-    g_elapsedMs = g_sinceNs >= 0 ? double(nowNs(CLOCK_REALTIME) - g_sinceNs) / 1e6 : msSinceProcessStart();
+    return g_sinceNs >= 0 ? double(nowNs(CLOCK_REALTIME) - g_sinceNs) / 1e6 : msSinceProcessStart();
+}
+
+// The process's resident memory now (VmRSS), in KiB.
+long residentKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key)
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return 0;
+}
+
+rusage usageNow()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        std::perror("getrusage");
+    return usage;
+}
+
+double ms(const timeval& t)
+{
+    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+}
+
+// Once the grid query holds the whole result: paints the grid again and notes
+// what --after-load reports.
+void loaded()
+{
+    const Query& grid = *KampelorivandraDatF1->Qry1;
+    Kampelorivandra_tab1TableF1->DBGrid1->viewport()->repaint();
+    g_loaded.ms = msSinceStart();
+    g_loaded.rssKib = residentKib();
+    if (const Snapshot* rows = grid.shownRows())
+        g_loaded.snapshotBytes = rows->memoryBytes();
+    const rusage usage = usageNow();
+    g_loaded.faults = usage.ru_minflt + usage.ru_majflt;
+    g_loaded.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     g_rows = Kampelorivandra_tab1TableF1->DBGrid1->model()->rowCount();
     QApplication::quit();
+}
+
+void painted()
+{
+    g_elapsedMs = msSinceStart();
+    g_paintRssKib = residentKib();
+    g_rows = Kampelorivandra_tab1TableF1->DBGrid1->model()->rowCount();
+    Query& grid = *KampelorivandraDatF1->Qry1;
+    if (!g_afterLoad) {
+        QApplication::quit();
+    } else if (!grid.loading()) {
+        loaded();
+    } else {
+        // The read in steps tells each step; the last one ends the read.
+        QObject::connect(&grid, &Query::rowsAppended, &grid, [&grid] {
+            if (!grid.loading())
+                loaded();
+        });
+        QObject::connect(&grid, &Query::loadFailed, &grid, [](const QString& message) {
+            std::fprintf(stderr, "the read failed: %s\n", message.toLocal8Bit().constData());
+            QApplication::exit(1);
+        });
+    }
 }
 
 } // namespace
@@ -81,11 +163,13 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--since-ns") == 0 && i + 1 < argc)
             g_sinceNs = std::atoll(argv[++i]);
+        else if (std::strcmp(argv[i], "--after-load") == 0)
+            g_afterLoad = true;
         else
             folder = argv[i];
     }
     if (folder == nullptr) {
-        std::fprintf(stderr, "usage: kampelo-startup FOLDER [--since-ns NANOSECONDS]\n");
+        std::fprintf(stderr, "usage: kampelo-startup FOLDER [--since-ns NANOSECONDS] [--after-load]\n");
         return 2;
     }
     int qtArgc = 1;
@@ -94,10 +178,13 @@ int main(int argc, char** argv)
     new FirstPaintWatch(Kampelorivandra_tab1TableF1->DBGrid1, painted);
     Kampelorivandra_tab1TableF1->showMaximized();
     const int rc = app.exec();
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0)
-        std::perror("getrusage");
-    std::printf("startup_ms=%.1f peak_rss_kib=%ld rows=%d\n", g_elapsedMs, usage.ru_maxrss, g_rows);
+    const rusage usage = usageNow();
+    std::printf("startup_ms=%.1f peak_rss_kib=%ld rows=%d", g_elapsedMs, usage.ru_maxrss, g_rows);
+    if (g_afterLoad)
+        std::printf(" paint_rss_kib=%ld loaded_ms=%.1f rss_kib=%ld snapshot_kib=%zu faults=%ld cpu_ms=%.1f",
+                    g_paintRssKib, g_loaded.ms, g_loaded.rssKib, g_loaded.snapshotBytes / 1024, g_loaded.faults,
+                    g_loaded.cpuMs);
+    std::printf("\n");
     std::fflush(stdout);
     Program::destroyForms();
     return rc == 0 && g_rows > 0 ? 0 : 1;

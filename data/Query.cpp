@@ -108,7 +108,8 @@ void Query::open()
             spare_ = std::make_unique<Snapshot>(QStringList());
         // The spare snapshot is about to be refilled: rows kept from before stop showing.
         stopShowingPreviousRows();
-        // Read into the spare snapshot, whose memory a failed read keeps for the next.
+        // Read into the spare snapshot: its rows' blocks serve the new result
+        // where the rows are the same, and a failed read keeps them for the next.
         const bool complete = statement->readSome(*spare_, loadsInSteps_ ? firstStepRows_ : SIZE_MAX);
         std::unique_ptr<Snapshot> snapshot = std::move(spare_);
         if (complete)

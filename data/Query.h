@@ -155,7 +155,9 @@ private:
     std::unique_ptr<PreparedStatement> prepared_; // a checked SELECT waiting for open()
     QString preparedCommand_;
     std::unique_ptr<Snapshot> snapshot_;
-    std::unique_ptr<Snapshot> spare_; // the last closed snapshot, its memory reused by the next open()
+    // The last closed snapshot, refilled by the next open(), which takes over
+    // the blocks of its rows that the new result holds unchanged.
+    std::unique_ptr<Snapshot> spare_;
     int recNo_ = -1;
     qint64 rowsAffected_ = 0;
     bool readOnly_ = false;

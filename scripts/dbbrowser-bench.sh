@@ -7,16 +7,19 @@
 # The method: the screen is read (xwd) over and over from just before the start;
 # "shown" is the last time it changed before it stayed unchanged for 3 seconds
 # (for DB Browser the rows appear with its row count, and its "Busy" label goes
-# a moment later). Peak RSS is the process's VmHWM when the screen has settled.
-# Every size is run once per round, REPETITIONS rounds; the table gives medians.
+# a moment later; for the program, the grid's scroll bar stops changing once
+# every record is in). When the screen has settled, the process's resident
+# memory (VmRSS) and its peak (VmHWM) are read. Every size is run once per
+# round, both programs one after the other, REPETITIONS rounds; the table gives
+# medians, with the spread (lowest–highest) of the resident memory.
 #
-#   scripts/dbbrowser-bench.sh [REPETITIONS] [RECORDS...]   (default: 5 10000 100000 1000000 5000000)
+#   scripts/dbbrowser-bench.sh [REPETITIONS] [RECORDS...]   (default: 5 10000 100000 1000000 5000000 10000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${1:-5}
 shift || true
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000 5000000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000 1000000 5000000 10000000)
 
 scripts/deps.sh
 missing=()
@@ -56,7 +59,8 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display XDG_RUNTIME_DIR=$work/home
 
-# measure NAME COMMAND...: starts the command, watches the screen, prints "NAME ms kib".
+# measure NAME COMMAND...: starts the command, watches the screen, prints
+# "NAME ms resident-kib peak-kib".
 measure() {
   local name=$1
   shift
@@ -76,14 +80,15 @@ measure() {
     elif [ "$hash" != "$empty" ] && [ $((now - last)) -gt $settled ]; then
       break # something was shown, and nothing has changed since for 3 s
     fi
-    [ $((now - start)) -lt 120000000000 ] || break
+    [ $((now - start)) -lt 300000000000 ] || break
   done
-  local kib
-  kib=$(awk '/^VmHWM:/ {print $2}' "/proc/$app/status" 2>/dev/null) || kib=0
+  local rss hwm
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$app/status" 2>/dev/null) || rss=0
+  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$app/status" 2>/dev/null) || hwm=0
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   app=""
-  echo "$name $(((last - start) / 1000000)) $kib"
+  echo "$name $(((last - start) / 1000000)) $rss $hwm"
 }
 
 # One run of each, unrecorded, so that settings and caches exist as for a user.
@@ -101,11 +106,16 @@ for ((r = 1; r <= reps; r++)); do
 done
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-column() { awk -v k="$1" -v c="$2" '$1 == k {print $c}' "$work/results" | median; }
+values() { awk -v k="$1" -v c="$2" '$1 == k {print $c}' "$work/results"; }
+column() { values "$1" "$2" | median; }
+mib() { awk '{printf "%.0f", $1 / 1024}'; }
+spread() { values "$1" "$2" | sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.0f–%.0f", lo / 1024, hi / 1024}'; }
 echo
-echo "| records | DB Browser: start → table shown, ms | its peak RSS, MiB | ours, same method, ms | our peak RSS, MiB |"
-echo "|---|---:|---:|---:|---:|"
+echo "| records | DB Browser: start → table shown, ms | its resident memory then, MiB (spread) | its peak, MiB | ours, same method, ms | our resident memory then, MiB (spread) | our peak, MiB | ours / its resident |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 for n in "${sizes[@]}"; do
-  printf "| %s | %.0f | %.0f | %.0f | %.0f |\n" "$n" "$(column "dbb-$n" 2)" "$(column "dbb-$n" 3 | awk '{print $1 / 1024}')" \
-    "$(column "ours-$n" 2)" "$(column "ours-$n" 3 | awk '{print $1 / 1024}')"
+  printf "| %s | %.0f | %s (%s) | %s | %.0f | %s (%s) | %s | %.2f |\n" "$n" \
+    "$(column "dbb-$n" 2)" "$(column "dbb-$n" 3 | mib)" "$(spread "dbb-$n" 3)" "$(column "dbb-$n" 4 | mib)" \
+    "$(column "ours-$n" 2)" "$(column "ours-$n" 3 | mib)" "$(spread "ours-$n" 3)" "$(column "ours-$n" 4 | mib)" \
+    "$(awk -v o="$(column "ours-$n" 3)" -v d="$(column "dbb-$n" 3)" 'BEGIN {print o / d}')"
 done

@@ -11,7 +11,7 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
-  libsqlite3-dev
+  libsqlite3-dev liblz4-dev
   mdbtools-dev
   libpq-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core

@@ -1,15 +1,21 @@
-#include "data/engine/Snapshot.h"
+#include "data/engine/GrowArray.h"
 
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
-// Large blocks stay on small pages on purpose: asked for huge pages, a fresh
-// process on a virtual machine whose host takes back freed memory pays far
-// more for faulting them in than it saves (measured with kampelo-startup).
+// Large blocks that grow stay on small pages: they may be mostly unused room,
+// which huge pages would make resident. Blocks written from start to end ask
+// for huge pages (hugeBlock()): on a virtual machine a page fault costs
+// microseconds, and so does the first write to each page provided in advance.
 
 namespace {
 
@@ -71,6 +77,31 @@ void* GrowMemory::resize(void* block, size_t oldBytes, size_t newBytes)
     return grown;
 }
 
+void* GrowMemory::hugeBlock(size_t bytes)
+{
+    Q_ASSERT(bytes % kHugePage == 0);
+#ifdef __linux__
+    // Mapped with a huge page to spare, whose room before and after the
+    // boundaries goes back at once.
+    void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    char* start = static_cast<char*>(mapped);
+    char* aligned = start + (kHugePage - reinterpret_cast<uintptr_t>(start) % kHugePage) % kHugePage;
+    // Unmapping part of a mapping that was just made cannot fail.
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    if (char* end = start + bytes + kHugePage; end > aligned + bytes)
+        munmap(aligned + bytes, size_t(end - (aligned + bytes)));
+    // Without transparent huge pages (or with them switched off) the block
+    // keeps small pages: nothing to do.
+    if (madvise(aligned, bytes, MADV_HUGEPAGE) != 0) { }
+    return aligned;
+#else
+    return resize(nullptr, 0, usableBytes(bytes));
+#endif
+}
+
 void GrowMemory::release(void* block, size_t bytes)
 {
     if (block == nullptr)
@@ -85,20 +116,24 @@ void GrowMemory::release(void* block, size_t bytes)
     std::free(block);
 }
 
-void GrowMemory::lendSpare(void* block, size_t usedBytes, size_t bytes)
+void GrowMemory::provide(void* block, size_t bytes, size_t from, size_t to)
 {
 #ifdef __linux__
     if (block == nullptr || !isMapped(bytes))
         return;
-    const size_t from = pageRounded(usedBytes);
-    if (from >= bytes)
+    // Whole pages: the page that holds from, unless from starts it, was
+    // provided by the call that ended at from, or written.
+    const size_t first = pageRounded(from);
+    const size_t last = std::min(pageRounded(to), bytes);
+    if (first >= last)
         return;
-    // Without MADV_FREE (older kernels) the pages simply stay, as they would
-    // without this call: nothing else to do.
-    if (madvise(static_cast<char*>(block) + from, bytes - from, MADV_FREE) != 0) { }
+    // A kernel older than 5.14 refuses: the pages then come one fault at a time as
+    // they are written, as without this call.
+    if (madvise(static_cast<char*>(block) + first, last - first, MADV_POPULATE_WRITE) != 0) { }
 #else
     (void)block;
-    (void)usedBytes;
     (void)bytes;
+    (void)from;
+    (void)to;
 #endif
 }

@@ -1,22 +1,192 @@
 #include "data/engine/Snapshot.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+struct Snapshot::Previous {
+    GrowArray<Block> blocks;
+    std::vector<bool> taken; // per block: a block of the new result took it over
+    // The blocks by hash, sorted; made when first needed.
+    std::vector<std::pair<uint64_t, size_t>> byHash;
+    size_t next = 0; // the block after the last one taken over: the likeliest to be the same as the next
+};
+
 Snapshot::Snapshot(QStringList columnNames)
     : columns_(std::move(columnNames))
+    , columnCount_(size_t(columns_.size()))
 {
 }
 
+Snapshot::~Snapshot() = default;
+
 void Snapshot::reset(QStringList columnNames)
 {
+    // The rows held become the result before, unless there are none (a reset
+    // before any block was closed), which leaves the one before as it is.
+    if (!blocks_.empty()) {
+        auto before = std::make_unique<Previous>();
+        before->taken.assign(blocks_.size(), false);
+        before->blocks = std::move(blocks_);
+        previous_.push_back(std::move(before));
+        // Of the older ones, the largest stays.
+        while (previous_.size() > 2) {
+            const auto smaller
+                = previous_[0]->blocks.size() < previous_[1]->blocks.size() ? previous_.begin() : previous_.begin() + 1;
+            drop(**smaller);
+            previous_.erase(smaller);
+        }
+    }
+    blocks_.clear();
+    large_.clear();
+    open_.clear();
     columns_ = std::move(columnNames);
+    columnCount_ = size_t(columns_.size());
     ++generation_;
-    buffer_.clear();
-    ends_.clear();
+    rows_ = 0;
+    textBytes_ = 0;
+    cellInRow_ = 0;
+    rowStart_ = 0;
+    openFirstRow_ = 0;
+    openLargeStart_ = 0;
+    lastBlock_ = 0;
+}
+
+void Snapshot::drop(const Previous& before)
+{
+    for (size_t i = 0; i < before.blocks.size(); ++i)
+        if (!before.taken[i])
+            arena_.release(before.blocks[i].place, before.blocks[i].packedSize);
+}
+
+void Snapshot::keepPreviousIfLarger()
+{
+    const auto untaken = [](const Previous& p) { return size_t(std::count(p.taken.begin(), p.taken.end(), false)); };
+    const auto largest = std::max_element(previous_.begin(), previous_.end(),
+                                          [&](const auto& a, const auto& b) { return untaken(*a) < untaken(*b); });
+    std::unique_ptr<Previous> kept;
+    if (largest != previous_.end() && untaken(**largest) > 2 * blocks_.size()) {
+        kept = std::move(*largest);
+        kept->next = 0;
+        previous_.erase(largest);
+    }
+    for (const auto& before : previous_)
+        drop(*before);
+    previous_.clear();
+    if (kept)
+        previous_.push_back(std::move(kept));
+}
+
+void Snapshot::endRow()
+{
+    cellInRow_ = 0;
+    ++rows_;
+    const size_t end = open_.size();
+    if ((end >= kBlockBytes && CellBlock::endsBlock(open_.data() + rowStart_, end - rowStart_))
+        || end >= kMaxBlockBytes)
+        closeBlock();
+    else
+        rowStart_ = end;
+}
+
+void Snapshot::closeBlock()
+{
+    Q_ASSERT(cellInRow_ == 0);
+    if (open_.empty())
+        return;
+    Q_ASSERT(open_.size() <= UINT32_MAX);
+    const uint64_t hash = CellBlock::hash(open_.data(), open_.size());
+    Block block{openFirstRow_, openLargeStart_, hash, {}, 0, uint32_t(open_.size()), false};
+    if (!reuse(block)) {
+        char* out = arena_.reserve(CellBlock::compressBound(open_.size()), block.place);
+        size_t written = CellBlock::compress(open_.data(), open_.size(), out);
+        if (written == 0) {
+            std::memcpy(out, open_.data(), open_.size());
+            written = open_.size();
+            block.stored = true;
+        }
+        arena_.keep(block.place, written);
+        block.packedSize = uint32_t(written);
+    }
+    Q_ASSERT(blocks_.empty() || blocks_.back().firstRow < block.firstRow);
+    blocks_.push_back(block);
+    open_.clear();
+    rowStart_ = 0;
+    openFirstRow_ = rows_;
+    openLargeStart_ = large_.size();
+}
+
+bool Snapshot::reuse(Block& block)
+{
+    const std::string_view cells(open_.data(), open_.size());
+    const auto takeOver = [&](Previous& before, size_t i) {
+        const Block& old = before.blocks[i];
+        if (before.taken[i] || old.hash != block.hash || old.rawSize != block.rawSize)
+            return false;
+        const char* packed = arena_.at(old.place);
+        if (old.stored) {
+            if (std::string_view(packed, old.packedSize) != cells)
+                return false;
+        } else {
+            if (scratch_.size() < old.rawSize)
+                scratch_.resize(old.rawSize);
+            if (!CellBlock::decompress(packed, old.packedSize, scratch_.data(), old.rawSize)
+                || std::string_view(scratch_.data(), old.rawSize) != cells)
+                return false;
+        }
+        block.place = old.place;
+        block.packedSize = old.packedSize;
+        block.stored = old.stored;
+        before.taken[i] = true;
+        before.next = i + 1;
+        return true;
+    };
+    // The newest result before first: the block after the last one taken
+    // over, then any block of the same hash.
+    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before)
+        if ((*before)->next < (*before)->blocks.size() && takeOver(**before, (*before)->next))
+            return true;
+    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before) {
+        Previous& p = **before;
+        if (p.byHash.empty()) {
+            p.byHash.reserve(p.blocks.size());
+            for (size_t i = 0; i < p.blocks.size(); ++i)
+                p.byHash.emplace_back(p.blocks[i].hash, i);
+            std::sort(p.byHash.begin(), p.byHash.end());
+        }
+        auto candidate = std::lower_bound(p.byHash.begin(), p.byHash.end(), std::make_pair(block.hash, size_t(0)));
+        for (; candidate != p.byHash.end() && candidate->first == block.hash; ++candidate)
+            if (takeOver(p, candidate->second))
+                return true;
+    }
+    return false;
 }
 
 void Snapshot::finish()
 {
-    buffer_.trim();
-    ends_.trim();
+    closeBlock();
+    keepPreviousIfLarger();
+    blocks_.trim();
+    large_.trim();
+    open_.release();
+    scratch_.clear();
+    scratch_.shrink_to_fit();
+    arena_.trim();
+    // Blocks given back leave gaps in chunks that still hold others: once the
+    // gaps come to a quarter of what is held, the blocks move together (those
+    // of a result before that is kept stay where they are, and so do the rest).
+    if (previous_.empty() && arena_.unheldBytes() > arena_.heldBytes() / 4 + kBlockBytes) {
+        BlockArena packed;
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            Block& b = blocks_[i];
+            BlockArena::Place place;
+            std::memcpy(packed.reserve(b.packedSize, place), arena_.at(b.place), b.packedSize);
+            packed.keep(place, b.packedSize);
+            b.place = place;
+        }
+        packed.trim();
+        arena_.swap(packed);
+    }
 }
 
 int Snapshot::columnIndex(const QString& name) const
@@ -27,11 +197,86 @@ int Snapshot::columnIndex(const QString& name) const
     return -1;
 }
 
+size_t Snapshot::blockOf(uint64_t row) const
+{
+    if (row >= openFirstRow_)
+        return blocks_.size();
+    if (lastBlock_ < blocks_.size() && blocks_[lastBlock_].firstRow <= row && row < firstRowOf(lastBlock_ + 1))
+        return lastBlock_;
+    const Block* first = blocks_.data();
+    const Block* after = std::upper_bound(first, first + blocks_.size(), row,
+                                          [](uint64_t r, const Block& b) { return r < b.firstRow; });
+    Q_ASSERT(after != first);
+    lastBlock_ = size_t(after - first) - 1;
+    return lastBlock_;
+}
+
+const Snapshot::Decoded& Snapshot::decoded(size_t block) const
+{
+    const bool open = block == blocks_.size();
+    const uint64_t rows = (open ? rows_ : firstRowOf(block + 1)) - firstRowOf(block);
+    const size_t openCells = open ? size_t(rows) * columnCount_ : 0;
+    ++reads_;
+    Decoded* oldest = &decoded_[0];
+    for (Decoded& d : decoded_) {
+        if (d.generation == generation_ && d.block == block && d.openCells == openCells) {
+            d.lastUse = reads_;
+            return d;
+        }
+        if (d.lastUse < oldest->lastUse)
+            oldest = &d;
+    }
+    Decoded& d = *oldest;
+    d.generation = generation_;
+    d.block = block;
+    d.openCells = openCells;
+    d.lastUse = reads_;
+    bool whole = false;
+    if (open) {
+        // Read in place: the rows appended so far.
+        d.bytes.clear();
+        whole = CellBlock::parse(open_.data(), rowStart_, openLargeStart_, d.cells);
+    } else {
+        const Block& b = blocks_[block];
+        const char* packed = arena_.at(b.place);
+        const size_t packedSize = b.packedSize;
+        if (d.bytes.size() < b.rawSize)
+            d.bytes.resize(b.rawSize);
+        if (b.stored) {
+            whole = packedSize == b.rawSize;
+            if (whole)
+                std::memcpy(d.bytes.data(), packed, packedSize);
+        } else {
+            whole = CellBlock::decompress(packed, packedSize, d.bytes.data(), b.rawSize);
+        }
+        whole = whole && CellBlock::parse(d.bytes.data(), b.rawSize, b.largeStart, d.cells);
+    }
+    whole = whole && d.cells.size() == size_t(rows) * columnCount_;
+    // The blocks are only ever written by this class: a block that does not
+    // read back whole is a fault in it. Reads then find empty cells, never
+    // bytes outside the block.
+    Q_ASSERT(whole);
+    if (!whole)
+        d.cells.assign(size_t(rows) * columnCount_, CellBlock::Cell{0, 0, uint8_t(Kind::Null), false});
+    return d;
+}
+
+Snapshot::Located Snapshot::cell(int row, int column) const
+{
+    Q_ASSERT(row >= 0 && uint64_t(row) < rows_);
+    Q_ASSERT(column >= 0 && size_t(column) < columnCount_);
+    const size_t block = blockOf(uint64_t(row));
+    const Decoded& d = decoded(block);
+    const CellBlock::Cell& c = d.cells[size_t(uint64_t(row) - firstRowOf(block)) * columnCount_ + size_t(column)];
+    Q_ASSERT(!c.large || c.offset + c.size <= large_.size());
+    const char* base = c.large ? large_.data() : block == blocks_.size() ? open_.data() : d.bytes.data();
+    return {base == nullptr ? "" : base + c.offset, c.size, c.kind};
+}
+
 std::string_view Snapshot::utf8(int row, int column) const
 {
-    const size_t c = cell(row, column);
-    const size_t start = startOf(c);
-    return {buffer_.data() + start, endOf(c) - start};
+    const Located c = cell(row, column);
+    return {c.data, c.size};
 }
 
 QString Snapshot::decode(std::string_view v)
@@ -59,8 +304,16 @@ QString Snapshot::textStart(int row, int column, size_t maxBytes) const
 
 size_t Snapshot::memoryBytes() const
 {
-    size_t names = 0;
+    size_t bytes
+        = sizeof(*this) + arena_.bytes() + blocks_.capacity() * sizeof(Block) + large_.capacity() + open_.capacity();
     for (const QString& c : columns_)
-        names += sizeof(QString) + size_t(c.capacity()) * sizeof(QChar);
-    return sizeof(*this) + buffer_.capacity() + ends_.capacity() * sizeof(uint64_t) + names;
+        bytes += sizeof(QString) + size_t(c.capacity()) * sizeof(QChar);
+    for (const Decoded& d : decoded_)
+        bytes += d.bytes.capacity() + d.cells.capacity() * sizeof(CellBlock::Cell);
+    for (const auto& before : previous_) {
+        bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8
+            + before->byHash.capacity() * sizeof(before->byHash[0]);
+    }
+    bytes += scratch_.capacity();
+    return bytes;
 }

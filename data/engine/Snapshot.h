@@ -1,94 +1,29 @@
 #pragma once
 
+#include "data/engine/BlockArena.h"
+#include "data/engine/CellBlock.h"
+#include "data/engine/GrowArray.h"
+
 #include <QString>
 #include <QStringList>
-#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
+#include <memory>
 #include <string_view>
-#include <type_traits>
+#include <vector>
 
-// Memory for GrowArray: small blocks from malloc, large ones mapped straight
-// from the system, so that growing and shrinking them remaps pages in place
-// instead of copying their contents.
-class GrowMemory {
-public:
-    // The bytes that a block asked for with the given size really holds (a
-    // large block is rounded up to whole pages); at least bytes.
-    static size_t usableBytes(size_t bytes);
-    // Resizes block (null for none) from oldBytes to newBytes, both as returned
-    // by usableBytes(), keeping the first min(oldBytes, newBytes) bytes. Returns
-    // the block, which may have moved; raises std::bad_alloc when out of memory.
-    static void* resize(void* block, size_t oldBytes, size_t newBytes);
-    // Frees block of the given usable size (nothing for null).
-    static void release(void* block, size_t bytes);
-    // Tells the system that the bytes of block from usedBytes up to its usable
-    // size are not needed for now: it may take their pages back when memory runs
-    // short, and until it does, writing them again costs no page fault.
-    static void lendSpare(void* block, size_t usedBytes, size_t bytes);
-};
-
-// A growable array of trivially copyable elements: filling a snapshot of
-// millions of cells copies nothing twice.
-template <typename T>
-class GrowArray {
-    static_assert(std::is_trivially_copyable_v<T>);
-
-public:
-    GrowArray() = default;
-    ~GrowArray() { GrowMemory::release(data_, capacity_ * sizeof(T)); }
-    GrowArray(const GrowArray&) = delete;
-    GrowArray& operator=(const GrowArray&) = delete;
-
-    void append(const T* items, size_t count)
-    {
-        if (size_ + count > capacity_)
-            reallocate(std::max(size_ + count, capacity_ + capacity_ / 2 + 4096 / sizeof(T)));
-        std::copy(items, items + count, data_ + size_);
-        size_ += count;
-    }
-    void push_back(T item) { append(&item, 1); }
-    // Empties the array and keeps its memory for what is appended next.
-    void clear()
-    {
-        written_ = std::max(written_, size_);
-        size_ = 0;
-    }
-    // Gives back the room that was never written, and lends the system the room
-    // that earlier, larger contents wrote: a later fill as large as those finds
-    // its pages in place instead of faulting them in again.
-    void trim()
-    {
-        written_ = std::max(written_, size_);
-        if (written_ < capacity_)
-            reallocate(written_);
-        if (size_ < capacity_)
-            GrowMemory::lendSpare(data_, size_ * sizeof(T), capacity_ * sizeof(T));
-    }
-    const T* data() const { return data_; }
-    size_t size() const { return size_; }
-    size_t capacity() const { return capacity_; }
-    const T& operator[](size_t i) const { return data_[i]; }
-
-private:
-    void reallocate(size_t capacity)
-    {
-        const size_t bytes = capacity == 0 ? 0 : GrowMemory::usableBytes(capacity * sizeof(T));
-        data_ = static_cast<T*>(GrowMemory::resize(data_, capacity_ * sizeof(T), bytes));
-        capacity_ = bytes / sizeof(T);
-    }
-
-    T* data_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-    size_t written_ = 0; // the most elements ever held since the memory was taken
-};
-
-// The rows of one result, held after the statement that produced them is gone.
-// All cell values sit in one buffer, exactly as the engine gave their bytes;
-// each cell is known by its end offset, whose top bits tell what kind of value
-// it holds. A cell becomes a QString only when it is read.
+// The rows of one result, held after the statement that produced them is gone,
+// every cell exactly as the engine gave its bytes and kind.
+//
+// Rows are kept in blocks of about 50 KiB of cells (CellBlock), each block
+// compressed once it is full; a block is decompressed when one of its rows is
+// read, and the last few blocks read are kept decompressed. Large cells are
+// kept apart as they are. A block ends at a row chosen by the row's contents,
+// so that when the snapshot is reset for the same statement again, the blocks
+// whose rows did not change are found in the result before, checked byte for
+// byte, and taken over where they lie (BlockArena), compressed as they were.
+//
+// Reading a cell may decompress a block: the snapshot is for one thread only.
 class Snapshot {
 public:
     // What a cell holds. Text is UTF-8 as stored, which another program may
@@ -96,10 +31,13 @@ public:
     enum class Kind : uint8_t { Text, Null, Blob, Integer, Real };
 
     explicit Snapshot(QStringList columnNames);
+    ~Snapshot();
 
-    // Empties the snapshot for a new result with these columns, keeping the
-    // memory it holds, so that reloading a large table does not fault in fresh
-    // pages for every reload.
+    // Empties the snapshot for a new result with these columns. The rows it
+    // held are kept until the new result is finished, so that the blocks of
+    // rows that the new result holds unchanged need not be compressed again;
+    // so is, until a result as large comes, the larger result before a much
+    // smaller one (the whole table before a search).
     void reset(QStringList columnNames);
     // Counts the resets: rows read before a reset are gone after it.
     uint64_t generation() const { return generation_; }
@@ -108,29 +46,38 @@ public:
     // made of size bytes at data.
     void append(Kind kind, const char* data, size_t size)
     {
-        buffer_.append(data, size);
-        ends_.push_back(uint64_t(buffer_.size()) | (uint64_t(kind) << kKindShift));
+        Q_ASSERT(columnCount_ > 0);
+        Q_ASSERT(kind <= Kind::Real);
+        const bool large = size >= CellBlock::kLargeCell;
+        char* header = open_.extend(CellBlock::kMaxHeader);
+        open_.truncate(open_.size() - CellBlock::kMaxHeader + CellBlock::putHeader(header, size, uint8_t(kind), large));
+        if (large)
+            large_.append(data, size);
+        else
+            open_.append(data, size);
+        textBytes_ += size;
+        if (++cellInRow_ == columnCount_)
+            endRow();
     }
     void appendText(const char* data, size_t size) { append(Kind::Text, data, size); }
-    void appendNull() { ends_.push_back(uint64_t(buffer_.size()) | (uint64_t(Kind::Null) << kKindShift)); }
-    // Once all cells are in: gives back the growth room that was never written,
-    // and keeps the room that an earlier, larger result wrote (lent to the system,
-    // which may take it back when memory runs short), so that reloading all rows
-    // after a narrow search does not fault in every page again.
+    void appendNull() { append(Kind::Null, nullptr, 0); }
+    // Once all cells are in: compresses the last rows, gives back the growth
+    // room and drops the rows of the results before (but a much larger one).
     void finish();
 
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
-    int columnCount() const { return int(columns_.size()); }
-    int rowCount() const { return columns_.isEmpty() ? 0 : int(ends_.size() / size_t(columns_.size())); }
+    int columnCount() const { return int(columnCount_); }
+    int rowCount() const { return int(rows_); }
     const QStringList& columnNames() const { return columns_; }
     // The column's index, found without regard to letter case; -1 when absent.
     int columnIndex(const QString& name) const;
 
-    Kind kind(int row, int column) const { return Kind(ends_[cell(row, column)] >> kKindShift); }
+    Kind kind(int row, int column) const { return Kind(cell(row, column).kind); }
     bool isNull(int row, int column) const { return kind(row, column) == Kind::Null; }
-    // The cell's bytes as the engine gave them (empty for NULL).
+    // The cell's bytes as the engine gave them (empty for NULL). The view holds
+    // until the snapshot is next read or changed.
     std::string_view utf8(int row, int column) const;
     // The cell as text (decode()); NULL reads as the empty string.
     QString text(int row, int column) const { return decode(utf8(row, column)); }
@@ -144,20 +91,84 @@ public:
     // character U+FEFF; invalid UTF-8 shows as U+FFFD.
     static QString decode(std::string_view utf8);
 
-    // Bytes of cell text, and bytes the snapshot occupies in all.
-    size_t textBytes() const { return buffer_.size(); }
+    // Bytes of cell values, and bytes the snapshot occupies in all.
+    size_t textBytes() const { return textBytes_; }
     size_t memoryBytes() const;
 
 private:
-    // The kind sits in the top three bits of a cell's end offset.
-    static constexpr int kKindShift = 61;
-    static constexpr uint64_t kOffsetMask = (uint64_t(1) << kKindShift) - 1;
-    size_t cell(int row, int column) const { return size_t(row) * size_t(columns_.size()) + size_t(column); }
-    size_t endOf(size_t cellIndex) const { return size_t(ends_[cellIndex] & kOffsetMask); }
-    size_t startOf(size_t cellIndex) const { return cellIndex == 0 ? 0 : endOf(cellIndex - 1); }
+    // A block ends after a row that brings it to kBlockBytes or more when
+    // CellBlock::endsBlock() says so for that row, and at kMaxBlockBytes at
+    // the latest.
+    static constexpr size_t kBlockBytes = size_t(48) << 10;
+    static constexpr size_t kMaxBlockBytes = size_t(192) << 10;
+    // Blocks kept decompressed for reading.
+    static constexpr size_t kDecodedBlocks = 4;
+
+    // A compressed block: its rows from firstRow up to the next block's.
+    struct Block {
+        uint64_t firstRow;
+        uint64_t largeStart; // its first large cell starts here in large_
+        uint64_t hash;       // of its cells, large ones by size only
+        BlockArena::Place place;
+        uint32_t packedSize;
+        uint32_t rawSize; // its cells' bytes before compression
+        bool stored;      // kept uncompressed, since compressing did not make it smaller
+    };
+    // The blocks of the result before, while a reset snapshot fills again.
+    struct Previous;
+    // A block as read: its cells decompressed.
+    struct Decoded {
+        uint64_t generation = 0;
+        size_t block = SIZE_MAX;
+        size_t openCells = 0; // for the block still being filled: its cells when read, else 0
+        uint64_t lastUse = 0;
+        std::vector<char> bytes;
+        std::vector<CellBlock::Cell> cells;
+    };
+    struct Located {
+        const char* data;
+        uint32_t size;
+        uint8_t kind;
+    };
+
+    void endRow();
+    // Closes the block being filled: compresses it, or takes it over from the
+    // result before when that held the same cells.
+    void closeBlock();
+    bool reuse(Block& block);
+    // Gives the blocks of a result before that no block took over back to the arena.
+    void drop(const Previous& before);
+    // Once a result is in: keeps of the results before the one with the most
+    // blocks not taken over, when they are more than twice the new result's,
+    // and drops the others. A narrow search thus keeps the blocks of the
+    // whole table for when every record comes back.
+    void keepPreviousIfLarger();
+    // The block that holds row (blocks_.size() for the block being filled).
+    size_t blockOf(uint64_t row) const;
+    uint64_t firstRowOf(size_t block) const { return block < blocks_.size() ? blocks_[block].firstRow : openFirstRow_; }
+    const Decoded& decoded(size_t block) const;
+    Located cell(int row, int column) const;
 
     QStringList columns_;
+    size_t columnCount_ = 0;
     uint64_t generation_ = 0;
-    GrowArray<char> buffer_;
-    GrowArray<uint64_t> ends_;
+    uint64_t rows_ = 0;
+    size_t textBytes_ = 0;
+
+    BlockArena arena_; // the closed blocks' bytes
+    GrowArray<Block> blocks_;
+    GrowArray<char> large_; // the large cells' bytes, in the order of the cells
+    GrowArray<char> open_;  // the cells of the block being filled, uncompressed
+    size_t cellInRow_ = 0;  // cells of the row being filled that are in
+    size_t rowStart_ = 0;   // where in open_ that row starts
+    uint64_t openFirstRow_ = 0;
+    uint64_t openLargeStart_ = 0;
+    // The results before whose blocks a new result may take over, newest
+    // last: the one just before, and an older, larger one kept.
+    std::vector<std::unique_ptr<Previous>> previous_;
+    std::vector<char> scratch_; // a block of a result before, decompressed to be compared
+
+    mutable std::array<Decoded, kDecodedBlocks> decoded_;
+    mutable uint64_t reads_ = 0;
+    mutable size_t lastBlock_ = 0; // the block of the last row read, tried first
 };

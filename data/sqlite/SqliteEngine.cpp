@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <pwd.h>
 #include <unistd.h>
@@ -129,27 +130,35 @@ bool isUnnamedExpression(sqlite3_stmt* stmt, int column)
 
 // Appends column c of the statement's current row with its bytes exactly as
 // stored: a BLOB as its bytes, text as its bytes (valid UTF-8 or not), a number
-// as SQLite's decimal text.
+// as SQLite's decimal text (an integer's digits written here, as SQLite writes
+// them, which spares it making the text). The column is read as one value,
+// which a connection without mutexes may do (SqliteEngine's constructor).
 void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
 {
-    const int type = sqlite3_column_type(s, c);
-    if (type == SQLITE_NULL) {
+    sqlite3_value* value = sqlite3_column_value(s, c);
+    const int type = sqlite3_value_type(value);
+    switch (type) {
+    case SQLITE_NULL:
         snapshot.appendNull();
         return;
-    }
-    if (type == SQLITE_BLOB) {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
-        snapshot.append(Snapshot::Kind::Blob, bytes, size_t(sqlite3_column_bytes(s, c)));
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value));
+        snapshot.append(Snapshot::Kind::Integer, digits, size_t(written.ptr - digits));
         return;
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-    const size_t size = size_t(sqlite3_column_bytes(s, c));
-    if (type == SQLITE_INTEGER)
-        snapshot.append(Snapshot::Kind::Integer, text, size);
-    else if (type == SQLITE_FLOAT)
-        snapshot.append(Snapshot::Kind::Real, text, size);
-    else
-        snapshot.append(Snapshot::Kind::Text, text, size);
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        snapshot.append(Snapshot::Kind::Blob, bytes, size_t(sqlite3_value_bytes(value)));
+        return;
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        snapshot.append(type == SQLITE_FLOAT ? Snapshot::Kind::Real : Snapshot::Kind::Text, text,
+                        size_t(sqlite3_value_bytes(value)));
+        return;
+    }
+    }
 }
 
 class SqlitePrepared : public PreparedStatement {
@@ -232,7 +241,10 @@ SqliteEngine::SqliteEngine(const QString& path)
 {
     sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
-    // NOMUTEX: one thread uses the connection, so the engine takes no lock on each call.
+    // NOMUTEX: one thread uses the connection, so the engine takes no lock on
+    // each call, and a column's value may be read through sqlite3_value_*()
+    // (without mutexes there is no difference between protected values and
+    // the unprotected one that sqlite3_column_value() gives).
     const int rc
         = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     SqliteDb db(raw);

@@ -569,4 +569,83 @@ TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
     EXPECT_EQ(query.shownRows(), nullptr);
 }
 
+// The main table's cells as the database holds them, row by row in Id order:
+// each cell's bytes in hexadecimal, NULL as "<NULL>", and on the file its kind.
+std::vector<QStringList> storedCells(TempDatabase& db)
+{
+    QStringList columns;
+    for (const char* field : {"Id", "Steekweoorden", "Aantek", "Stamp"}) {
+        const QString name = QString::fromLatin1(field);
+        // The number as the engine writes it in decimal digits.
+        const QString text = name == QLatin1String("Id") ? QStringLiteral("CAST(Id AS TEXT)") : name;
+        columns << QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END").arg(name, db.hexOf(text));
+        if (db.kind() == TempDatabase::Kind::File)
+            columns << QStringLiteral("typeof(%1)").arg(name);
+    }
+    return db.rows(QStringLiteral("SELECT %1 FROM Kampelorivandra_tab1 ORDER BY Id").arg(columns.join(u',')));
+}
+
+// The same of the grid query's result, as the snapshot holds it.
+std::vector<QStringList> snapshotCells(const Snapshot& s, bool withKinds)
+{
+    static const char* const kinds[] = {"text", "null", "blob", "integer", "real"};
+    std::vector<QStringList> rows;
+    for (int r = 0; r < s.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < s.columnCount(); ++c) {
+            const std::string_view bytes = s.utf8(r, c);
+            row << (s.isNull(r, c)
+                        ? QStringLiteral("<NULL>")
+                        : QString::fromLatin1(QByteArray(bytes.data(), qsizetype(bytes.size())).toHex().toUpper()));
+            if (withKinds)
+                row << QString::fromLatin1(kinds[int(s.kind(r, c))]);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A result of many blocks with values that survive no decoding and cells kept
+// apart for their size reads back byte for byte, also after reloads that
+// change, remove and add rows, which take over the blocks that did not change.
+TEST_F(Engine, EveryCellOfALargeResultReadsBackExactlyAcrossReloads)
+{
+    db.exec(TempDatabase::byKind(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) "
+                       "SELECT 'offerte ' || (i * 7919 % 100000), 'G:\\Archief\\doc_' || i || '.pdf' || char(13, 10) "
+                       "|| 'https://example.org/doc/' || (i * 104729 % 1000000), '20240101_' || printf('%06d', i) "
+                       "FROM n"),
+        QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) "
+                       "SELECT 'offerte ' || (i * 7919 % 100000), 'G:\\Archief\\doc_' || i || '.pdf' || chr(13) || "
+                       "chr(10) || 'https://example.org/doc/' || (i * 104729 % 1000000), '20240101_' || "
+                       "lpad(i::text, 6, '0') FROM generate_series(1, 3000) i")));
+    db.exec(TempDatabase::byKind(
+        QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES "
+                       "(CAST(X'61FF62' AS TEXT), CAST(X'610062' AS TEXT), X'00FF10'), "
+                       "(CAST(X'EFBBBF6B' AS TEXT), printf('%.*c', 100000, 'x'), 7), "
+                       "(NULL, '', 7.5), (X'', printf('%.*c', 300000, 'y') || CAST(X'FF' AS TEXT), NULL)"),
+        QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES "
+                       "(chr(65279) || 'k', 'a' || chr(8232) || 'b', chr(13)), "
+                       "('Müller', repeat('x', 100000), '7'), (NULL, '', '7.5'), ('', repeat('y', 300000), NULL)")));
+    const bool withKinds = db.kind() == TempDatabase::Kind::File;
+    const auto expectExact = [&](const char* after) {
+        query.reload({Statements::kFullTable});
+        const std::vector<QStringList> stored = storedCells(db);
+        const std::vector<QStringList> held = snapshotCells(*query.snapshot(), withKinds);
+        ASSERT_EQ(held.size(), stored.size()) << after;
+        for (size_t r = 0; r < stored.size(); ++r)
+            ASSERT_EQ(held[r], stored[r]) << "row " << r << " " << after;
+    };
+    expectExact("the first load");
+    expectExact("a reload of the same rows");
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek = Aantek || ' and more' WHERE Id = 1500"));
+    expectExact("a row grew");
+    db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id = 1"));
+    expectExact("the first row was deleted");
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Stamp = NULL WHERE Id = 2000"));
+    db.insert({QStringLiteral("new"), QStringLiteral("row"), {}});
+    expectExact("a value became NULL and a row was added");
+}
+
 } // namespace

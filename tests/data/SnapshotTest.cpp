@@ -1,79 +1,344 @@
-// The snapshot's cell storage, across the sizes where its memory changes kind.
+// The snapshot's cells, kept in compressed blocks: every cell reads back with
+// its kind and exact bytes whatever its size and contents, in any order, while
+// rows still come in, and after a reset whose new result takes over the
+// unchanged blocks of the one before.
 
 #include "data/engine/Snapshot.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
-// Fills a snapshot of two columns with rows of generated text and checks every
-// cell afterwards, so that growing, remapping and shrinking lose nothing.
-void fillAndCheck(Snapshot& s, int rows, size_t cellSize)
+using Kind = Snapshot::Kind;
+
+struct Cell {
+    Kind kind;
+    std::string bytes;
+};
+using Row = std::vector<Cell>;
+using Rows = std::vector<Row>;
+
+const QStringList kColumns{QStringLiteral("Id"), QStringLiteral("Steekweoorden"), QStringLiteral("Aantek"),
+                           QStringLiteral("Stamp")};
+
+void append(Snapshot& s, const Row& row)
 {
-    for (int r = 0; r < rows; ++r) {
-        const std::string text = std::to_string(r) + std::string(cellSize, char('a' + r % 26));
-        s.appendText(text.data(), text.size());
-        if (r % 7 == 0)
-            s.appendNull();
-        else
-            s.appendText("", 0);
-    }
-    s.finish();
-    ASSERT_EQ(s.rowCount(), rows);
-    for (int r = 0; r < rows; ++r) {
-        const std::string expected = std::to_string(r) + std::string(cellSize, char('a' + r % 26));
-        ASSERT_EQ(s.utf8(r, 0), expected) << "row " << r;
-        ASSERT_EQ(s.isNull(r, 1), r % 7 == 0) << "row " << r;
-        ASSERT_TRUE(s.utf8(r, 1).empty());
-    }
+    for (const Cell& c : row)
+        s.append(c.kind, c.bytes.data(), c.bytes.size());
 }
 
-struct SizeCase {
+void fill(Snapshot& s, const Rows& rows)
+{
+    for (const Row& row : rows)
+        append(s, row);
+    s.finish();
+}
+
+// Whether row r of s holds exactly the cells of expected; tells the first
+// cell that differs, by its size rather than its bytes (which may be megabytes).
+::testing::AssertionResult holds(const Snapshot& s, int r, const Row& expected)
+{
+    for (int c = 0; c < int(expected.size()); ++c) {
+        const std::string_view got = s.utf8(r, c);
+        if (s.kind(r, c) != expected[size_t(c)].kind || got != expected[size_t(c)].bytes)
+            return ::testing::AssertionFailure()
+                << "row " << r << ", column " << c << ": kind " << int(s.kind(r, c)) << " and " << got.size()
+                << " bytes, expected kind " << int(expected[size_t(c)].kind) << " and "
+                << expected[size_t(c)].bytes.size() << " bytes";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Checks every row in order, then rows in an order that jumps between blocks
+// so that none stays decompressed from one read to the next.
+void expectRows(const Snapshot& s, const Rows& rows)
+{
+    ASSERT_EQ(s.rowCount(), int(rows.size()));
+    ASSERT_EQ(s.columnCount(), int(kColumns.size()));
+    for (int r = 0; r < int(rows.size()); ++r)
+        ASSERT_TRUE(holds(s, r, rows[size_t(r)]));
+    const size_t n = rows.size();
+    for (size_t i = 0, r = 0; i < std::min<size_t>(n, 1000); ++i, r = (r + 7919) % n)
+        ASSERT_TRUE(holds(s, int(r), rows[r]));
+}
+
+std::string digits(uint64_t n)
+{
+    return std::to_string(n);
+}
+
+// Records much like the program's: a number, keywords, notes of a few lines
+// and a stamp, from a fixed seed.
+Rows records(int count, uint64_t seed = 1)
+{
+    static const char* const words[] = {"offerte", "factuur", "polis", "Müller", "café", "Överby", "brief"};
+    std::mt19937_64 rnd(seed);
+    Rows rows;
+    for (int i = 0; i < count; ++i) {
+        std::string notes = "G:\\Archief\\" + std::string(words[rnd() % 7]) + "_" + digits(uint64_t(i))
+            + ".pdf\r\nhttps://example.org/doc/" + digits(rnd() % 1000000);
+        if (rnd() % 3 == 0)
+            notes += "\r\nNagekeken";
+        rows.push_back({{Kind::Integer, digits(uint64_t(i) + 1)},
+                        {Kind::Text, std::string(words[rnd() % 7]) + " " + digits(rnd() % 100000)},
+                        {Kind::Text, notes},
+                        {Kind::Text, "2024010" + digits(rnd() % 10) + "_12000" + digits(rnd() % 10)}});
+    }
+    return rows;
+}
+
+// Bytes that compress to nothing: blocks of them are kept as they are.
+std::string noise(size_t size, uint64_t seed)
+{
+    std::mt19937_64 rnd(seed);
+    std::string bytes(size, '\0');
+    for (char& b : bytes)
+        b = char(rnd());
+    return bytes;
+}
+
+// Every kind, and values that survive no decoding: NUL, invalid UTF-8, a
+// byte-order mark, a BLOB of every byte, the empty text beside NULL.
+Rows hostile(int count)
+{
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += char(b);
+    const Row kinds[] = {
+        {{Kind::Integer, "-9223372036854775808"}, {Kind::Null, ""}, {Kind::Text, ""}, {Kind::Real, "7.5"}},
+        {{Kind::Integer, "0"},
+         {Kind::Text, std::string("a\0b", 3)},
+         {Kind::Text,
+          "a\xFF"
+          "b"},
+         {Kind::Blob, everyByte}},
+        {{Kind::Integer, "42"}, {Kind::Text, "\xEF\xBB\xBFk"}, {Kind::Blob, ""}, {Kind::Text, "\xC3"}},
+    };
+    Rows rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(kinds[i % 3]);
+    return rows;
+}
+
+// Cells around the size from which a cell is kept apart, and far beyond it.
+Rows largeCells()
+{
+    Rows rows;
+    const size_t sizes[] = {CellBlock::kLargeCell - 1, CellBlock::kLargeCell, CellBlock::kLargeCell + 1, 3000000, 0};
+    int n = 0;
+    for (size_t size : sizes)
+        for (int copy = 0; copy < 3; ++copy, ++n)
+            rows.push_back({{Kind::Integer, digits(uint64_t(n))},
+                            {Kind::Text, std::string(size, char('a' + n % 26))},
+                            {Kind::Blob, noise(size / 2, uint64_t(n))},
+                            {Kind::Text, "s"}});
+    return rows;
+}
+
+Rows incompressible(int count)
+{
+    Rows rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{Kind::Integer, digits(uint64_t(i))},
+                        {Kind::Blob, noise(300, uint64_t(i))},
+                        {Kind::Blob, noise(size_t(i % 5000), uint64_t(i) + 99)},
+                        {Kind::Null, ""}});
+    return rows;
+}
+
+Rows concatenated(Rows a, const Rows& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct ContentCase {
     const char* name;
-    int rows;
-    size_t cellSize;
+    std::function<Rows()> rows;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os)
+void PrintTo(const ContentCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class SnapshotSizes : public ::testing::TestWithParam<SizeCase> { };
+class SnapshotContents : public ::testing::TestWithParam<ContentCase> { };
 
-TEST_P(SnapshotSizes, EveryCellReadsBackAfterGrowthAndReuse)
+TEST_P(SnapshotContents, EveryCellReadsBackWithItsKindAndBytes)
 {
-    Snapshot s({QStringLiteral("a"), QStringLiteral("b")});
-    fillAndCheck(s, GetParam().rows, GetParam().cellSize);
-    // Reused for a smaller and then a larger result.
-    s.reset({QStringLiteral("a"), QStringLiteral("b")});
-    fillAndCheck(s, GetParam().rows / 3 + 1, GetParam().cellSize / 2);
-    s.reset({QStringLiteral("a"), QStringLiteral("b")});
-    fillAndCheck(s, GetParam().rows * 2, GetParam().cellSize);
-    // The largest fill came last, so no room of an earlier one is kept.
-    EXPECT_LE(s.memoryBytes(), s.textBytes() + size_t(s.rowCount()) * 2 * sizeof(uint64_t) + 4096 * 4);
+    const Rows rows = GetParam().rows();
+    Snapshot s(kColumns);
+    fill(s, rows);
+    expectRows(s, rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotSizes,
-                         ::testing::Values(SizeCase{"Tiny", 3, 1}, SizeCase{"AroundAMebibyte", 40, 30000},
-                                           SizeCase{"ManySmallCells", 200000, 8}, SizeCase{"FewHugeCells", 3, 3000000}),
-                         [](const ::testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
-
-// A narrow result after a large one keeps the large one's memory, so that the
-// next large fill writes into pages that are there already; the large fill
-// after it reads back whole, also after the room was lent to the system.
-TEST(Snapshot, ANarrowResultKeepsTheRoomOfTheLargeOneBefore)
+// The rows come in steps, as a read in steps appends them, and are read in
+// between: the rows of closed blocks as well as those of the block still open.
+TEST_P(SnapshotContents, RowsReadBackWhileMoreComeIn)
 {
-    Snapshot s({QStringLiteral("a"), QStringLiteral("b")});
-    fillAndCheck(s, 300000, 40);
-    const size_t large = s.memoryBytes();
-    s.reset({QStringLiteral("a"), QStringLiteral("b")});
-    fillAndCheck(s, 10, 40);
-    EXPECT_EQ(s.memoryBytes(), large);
-    s.reset({QStringLiteral("a"), QStringLiteral("b")});
-    fillAndCheck(s, 300000, 40);
-    EXPECT_EQ(s.memoryBytes(), large);
+    const Rows rows = GetParam().rows();
+    Snapshot s(kColumns);
+    const int step = std::max(1, int(rows.size()) / 7);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        append(s, rows[size_t(r)]);
+        if (r % step == 0 || r + 1 == int(rows.size())) {
+            ASSERT_EQ(s.rowCount(), r + 1);
+            for (const int probe : {0, r / 2, r})
+                ASSERT_TRUE(holds(s, probe, rows[size_t(probe)]));
+        }
+    }
+    s.finish();
+    expectRows(s, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, SnapshotContents,
+                         ::testing::Values(ContentCase{"OneRow", [] { return records(1); }},
+                                           ContentCase{"ManyBlocksOfRecords", [] { return records(8000); }},
+                                           ContentCase{"EveryKindAndHostileBytes", [] { return hostile(3000); }},
+                                           ContentCase{"LargeCellsAmongSmallOnes",
+                                                       [] {
+                                                           return concatenated(concatenated(records(500), largeCells()),
+                                                                               records(500, 2));
+                                                       }},
+                                           ContentCase{"Incompressible", [] { return incompressible(2000); }}),
+                         [](const ::testing::TestParamInfo<ContentCase>& i) { return std::string(i.param.name); });
+
+// A result that differs from the one before by an edit, read into the same
+// snapshot after a reset: the blocks it takes over must hold its rows, never
+// those of the result before.
+struct EditCase {
+    const char* name;
+    std::function<void(Rows&)> edit;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SnapshotReload : public ::testing::TestWithParam<EditCase> { };
+
+TEST_P(SnapshotReload, TheNewResultReadsBackExactlyAndSoDoesTheOldOneAgain)
+{
+    static const Rows before = concatenated(records(4000), concatenated(largeCells(), hostile(600)));
+    Rows after = before;
+    GetParam().edit(after);
+    Snapshot s(kColumns);
+    fill(s, before);
+    s.reset(kColumns);
+    fill(s, after);
+    expectRows(s, after);
+    s.reset(kColumns);
+    fill(s, before);
+    expectRows(s, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SnapshotReload,
+    ::testing::Values(EditCase{"Unchanged", [](Rows&) {}},
+                      EditCase{"OneByteOfAMiddleRow", [](Rows& r) { r[2000][2].bytes[5] ^= 1; }},
+                      EditCase{"AMiddleRowLonger", [](Rows& r) { r[2000][2].bytes += "\r\nlonger"; }},
+                      EditCase{"AMiddleRowShorter", [](Rows& r) { r[2000][2].bytes.resize(3); }},
+                      EditCase{"AKindOnly", [](Rows& r) { r[3000][3].kind = Kind::Blob; }},
+                      EditCase{"TextBecomesNull",
+                               [](Rows& r) {
+                                   r[10][1] = {Kind::Null, ""};
+                               }},
+                      EditCase{"FirstRowDeleted", [](Rows& r) { r.erase(r.begin()); }},
+                      EditCase{"RowInsertedFirst", [](Rows& r) { r.insert(r.begin(), records(1, 7)[0]); }},
+                      EditCase{"RowAddedLast", [](Rows& r) { r.push_back(records(1, 8)[0]); }},
+                      EditCase{"ALargeCellChanged", [](Rows& r) { r[4009][1].bytes[100] = 'Z'; }},
+                      EditCase{"ALargeCellGrown", [](Rows& r) { r[4009][1].bytes += "more"; }},
+                      EditCase{"EveryRowDifferent", [](Rows& r) { r = records(int(r.size()), 5); }},
+                      EditCase{"AllRowsGone", [](Rows& r) { r.clear(); }}),
+    [](const ::testing::TestParamInfo<EditCase>& i) { return std::string(i.param.name); });
+
+// Blocks of the same cells, many times over, and more of them in the new
+// result: each block of the result before is taken over once at most (with
+// assertions on, a block held twice fails when it is given back), and the
+// result after that still reads back once the first two are gone.
+TEST(Snapshot, RepeatedBlocksAreEachTakenOverOnce)
+{
+    Snapshot s(kColumns);
+    fill(s, hostile(12000));
+    s.reset(kColumns);
+    const Rows repeated = hostile(20000);
+    fill(s, repeated);
+    expectRows(s, repeated);
+    s.reset(kColumns);
+    const Rows other = records(3000);
+    fill(s, other);
+    expectRows(s, other);
+}
+
+// The whole table, a search, another search, and the whole table again with
+// a change: the table's blocks are kept through the searches for the last
+// result to take over, which must still read back exactly, as must each
+// search.
+TEST(Snapshot, TheWholeTableComesBackExactlyAfterNarrowResults)
+{
+    const Rows table = concatenated(records(6000), largeCells());
+    const auto everyNth = [&](size_t n) {
+        Rows some;
+        for (size_t r = 0; r < table.size(); r += n)
+            some.push_back(table[r]);
+        return some;
+    };
+    Snapshot s(kColumns);
+    fill(s, table);
+    for (const size_t n : {100, 7}) {
+        s.reset(kColumns);
+        const Rows narrow = everyNth(n);
+        fill(s, narrow);
+        expectRows(s, narrow);
+    }
+    Rows changed = table;
+    changed[3000][1].bytes = "changed";
+    changed.erase(changed.begin() + 10);
+    s.reset(kColumns);
+    fill(s, changed);
+    expectRows(s, changed);
+    s.reset(kColumns);
+    fill(s, table);
+    expectRows(s, table);
+}
+
+// A read abandoned half-way, then another: the rows of the first whole result
+// and of the abandoned one must not leak into the last.
+TEST(Snapshot, AResetWhileRowsStillComeStartsAfresh)
+{
+    const Rows first = records(8000);
+    const Rows second = records(8000, 3);
+    Snapshot s(kColumns);
+    fill(s, first);
+    s.reset(kColumns);
+    for (int r = 0; r < 5000; ++r)
+        append(s, second[size_t(r)]);
+    s.reset(kColumns);
+    s.reset(kColumns);
+    Rows third = first;
+    third[100][1].bytes = "changed";
+    fill(s, third);
+    expectRows(s, third);
+}
+
+TEST(Snapshot, ColumnsComeWithTheResult)
+{
+    Snapshot s(kColumns);
+    fill(s, records(3));
+    s.reset({QStringLiteral("Expr1000")});
+    s.append(Kind::Integer, "3", 1);
+    s.finish();
+    EXPECT_EQ(s.columnCount(), 1);
+    EXPECT_EQ(s.rowCount(), 1);
+    EXPECT_EQ(s.utf8(0, 0), "3");
+    EXPECT_EQ(s.columnIndex(QStringLiteral("expr1000")), 0);
 }
 
 TEST(Snapshot, EmptyResultHasColumnsButNoRows)
@@ -83,6 +348,18 @@ TEST(Snapshot, EmptyResultHasColumnsButNoRows)
     EXPECT_EQ(s.rowCount(), 0);
     EXPECT_EQ(s.columnIndex(QStringLiteral("ID")), 0);
     EXPECT_EQ(s.columnIndex(QStringLiteral("Stamp")), -1);
+}
+
+TEST(Snapshot, TextStartIsCutAtACharacterBoundary)
+{
+    Snapshot s({QStringLiteral("Aantek")});
+    const std::string note = "ab\xC3\xA9" + std::string(100000, 'x');
+    s.appendText(note.data(), note.size());
+    s.appendText("\xEF\xBB\xBFk", 4);
+    s.finish();
+    EXPECT_EQ(s.textStart(0, 0, 3), QStringLiteral("ab…"));
+    EXPECT_EQ(s.textStart(0, 0, 4), QStringLiteral("abé…"));
+    EXPECT_EQ(s.text(1, 0), QStringLiteral("\uFEFFk"));
 }
 
 } // namespace
