@@ -53,8 +53,9 @@ void writeLink(const Link& link, std::ostream& out)
     writeTable(file.temporary(), link.connection, link.file);
     file.commit();
     out << "Wrote the link file " << link.file << " to the server database \"" << link.connection << "\".\n"
-        << "Put it beside the program as Kampelorivandra.mdb, in place of the database file: the program then works "
-           "on that server database.\n";
+        << "Put it in place of the database file Kampelorivandra.mdb that the program opens (beside the program, or "
+           "where the link there leads), where nobody but root or its user may change it: the program then works on "
+           "that server database.\n";
 }
 
 } // namespace MakeDb

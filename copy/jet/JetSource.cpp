@@ -115,21 +115,26 @@ RecordSource::TableFacts JetSource::openTable(const std::string& table)
 char JetSource::readFrame(std::string& payload)
 {
     char head[5];
-    try {
-        if (!reader_->read(head, sizeof head))
-            stopped();
-        const std::uint32_t size = get32(head + 1);
-        if (size > kMaxPayload)
-            throw CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken frame");
-        payload.resize(size);
-        if (size > 0 && !reader_->read(payload.data(), size))
-            stopped();
-    } catch (const CopyError& e) {
-        if (e.kind() == CopyError::Kind::Limit)
-            throw CopyError(CopyError::Kind::Limit, path_ + " cannot be read: " + e.what() + " (is the file damaged?)");
-        throw CopyError(e.kind(), path_ + " is damaged: " + e.what());
-    }
+    if (!readFromReader(head, sizeof head))
+        stopped();
+    const std::uint32_t size = get32(head + 1);
+    if (size > kMaxPayload)
+        throw CopyError(CopyError::Kind::Damaged, path_ + ": the reader sent a broken frame");
+    payload.resize(size);
+    if (size > 0 && !readFromReader(payload.data(), size))
+        stopped();
     return head[0];
+}
+
+bool JetSource::readFromReader(char* into, std::size_t size)
+{
+    try {
+        return reader_->read(into, size);
+    } catch (const CopyError& e) {
+        if (e.kind() == CopyError::Kind::Limit && !reader_->stoppedFromOutside())
+            throw CopyError(CopyError::Kind::Limit, path_ + " cannot be read: " + e.what() + " (is the file damaged?)");
+        stopped(); // part way through its results: the reader has ended
+    }
 }
 
 void JetSource::failed(const std::string& payload)
@@ -142,9 +147,15 @@ void JetSource::failed(const std::string& payload)
 void JetSource::stopped()
 {
     const std::string what = reader_->finish();
+    const bool fromOutside = reader_->stoppedFromOutside();
     reader_.reset();
+    if (fromOutside) {
+        throw CopyError(CopyError::Kind::Limit,
+                        path_ + " could not be read to its end: the reader " + what + ". Run the copy again.");
+    }
     throw CopyError(CopyError::Kind::Damaged,
-                    path_ + " is damaged: reading it stopped before the end" + (what.empty() ? "" : " (" + what + ")"));
+                    path_ + " is damaged: reading it stopped before the end"
+                        + (what.empty() ? "" : " (the reader " + what + ")"));
 }
 
 bool JetSource::next(CopyRecord& out)
@@ -208,9 +219,8 @@ bool JetSource::next(CopyRecord& out)
 
 std::int64_t JetSource::closeTable()
 {
-    const std::string what = reader_ ? reader_->finish() : std::string();
+    if (reader_ && !reader_->finish().empty())
+        stopped();
     reader_.reset();
-    if (!what.empty())
-        throw CopyError(CopyError::Kind::Damaged, path_ + " is damaged: the reader failed at the end (" + what + ")");
     return counted_;
 }

@@ -597,7 +597,7 @@ private slots:
         press("Return");
         QCOMPARE(walked, (QStringList{"EdtId", "EdtSteekweoorden", "RdtAantek"}));
         QVERIFY(!editor()->isVisible());
-        QCOMPARE(records(db),
+        QCOMPARE(db.records(),
                  (QStringList{"1|alpha|<NULL>|<NULL>", "2|beta two|old\r\nnew line|20240601_131415",
                               "3|gamma|<NULL>|<NULL>"}));
         QCOMPARE(gridRows(), (QStringList{"1|alpha", "2|beta two", "3|gamma"}));

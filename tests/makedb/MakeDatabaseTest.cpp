@@ -212,14 +212,15 @@ TEST(MakeLink, WritesTheConnectionAndSaysWhatItWrote)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("Kampelorivandra.link"));
-    const QString connection = QStringLiteral("host=db.example dbname=kampelo");
+    const QString connection = QStringLiteral("host=db.example dbname=kampelo channel_binding=require");
     const ToolRun r = run({QStringLiteral("--link"), connection, link});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     EXPECT_EQ(r.out,
               QStringLiteral("Wrote the link file %1 to the server database \"%2\".\n"
-                             "Put it beside the program as Kampelorivandra.mdb, in place of the database file: the "
-                             "program then works on that server database.\n")
+                             "Put it in place of the database file Kampelorivandra.mdb that the program opens (beside "
+                             "the program, or where the link there leads), where nobody but root or its user may "
+                             "change it: the program then works on that server database.\n")
                   .arg(link, connection));
     EXPECT_EQ(scalar(link, "SELECT group_concat(ConnectionString, '|') FROM Kampelorivandra_link"), connection);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

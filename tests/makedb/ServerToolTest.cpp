@@ -264,9 +264,9 @@ TEST(ServerTool, ALinkWithAPasswordOrWithoutProofOfTheServerIsNotWritten)
         EXPECT_EQ(run.exitCode, 1) << connection;
         EXPECT_FALSE(QFile::exists(link)) << connection;
     }
-    const ToolRun written = runTool({QStringLiteral("--link"),
-                                     QStringLiteral("host=db.example dbname=kampelo user=kampelo channel_binding=require"),
-                                     link});
+    const ToolRun written
+        = runTool({QStringLiteral("--link"),
+                   QStringLiteral("host=db.example dbname=kampelo user=kampelo channel_binding=require"), link});
     EXPECT_EQ(written.exitCode, 0);
     EXPECT_TRUE(written.output.startsWith(QStringLiteral("Wrote the link file ") + link))
         << written.output.toStdString();
