@@ -2,8 +2,8 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QEvent>
-#include <QMetaObject>
 
 FirstPaintWatch::FirstPaintWatch(QAbstractItemView* grid, void (*done)())
     : QObject(grid)
@@ -18,10 +18,17 @@ bool FirstPaintWatch::eventFilter(QObject* watched, QEvent* event)
     if (!fired_ && watched == grid_->viewport() && event->type() == QEvent::Paint && grid_->model() != nullptr
         && grid_->model()->rowCount() > 0) {
         fired_ = true;
-        // Queued: runs once this paint event has been handled and the window
-        // has been flushed; at once if it cannot be queued.
-        if (!QMetaObject::invokeMethod(this, done_, Qt::QueuedConnection))
-            done_();
+        // Posted: runs once this paint event has been handled and the window
+        // has been flushed (see event()).
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
     return false;
+}
+
+bool FirstPaintWatch::event(QEvent* event)
+{
+    if (event->type() != QEvent::User)
+        return QObject::event(event);
+    done_();
+    return true;
 }

@@ -14,6 +14,8 @@ public:
     // Notes the first paint of the grid's viewport while the grid has rows and
     // queues the call back; lets every event through (returns false).
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Calls back on the event that the first paint posted.
+    bool event(QEvent* event) override;
 
 private:
     QAbstractItemView* grid_;

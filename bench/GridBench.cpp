@@ -110,7 +110,7 @@ void Grid_PageDown(benchmark::State& state)
     const RunningProgram& program = RunningProgram::on(state.range(0));
     view()->setFocus();
     press(Qt::Key_Home);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         press(Qt::Key_PageDown);
     report(state, program);
 }
@@ -119,7 +119,7 @@ void Grid_End(benchmark::State& state)
 {
     const RunningProgram& program = RunningProgram::on(state.range(0));
     view()->setFocus();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         press(Qt::Key_Home);
         state.ResumeTiming();
@@ -145,7 +145,7 @@ void Editor_Open(benchmark::State& state)
         state.ResumeTiming();
         return int(QDialog::Rejected);
     });
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnMuteren, Qt::LeftButton);
     ModalShow::setHandler(previous);
     if (shownId != QString::number(RunningProgram::grid().recordCount() / 2 + 1))
@@ -168,7 +168,7 @@ void Search_Term(benchmark::State& state)
 {
     const RunningProgram& program = RunningProgram::on(state.range(0));
     int found = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         search(QStringLiteral("offerte 1234"));
         state.PauseTiming();
         found = RunningProgram::grid().recordCount();
@@ -184,7 +184,7 @@ void Search_Term(benchmark::State& state)
 void Search_Nothing(benchmark::State& state)
 {
     const RunningProgram& program = RunningProgram::on(state.range(0));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         search(QStringLiteral("offerte 1234"));
         state.ResumeTiming();

@@ -163,7 +163,7 @@ void PageFault_Cost(benchmark::State& state)
     const bool provided = state.range(0) == 1;
     const FaultCount faults(state);
     double cpuUs = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) {
@@ -183,7 +183,7 @@ void PageFault_Cost(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["cpu_us_per_page"]
-        = cpuUs / (double(std::max<int64_t>(1, state.iterations())) * double(kBytes / page));
+        = cpuUs / (double(std::max<int64_t>(1, state.iterations())) * (double(kBytes) / double(page)));
 }
 
 void sizes(benchmark::internal::Benchmark* b)

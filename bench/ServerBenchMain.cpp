@@ -122,7 +122,7 @@ void appendCopyField(std::string& out, const unsigned char* value, int size)
 // copied over on first use.
 std::string serverWith(long records)
 {
-    const std::string name = serverDatabaseName(records);
+    std::string name = serverDatabaseName(records);
     {
         const PgConnection admin = connect(connectionTo("postgres", "postgres"));
         const PgResult found(PQexec(admin.get(), ("SELECT 1 FROM pg_database WHERE datname = '" + name + "'").c_str()));

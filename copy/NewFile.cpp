@@ -34,7 +34,13 @@ std::string endOfLinks(std::string path)
         if (n <= 0 || size_t(n) >= buffer.size())
             return path;
         const std::string destination(buffer.data(), size_t(n));
-        path = destination.front() == '/' ? destination : folderOf(path) + "/" + destination;
+        if (destination.front() == '/') {
+            path = destination;
+        } else {
+            path = folderOf(path);
+            path += '/';
+            path += destination;
+        }
     }
     return path;
 }

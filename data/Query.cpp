@@ -5,7 +5,7 @@
 #include "data/engine/EngineError.h"
 #include "data/engine/PreparedStatement.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 #include <algorithm>
 
@@ -139,7 +139,10 @@ void Query::setLoadSteps(int firstRows, int rowsPerStep)
 
 void Query::scheduleStep()
 {
-    QTimer::singleShot(0, this, &Query::loadStep);
+    // Queued behind what the event loop holds already, as a paint of the rows
+    // read so far; a method this class declares can always be queued.
+    [[maybe_unused]] const bool queued = QMetaObject::invokeMethod(this, "loadStep", Qt::QueuedConnection);
+    Q_ASSERT(queued);
 }
 
 void Query::readMore(size_t rows)

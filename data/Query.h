@@ -136,8 +136,9 @@ private:
     // Closes the query after a failed read, keeping its rows on show where it
     // keeps them; returns message with what the user then sees.
     QString abandon(const QString& message);
-    // One step of a read in steps, from the event loop.
-    void loadStep();
+    // One step of a read in steps, from the event loop (invoked by name, so
+    // that queueing it allocates nothing).
+    Q_INVOKABLE void loadStep();
     // Reads up to rows more rows; finishes the read once the last is in.
     void readMore(size_t rows);
     void scheduleStep();

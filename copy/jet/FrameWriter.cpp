@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kFlushAt = 256 * 1024;
+constexpr std::size_t kFlushAt = std::size_t(256) * 1024;
 
 void put64(std::string& s, std::uint64_t v)
 {
@@ -73,7 +73,7 @@ bool FrameWriter::record(const std::vector<CellValue>& values)
             put64(payload_, std::uint64_t(v.integer));
             break;
         case CellValue::Kind::Real: {
-            std::uint64_t bits;
+            std::uint64_t bits = 0;
             std::memcpy(&bits, &v.real, 8);
             put64(payload_, bits);
             break;

@@ -374,9 +374,15 @@ private slots:
         program.start();
         browser()->show();
         QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
-        QTimer::singleShot(0, browser()->SpdBtnHoofdmenu,
-                           [] { QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnHoofdmenu, Qt::LeftButton); });
-        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // a safety net only
+        QTimer click;
+        click.setSingleShot(true);
+        QObject::connect(&click, &QTimer::timeout, browser()->SpdBtnHoofdmenu,
+                         [] { QTest::mouseClick(Kampelorivandra_tab1TableF1->SpdBtnHoofdmenu, Qt::LeftButton); });
+        click.start(0);
+        QTimer safetyNet; // only ends a loop that the click did not end
+        safetyNet.setSingleShot(true);
+        QObject::connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        safetyNet.start(5000);
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!browser()->isVisible());
     }

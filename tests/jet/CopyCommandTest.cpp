@@ -426,7 +426,7 @@ TEST(DamagedSourceAtRandom, NeverCrashesHangsOrLeavesAPartialTarget)
         ASSERT_TRUE(QFile::copy(pristine, source));
         std::mt19937 rnd(seed);
         for (int i = 0; i < 40; ++i)
-            flip(source, 2 * 4096 + qint64(rnd() % std::uint32_t(size - 2 * 4096)), 1);
+            flip(source, qint64(2) * 4096 + qint64(rnd() % std::uint32_t(size - qint64(2) * 4096)), 1);
         const ToolRun r = runTool(
             {QStringLiteral("--copy"), QStringLiteral("--time-limit"), QStringLiteral("5"), source, target}, 60000);
         ASSERT_TRUE(r.finished) << "the copy hung";

@@ -47,8 +47,8 @@ std::u16string utf16(const std::string& s)
     std::u16string out;
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = s[i];
-        char32_t cp;
-        int n;
+        char32_t cp = 0;
+        int n = 0;
         if (c < 0x80) {
             cp = c;
             n = 1;
@@ -243,7 +243,7 @@ std::uint32_t JetFileWriter::putRow(Page& page, const std::vector<unsigned char>
     }
     page.low -= int(row.size());
     std::memcpy(&page.bytes[size_t(page.low)], row.data(), row.size());
-    put16(page.bytes, size_t(kRowTable + 2 * page.rows), unsigned(page.low) | flags);
+    put16(page.bytes, size_t(kRowTable) + 2 * size_t(page.rows), unsigned(page.low) | flags);
     ++page.rows;
     put16(page.bytes, 12, unsigned(page.rows));
     return page.number << 8 | std::uint32_t(page.rows - 1);
@@ -389,7 +389,7 @@ void JetFileWriter::finish()
     const auto addHolderRow = [&](const std::vector<unsigned char>& row) {
         holder.low -= int(row.size());
         std::memcpy(&holder.bytes[size_t(holder.low)], row.data(), row.size());
-        put16(holder.bytes, size_t(kRowTable + 2 * holder.rows), unsigned(holder.low));
+        put16(holder.bytes, size_t(kRowTable) + 2 * size_t(holder.rows), unsigned(holder.low));
         ++holder.rows;
         put16(holder.bytes, 12, unsigned(holder.rows));
         return kMapHolder << 8 | std::uint32_t(holder.rows - 1);
@@ -452,7 +452,7 @@ void JetFileWriter::finish()
         const auto row = packRow(5, fixed, {name, std::nullopt}, {true, true, true, true, false});
         catalog.low -= int(row.size());
         std::memcpy(&catalog.bytes[size_t(catalog.low)], row.data(), row.size());
-        put16(catalog.bytes, size_t(kRowTable + 2 * catalog.rows), unsigned(catalog.low));
+        put16(catalog.bytes, size_t(kRowTable) + 2 * size_t(catalog.rows), unsigned(catalog.low));
         ++catalog.rows;
         put16(catalog.bytes, 12, unsigned(catalog.rows));
     }

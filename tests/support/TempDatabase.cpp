@@ -161,7 +161,7 @@ std::vector<QStringList> TempDatabase::rows(const QString& sql)
     }
     const SqliteStatement statement = prepare(sql);
     sqlite3_stmt* s = statement.get();
-    int rc;
+    int rc = SQLITE_OK;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         QStringList row;
         for (int c = 0; c < sqlite3_column_count(s); ++c) {
