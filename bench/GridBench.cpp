@@ -71,17 +71,20 @@ public:
 
     static RunningProgram& on(long records)
     {
-        static std::unique_ptr<RunningProgram> running;
-        if (!running || running->records_ != records) {
-            running.reset();
-            running = std::make_unique<RunningProgram>(records);
+        if (!running_ || running_->records_ != records) {
+            running_.reset();
+            running_ = std::make_unique<RunningProgram>(records);
         }
-        return *running;
+        return *running_;
     }
+    // Ends the program while the application still lives (a static would
+    // end it after the application, with windows left to a gone toolkit).
+    static void end() { running_.reset(); }
     static Query& grid() { return *KampelorivandraDatF1->Qry1; }
     double residentMiBOnceLoaded() const { return residentMiB_; }
 
 private:
+    static inline std::unique_ptr<RunningProgram> running_;
     long records_;
     QTemporaryDir dir_;
     double residentMiB_ = 0;
@@ -228,6 +231,7 @@ int main(int argc, char** argv)
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    RunningProgram::end();
     benchmark::Shutdown();
     return 0;
 }

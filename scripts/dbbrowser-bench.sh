@@ -7,11 +7,12 @@
 # The method: the screen is read (xwd) over and over from just before the start;
 # "shown" is the last time it changed before it stayed unchanged for 3 seconds
 # (for DB Browser the rows appear with its row count, and its "Busy" label goes
-# a moment later; for the program, the grid's scroll bar stops changing once
-# every record is in). When the screen has settled, the process's resident
-# memory (VmRSS) and its peak (VmHWM) are read. Every size is run once per
-# round, both programs one after the other, REPETITIONS rounds; the table gives
-# medians, with the spread (lowest–highest) of the resident memory.
+# a moment later; for the program, the first rows and the scroll bar). When the
+# screen and the process's resident memory have both settled (the program reads
+# the rest of the rows meanwhile), the resident memory (VmRSS) and its peak
+# (VmHWM) are read. Every size is run once per round, both programs one after
+# the other, REPETITIONS rounds; the table gives medians, with the spread
+# (lowest–highest) of the resident memory.
 #
 #   scripts/dbbrowser-bench.sh [REPETITIONS] [RECORDS...]   (default: 5 10000 100000 1000000 5000000 10000000)
 set -euo pipefail
@@ -59,26 +60,35 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display XDG_RUNTIME_DIR=$work/home
 
-# measure NAME COMMAND...: starts the command, watches the screen, prints
-# "NAME ms resident-kib peak-kib".
+# measure NAME COMMAND...: starts the command, watches the screen and the
+# process's resident memory, prints "NAME ms resident-kib peak-kib". "ms" is
+# the screen's last change; the memory is read once neither the screen nor the
+# resident memory (to 1 MiB) has changed for 3 s, so that a program that goes
+# on reading rows after the screen has settled is measured once it is done.
 measure() {
   local name=$1
   shift
-  local start last now hash empty previous settled=3000000000
+  local start last now hash empty previous settled=3000000000 kib lastKib=0 kibSince
   empty=$(xwd -root -silent 2>/dev/null | md5sum)
   previous=$empty
   start=$(date +%s%N)
   HOME=$work/home "$@" >/dev/null 2>&1 &
   app=$!
   last=$start
+  kibSince=$start
   while :; do
     now=$(date +%s%N)
     hash=$(xwd -root -silent 2>/dev/null | md5sum)
+    kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$app/status" 2>/dev/null) || kib=0
+    if [ $((kib - lastKib)) -gt 1024 ] || [ $((lastKib - kib)) -gt 1024 ]; then
+      lastKib=$kib
+      kibSince=$now
+    fi
     if [ "$hash" != "$previous" ]; then
       previous=$hash
       last=$now
-    elif [ "$hash" != "$empty" ] && [ $((now - last)) -gt $settled ]; then
-      break # something was shown, and nothing has changed since for 3 s
+    elif [ "$hash" != "$empty" ] && [ $((now - last)) -gt $settled ] && [ $((now - kibSince)) -gt $settled ]; then
+      break # something was shown, and neither it nor the memory has changed since for 3 s
     fi
     [ $((now - start)) -lt 300000000000 ] || break
   done
