@@ -27,4 +27,7 @@ std::string withTerms(long records);
 // when it cannot be opened.
 std::unique_ptr<Connection> connect(const std::string& path);
 
+// The resident memory of this process now, in MiB.
+double residentMiB();
+
 } // namespace BenchData

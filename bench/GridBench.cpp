@@ -30,21 +30,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// Resident memory of the process now, in MiB.
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The program on a generated database of records records, its browser shown
 // and every record read into the grid; one at a time, kept from one benchmark
@@ -63,7 +52,7 @@ public:
         QApplication::processEvents();
         grid().finishLoading();
         QApplication::processEvents();
-        residentMiB_ = residentMiB();
+        residentMiB_ = BenchData::residentMiB();
     }
     ~RunningProgram() { Program::destroyForms(); }
     RunningProgram(const RunningProgram&) = delete;

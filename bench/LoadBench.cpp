@@ -24,15 +24,6 @@
 
 namespace {
 
-// Resident memory of the process now, in MiB.
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // Of that, the memory in huge pages, in MiB (0 where there are none).
 double hugeMiB()
 {
@@ -81,7 +72,7 @@ void reportSnapshot(benchmark::State& state, const Query& q)
         state.counters["rows"] = double(s->rowCount());
         state.counters["mem_per_text"] = double(s->memoryBytes()) / double(std::max<size_t>(1, s->textBytes()));
         state.counters["snapshot_mib"] = double(s->memoryBytes()) / (1024.0 * 1024.0);
-        state.counters["rss_mib"] = residentMiB();
+        state.counters["rss_mib"] = BenchData::residentMiB();
         state.counters["huge_mib"] = hugeMiB();
     }
 }
