@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -144,7 +145,10 @@ void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
     case SQLITE_INTEGER: {
         char digits[24];
         const auto written = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(value));
-        snapshot.append(Snapshot::Kind::Integer, digits, size_t(written.ptr - digits));
+        // A 64-bit integer takes at most 20 characters; the bound also tells the
+        // optimiser so, which otherwise warns of a copy past the array.
+        const size_t length = std::min(size_t(written.ptr - digits), sizeof digits);
+        snapshot.append(Snapshot::Kind::Integer, digits, length);
         return;
     }
     case SQLITE_BLOB: {
