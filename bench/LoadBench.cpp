@@ -186,6 +186,8 @@ void sizes(benchmark::internal::Benchmark* b)
         ->Arg(10000000)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
+        // The CPU time of every thread, the snapshot's packer included.
+        ->MeasureProcessCPUTime()
         ->MinTime(1.0);
 }
 

@@ -20,9 +20,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         if (r.error_occurred || r.run_type != Run::RT_Iteration)
             continue;
         std::string name = r.benchmark_name();
-        for (const std::string suffix : {"/min_time:1.000/real_time", "/real_time"})
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                name.erase(name.size() - suffix.size());
+        // The benchmark's name and its argument only, without the options.
+        for (const std::string option : {"/min_time:", "/process_time", "/real_time"})
+            if (const size_t at = name.find(option); at != std::string::npos)
+                name.erase(at);
         const double toNs = r.time_unit == benchmark::kMillisecond ? 1e6
             : r.time_unit == benchmark::kMicrosecond               ? 1e3
                                                                    : 1.0;
@@ -46,8 +47,8 @@ RatioReporter::Times RatioReporter::summary(std::vector<double> t)
 void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::printf(
-        "\nMedians of the repetitions; spread = (slowest - fastest) / median; cpu ratio = the same in CPU time.\n");
+    std::printf("\nMedians of the repetitions; spread = (slowest - fastest) / median; cpu ratio = the same in CPU time "
+                "(of all threads, for the loads).\n");
     std::printf("%-44s %-18s %10s %7s %12s %7s %7s %9s %7s\n", "comparison", "records", "ours ms", "spread",
                 "baseline ms", "spread", "ratio", "cpu ratio", "target");
     for (const Pair& p : pairs_) {

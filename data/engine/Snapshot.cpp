@@ -7,9 +7,6 @@
 struct Snapshot::Previous {
     GrowArray<Block> blocks;
     std::vector<bool> taken; // per block: a block of the new result took it over
-    // The blocks by hash, sorted; made when first needed.
-    std::vector<std::pair<uint64_t, size_t>> byHash;
-    size_t next = 0; // the block after the last one taken over: the likeliest to be the same as the next
 };
 
 Snapshot::Snapshot(QStringList columnNames)
@@ -22,6 +19,7 @@ Snapshot::~Snapshot() = default;
 
 void Snapshot::reset(QStringList columnNames)
 {
+    placePacked(0);
     // The rows held become the result before, unless there are none (a reset
     // before any block was closed), which leaves the one before as it is.
     if (!blocks_.empty()) {
@@ -37,6 +35,7 @@ void Snapshot::reset(QStringList columnNames)
             previous_.erase(smaller);
         }
     }
+    listEarlierBlocks();
     blocks_.clear();
     large_.clear();
     open_.clear();
@@ -50,6 +49,23 @@ void Snapshot::reset(QStringList columnNames)
     openFirstRow_ = 0;
     openLargeStart_ = 0;
     lastBlock_ = 0;
+    takenOver_ = 0;
+}
+
+void Snapshot::listEarlierBlocks()
+{
+    earlier_.clear();
+    for (size_t r = 0; r < previous_.size(); ++r) {
+        const Previous& p = *previous_[r];
+        for (size_t i = 0; i < p.blocks.size(); ++i) {
+            const Block& b = p.blocks[i];
+            earlier_.push_back({b.hash, arena_.at(b.place), b.packedSize, b.rawSize, b.stored, uint32_t(r), i});
+        }
+    }
+    // By hash, and of the same hash the newest result first.
+    std::sort(earlier_.begin(), earlier_.end(), [](const BlockPacker::Earlier& a, const BlockPacker::Earlier& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.result > b.result;
+    });
 }
 
 void Snapshot::drop(const Previous& before)
@@ -67,7 +83,6 @@ void Snapshot::keepPreviousIfLarger()
     std::unique_ptr<Previous> kept;
     if (largest != previous_.end() && untaken(**largest) > 2 * blocks_.size()) {
         kept = std::move(*largest);
-        kept->next = 0;
         previous_.erase(largest);
     }
     for (const auto& before : previous_)
@@ -84,93 +99,126 @@ void Snapshot::endRow()
     const size_t end = open_.size();
     if ((end >= kBlockBytes && CellBlock::endsBlock(open_.data() + rowStart_, end - rowStart_))
         || end >= kMaxBlockBytes)
-        closeBlock();
+        closeBlock(false);
     else
         rowStart_ = end;
 }
 
-void Snapshot::closeBlock()
+void Snapshot::closeBlock(bool last)
 {
     Q_ASSERT(cellInRow_ == 0);
     if (open_.empty())
         return;
     Q_ASSERT(open_.size() <= UINT32_MAX);
-    const uint64_t hash = CellBlock::hash(open_.data(), open_.size());
-    Block block{openFirstRow_, openLargeStart_, hash, {}, 0, uint32_t(open_.size()), false};
-    if (!reuse(block)) {
-        char* out = arena_.reserve(CellBlock::compressBound(open_.size()), block.place);
-        size_t written = CellBlock::compress(open_.data(), open_.size(), out);
-        if (written == 0) {
-            std::memcpy(out, open_.data(), open_.size());
-            written = open_.size();
-            block.stored = true;
-        }
-        arena_.keep(block.place, written);
-        block.packedSize = uint32_t(written);
+    Q_ASSERT(blocks_.empty() || blocks_.back().firstRow < openFirstRow_);
+    std::unique_ptr<BlockPacker::Job> job;
+    if (spareJobs_.empty()) {
+        job = std::make_unique<BlockPacker::Job>();
+        // Jobs are made only when none is spare, so there are never more
+        // than the pending ones and one: room for all of them as spares is
+        // made now, and giving one back never fails.
+        spareJobs_.reserve(kMaxPending + 1);
+    } else {
+        job = std::move(spareJobs_.back());
+        spareJobs_.pop_back();
     }
-    Q_ASSERT(blocks_.empty() || blocks_.back().firstRow < block.firstRow);
-    blocks_.push_back(block);
-    open_.clear();
+    blocks_.push_back(Block{openFirstRow_, openLargeStart_, 0, {}, 0, uint32_t(open_.size()), false, true});
+    job->block = blocks_.size() - 1;
+    job->earlier = earlier_.empty() ? nullptr : &earlier_;
+    job->identified = false;
+    job->match = BlockPacker::kNoMatch;
+    job->raw.clear();
+    job->raw.swap(open_);
+    BlockPacker::Job& handed = *job;
+    try {
+        pending_.push_back(std::move(job));
+    } catch (...) {
+        // Left as it was: the cells back in the open block.
+        handed.raw.swap(open_);
+        blocks_.truncate(blocks_.size() - 1);
+        throw;
+    }
+    // A block that a result before held is found here: that costs less than
+    // handing it over (a reload holds mostly such blocks), and only the others
+    // need compressing. A result of one block is compressed at once, without
+    // a thread.
+    if (!earlier_.empty())
+        BlockPacker::identify(handed, scratch_);
+    if (handed.match != BlockPacker::kNoMatch || (last && !packer_)) {
+        BlockPacker::pack(handed, scratch_);
+    } else {
+        if (!packer_)
+            packer_ = std::make_unique<BlockPacker>();
+        packer_->submit(handed);
+    }
     rowStart_ = 0;
     openFirstRow_ = rows_;
     openLargeStart_ = large_.size();
+    placePacked(last ? 0 : kMaxPending);
 }
 
-bool Snapshot::reuse(Block& block)
+void Snapshot::placePacked(size_t keep)
 {
-    const std::string_view cells(open_.data(), open_.size());
-    const auto takeOver = [&](Previous& before, size_t i) {
-        const Block& old = before.blocks[i];
-        if (before.taken[i] || old.hash != block.hash || old.rawSize != block.rawSize)
-            return false;
-        const char* packed = arena_.at(old.place);
-        if (old.stored) {
-            if (std::string_view(packed, old.packedSize) != cells)
-                return false;
+    while (!pending_.empty()) {
+        BlockPacker::Job& job = *pending_.front();
+        if (!BlockPacker::done(job)) {
+            if (pending_.size() <= keep)
+                return;
+            Q_ASSERT(packer_);
+            packer_->wait(job);
+        }
+        Block& block = blocks_[job.block];
+        Q_ASSERT(block.pending && block.rawSize == job.raw.size());
+        block.hash = job.hash;
+        if (job.match != BlockPacker::kNoMatch && takeOver(block, earlier_[job.match])) {
+            ++takenOver_;
         } else {
-            if (scratch_.size() < old.rawSize)
-                scratch_.resize(old.rawSize);
-            if (!CellBlock::decompress(packed, old.packedSize, scratch_.data(), old.rawSize)
-                || std::string_view(scratch_.data(), old.rawSize) != cells)
-                return false;
+            // A block before with the same cells that an earlier block of
+            // this result took over already: compressed after all.
+            if (job.match != BlockPacker::kNoMatch)
+                BlockPacker::compress(job);
+            const bool stored = job.packedSize == 0;
+            const size_t size = stored ? job.raw.size() : job.packedSize;
+            BlockArena::Place place;
+            std::memcpy(arena_.reserve(size, place), stored ? job.raw.data() : job.packed.data(), size);
+            arena_.keep(place, size);
+            block.place = place;
+            block.packedSize = uint32_t(size);
+            block.stored = stored;
         }
-        block.place = old.place;
-        block.packedSize = old.packedSize;
-        block.stored = old.stored;
-        before.taken[i] = true;
-        before.next = i + 1;
-        return true;
-    };
-    // The newest result before first: the block after the last one taken
-    // over, then any block of the same hash.
-    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before)
-        if ((*before)->next < (*before)->blocks.size() && takeOver(**before, (*before)->next))
-            return true;
-    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before) {
-        Previous& p = **before;
-        if (p.byHash.empty()) {
-            p.byHash.reserve(p.blocks.size());
-            for (size_t i = 0; i < p.blocks.size(); ++i)
-                p.byHash.emplace_back(p.blocks[i].hash, i);
-            std::sort(p.byHash.begin(), p.byHash.end());
-        }
-        auto candidate = std::lower_bound(p.byHash.begin(), p.byHash.end(), std::make_pair(block.hash, size_t(0)));
-        for (; candidate != p.byHash.end() && candidate->first == block.hash; ++candidate)
-            if (takeOver(p, candidate->second))
-                return true;
+        block.pending = false;
+        spareJobs_.push_back(std::move(pending_.front()));
+        pending_.pop_front();
     }
-    return false;
+}
+
+bool Snapshot::takeOver(Block& block, const BlockPacker::Earlier& earlier)
+{
+    Previous& before = *previous_[earlier.result];
+    if (before.taken[earlier.block])
+        return false;
+    const Block& old = before.blocks[earlier.block];
+    Q_ASSERT(old.rawSize == block.rawSize && old.hash == block.hash);
+    block.place = old.place;
+    block.packedSize = old.packedSize;
+    block.stored = old.stored;
+    before.taken[earlier.block] = true;
+    return true;
 }
 
 void Snapshot::finish()
 {
-    closeBlock();
+    closeBlock(true);
+    Q_ASSERT(pending_.empty());
+    // The blocks before may go now: no job refers to them any more.
+    BlockPacker::EarlierBlocks().swap(earlier_);
+    std::vector<char>().swap(scratch_);
     keepPreviousIfLarger();
     blocks_.trim();
     large_.trim();
     open_.release();
-    scratch_.clear();
-    scratch_.shrink_to_fit();
+    if (spareJobs_.size() > kSpareJobsKept)
+        spareJobs_.resize(kSpareJobsKept);
     arena_.trim();
     // Blocks given back leave gaps in chunks that still hold others: once the
     // gaps come to a quarter of what is held, the blocks move together (those
@@ -236,6 +284,15 @@ const Snapshot::Decoded& Snapshot::decoded(size_t block) const
         // Read in place: the rows appended so far.
         d.bytes.clear();
         whole = CellBlock::parse(open_.data(), rowStart_, openLargeStart_, d.cells);
+    } else if (blocks_[block].pending) {
+        // Its cells as they went to the packer, which only reads them too.
+        const Block& b = blocks_[block];
+        const BlockPacker::Job& job = *pending_[block - pending_.front()->block];
+        Q_ASSERT(job.block == block && job.raw.size() == b.rawSize);
+        if (d.bytes.size() < b.rawSize)
+            d.bytes.resize(b.rawSize);
+        std::memcpy(d.bytes.data(), job.raw.data(), b.rawSize);
+        whole = CellBlock::parse(d.bytes.data(), b.rawSize, b.largeStart, d.cells);
     } else {
         const Block& b = blocks_[block];
         const char* packed = arena_.at(b.place);
@@ -310,10 +367,13 @@ size_t Snapshot::memoryBytes() const
         bytes += sizeof(QString) + size_t(c.capacity()) * sizeof(QChar);
     for (const Decoded& d : decoded_)
         bytes += d.bytes.capacity() + d.cells.capacity() * sizeof(CellBlock::Cell);
-    for (const auto& before : previous_) {
-        bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8
-            + before->byHash.capacity() * sizeof(before->byHash[0]);
-    }
-    bytes += scratch_.capacity();
+    for (const auto& before : previous_)
+        bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8;
+    bytes += earlier_.capacity() * sizeof(BlockPacker::Earlier) + scratch_.capacity();
+    const auto jobBytes = [](const auto& job) { return sizeof(*job) + job->raw.capacity() + job->packed.capacity(); };
+    for (const auto& job : pending_)
+        bytes += jobBytes(job);
+    for (const auto& job : spareJobs_)
+        bytes += jobBytes(job);
     return bytes;
 }

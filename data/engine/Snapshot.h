@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/engine/BlockArena.h"
+#include "data/engine/BlockPacker.h"
 #include "data/engine/CellBlock.h"
 #include "data/engine/GrowArray.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -16,14 +18,16 @@
 // every cell exactly as the engine gave its bytes and kind.
 //
 // Rows are kept in blocks of about 50 KiB of cells (CellBlock), each block
-// compressed once it is full; a block is decompressed when one of its rows is
+// compressed once it is full, on a thread of its own (BlockPacker) while more
+// rows come in; a block is decompressed when one of its rows is
 // read, and the last few blocks read are kept decompressed. Large cells are
 // kept apart as they are. A block ends at a row chosen by the row's contents,
 // so that when the snapshot is reset for the same statement again, the blocks
 // whose rows did not change are found in the result before, checked byte for
 // byte, and taken over where they lie (BlockArena), compressed as they were.
 //
-// Reading a cell may decompress a block: the snapshot is for one thread only.
+// Reading a cell may decompress a block: the snapshot is for one thread only
+// (its packer's thread only ever sees the blocks handed to it).
 class Snapshot {
 public:
     // What a cell holds. Text is UTF-8 as stored, which another program may
@@ -94,6 +98,10 @@ public:
     // Bytes of cell values, and bytes the snapshot occupies in all.
     size_t textBytes() const { return textBytes_; }
     size_t memoryBytes() const;
+    // Blocks of the last result, and of them those taken over from a result
+    // before (once the result is finished).
+    size_t blockCount() const { return blocks_.size(); }
+    size_t blocksTakenOver() const { return takenOver_; }
 
 private:
     // A block ends after a row that brings it to kBlockBytes or more when
@@ -103,6 +111,11 @@ private:
     static constexpr size_t kMaxBlockBytes = size_t(192) << 10;
     // Blocks kept decompressed for reading.
     static constexpr size_t kDecodedBlocks = 4;
+    // Blocks handed to the packer and not yet placed, at most: when the
+    // packer falls behind, the rows wait for it.
+    static constexpr size_t kMaxPending = 8;
+    // Jobs kept with their memory once a result is in, for the next one.
+    static constexpr size_t kSpareJobsKept = 2;
 
     // A compressed block: its rows from firstRow up to the next block's.
     struct Block {
@@ -113,6 +126,7 @@ private:
         uint32_t packedSize;
         uint32_t rawSize; // its cells' bytes before compression
         bool stored;      // kept uncompressed, since compressing did not make it smaller
+        bool pending;     // with the packer: its cells are in its job, not yet in the arena
     };
     // The blocks of the result before, while a reset snapshot fills again.
     struct Previous;
@@ -132,10 +146,18 @@ private:
     };
 
     void endRow();
-    // Closes the block being filled: compresses it, or takes it over from the
-    // result before when that held the same cells.
-    void closeBlock();
-    bool reuse(Block& block);
+    // Closes the block being filled: hands it to the packer (or, for a result
+    // of one block, compresses it at once).
+    void closeBlock(bool last);
+    // Places the blocks that the packer is done with, in order: in the arena,
+    // or taken over from the result before when that held the same cells.
+    // Waits for the packer until at most keep blocks are pending.
+    void placePacked(size_t keep);
+    // Takes over the block before that the packer found to hold block's
+    // cells, unless another block took it over already.
+    bool takeOver(Block& block, const BlockPacker::Earlier& earlier);
+    // Lists the blocks of the results before for the packer (earlier_).
+    void listEarlierBlocks();
     // Gives the blocks of a result before that no block took over back to the arena.
     void drop(const Previous& before);
     // Once a result is in: keeps of the results before the one with the most
@@ -166,7 +188,17 @@ private:
     // The results before whose blocks a new result may take over, newest
     // last: the one just before, and an older, larger one kept.
     std::vector<std::unique_ptr<Previous>> previous_;
-    std::vector<char> scratch_; // a block of a result before, decompressed to be compared
+    size_t takenOver_ = 0;
+    // The blocks of previous_, for the packer to find blocks with the same
+    // cells in; while a result comes in, neither changes.
+    BlockPacker::EarlierBlocks earlier_;
+    std::vector<char> scratch_; // a block before, decompressed to be compared
+    // The blocks with the packer, in order, and jobs done with for reuse.
+    std::deque<std::unique_ptr<BlockPacker::Job>> pending_;
+    std::vector<std::unique_ptr<BlockPacker::Job>> spareJobs_;
+    // Made with the first block of a result of more than one; ends (waiting
+    // for its jobs) before the jobs are freed.
+    std::unique_ptr<BlockPacker> packer_;
 
     mutable std::array<Decoded, kDecodedBlocks> decoded_;
     mutable uint64_t reads_ = 0;

@@ -309,6 +309,48 @@ TEST(Snapshot, TheWholeTableComesBackExactlyAfterNarrowResults)
     expectRows(s, table);
 }
 
+// A reload takes over the blocks it holds unchanged, compressed as they were,
+// and compresses anew only those around a change: the same rows again take
+// over every block; one row edited, all but those near it; other rows, none.
+struct TakeOverCase {
+    const char* name;
+    std::function<void(Rows&)> edit;
+    size_t mostCompressedAnew; // SIZE_MAX: every block is new
+};
+
+void PrintTo(const TakeOverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SnapshotTakeOver : public ::testing::TestWithParam<TakeOverCase> { };
+
+TEST_P(SnapshotTakeOver, OnlyBlocksAroundAChangeAreCompressedAnew)
+{
+    const Rows before = records(20000);
+    Rows after = before;
+    GetParam().edit(after);
+    Snapshot s(kColumns);
+    fill(s, before);
+    ASSERT_GT(s.blockCount(), 20U);
+    s.reset(kColumns);
+    fill(s, after);
+    expectRows(s, after);
+    const size_t anew = s.blockCount() - s.blocksTakenOver();
+    if (GetParam().mostCompressedAnew == SIZE_MAX)
+        EXPECT_EQ(s.blocksTakenOver(), 0U);
+    else
+        EXPECT_LE(anew, GetParam().mostCompressedAnew) << "of " << s.blockCount() << " blocks";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reloads, SnapshotTakeOver,
+    ::testing::Values(TakeOverCase{"SameRows", [](Rows&) {}, 0},
+                      TakeOverCase{"OneRowEdited", [](Rows& r) { r[9000][2].bytes += "\r\nNagekeken"; }, 2},
+                      TakeOverCase{"OneRowDeleted", [](Rows& r) { r.erase(r.begin() + 12000); }, 2},
+                      TakeOverCase{"OtherRows", [](Rows& r) { r = records(int(r.size()), 9); }, SIZE_MAX}),
+    [](const ::testing::TestParamInfo<TakeOverCase>& i) { return std::string(i.param.name); });
+
 // A read abandoned half-way, then another: the rows of the first whole result
 // and of the abandoned one must not leak into the last.
 TEST(Snapshot, AResetWhileRowsStillComeStartsAfresh)
