@@ -5,25 +5,51 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 
 BlockArena::~BlockArena()
 {
     for (const Chunk& c : chunks_)
         GrowMemory::release(c.data, c.size);
+    releaseSpare();
+}
+
+char* BlockArena::newChunkMemory()
+{
+    // A chunk is written from start to end: huge pages, provided at once.
+    auto* memory = static_cast<char*>(GrowMemory::hugeBlock(kChunkBytes));
+    GrowMemory::provide(memory, kChunkBytes, 0, kChunkBytes);
+    return memory;
+}
+
+bool BlockArena::wantsSpare() const
+{
+    return spare_ == nullptr && filling_ != kNone && chunks_[filling_].used > chunks_[filling_].size / 2;
+}
+
+void BlockArena::addSpare(char* memory)
+{
+    Q_ASSERT(spare_ == nullptr && memory != nullptr);
+    spare_ = memory;
+}
+
+void BlockArena::releaseSpare()
+{
+    GrowMemory::release(spare_, kChunkBytes);
+    spare_ = nullptr;
 }
 
 uint32_t BlockArena::newChunk(size_t bytes)
 {
     Chunk chunk;
-    // A chunk is written from start to end: huge pages, provided at once.
     if (bytes <= kChunkBytes) {
         chunk.size = kChunkBytes;
-        chunk.data = static_cast<char*>(GrowMemory::hugeBlock(chunk.size));
+        chunk.data = spare_ != nullptr ? std::exchange(spare_, nullptr) : newChunkMemory();
     } else {
         chunk.size = GrowMemory::usableBytes(bytes);
         chunk.data = static_cast<char*>(GrowMemory::resize(nullptr, 0, chunk.size));
+        GrowMemory::provide(chunk.data, chunk.size, 0, chunk.size);
     }
-    GrowMemory::provide(chunk.data, chunk.size, 0, chunk.size);
     const auto empty = std::find_if(chunks_.begin(), chunks_.end(), [](const Chunk& c) { return c.data == nullptr; });
     if (empty != chunks_.end()) {
         *empty = chunk;
@@ -104,6 +130,7 @@ void BlockArena::swap(BlockArena& other) noexcept
 {
     chunks_.swap(other.chunks_);
     std::swap(filling_, other.filling_);
+    std::swap(spare_, other.spare_);
 }
 
 size_t BlockArena::unheldBytes() const

@@ -33,6 +33,20 @@ public:
 
     const char* at(const Place& place) const { return chunks_[place.chunk].data + place.offset; }
 
+    // The bytes of a chunk, as most chunks have.
+    static constexpr size_t kChunkBytes = size_t(4) << 20; // two huge pages
+    // Memory for a chunk of kChunkBytes, on huge pages and provided: making it
+    // costs as much as clearing its bytes, which another thread may do ahead
+    // (BlockPacker) while this one fills the chunk before.
+    static char* newChunkMemory();
+    // Whether the arena would take such memory now: it has none spare and
+    // the chunk being filled is more than half full.
+    bool wantsSpare() const;
+    // Takes memory from newChunkMemory() for the next chunk.
+    void addSpare(char* memory);
+    // Frees the spare memory, if the arena has any.
+    void releaseSpare();
+
     // Gives back the room that the chunk being filled has left over; the next
     // block goes into a new chunk.
     void trim();
@@ -52,7 +66,6 @@ private:
         size_t used = 0; // bytes written, from the start
         size_t held = 0; // bytes of the blocks held
     };
-    static constexpr size_t kChunkBytes = size_t(4) << 20; // two huge pages
     static constexpr uint32_t kNone = UINT32_MAX;
 
     uint32_t newChunk(size_t bytes);
@@ -60,4 +73,5 @@ private:
 
     std::vector<Chunk> chunks_; // a chunk given back leaves its slot empty for the next one
     uint32_t filling_ = kNone;  // the chunk that new blocks go into
+    char* spare_ = nullptr;     // memory for the next chunk, from newChunkMemory()
 };

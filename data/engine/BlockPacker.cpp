@@ -1,9 +1,12 @@
 #include "data/engine/BlockPacker.h"
 
+#include "data/engine/BlockArena.h"
 #include "data/engine/CellBlock.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
+#include <utility>
 
 BlockPacker::BlockPacker()
 {
@@ -21,6 +24,7 @@ BlockPacker::~BlockPacker()
     }
     submitted_.notify_one();
     thread_.join();
+    GrowMemory::release(chunk_, BlockArena::kChunkBytes);
 }
 
 namespace {
@@ -99,15 +103,59 @@ void BlockPacker::wait(const Job& job)
     finished_.wait(lock, [&job] { return done(job); });
 }
 
+void BlockPacker::prepareChunk()
+{
+    if (!thread_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (chunkWanted_ || chunk_ != nullptr)
+            return;
+        chunkWanted_ = true;
+        chunkUnwanted_ = false;
+    }
+    submitted_.notify_one();
+}
+
+char* BlockPacker::takeChunk()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(chunk_, nullptr);
+}
+
+void BlockPacker::discardChunk()
+{
+    const std::lock_guard lock(mutex_);
+    GrowMemory::release(std::exchange(chunk_, nullptr), BlockArena::kChunkBytes);
+    chunkUnwanted_ = chunkWanted_;
+}
+
 void BlockPacker::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         // The jobs submitted are done before the packer ends: the snapshot
         // frees them only after.
-        submitted_.wait(lock, [this] { return ending_ || !queue_.empty(); });
-        if (queue_.empty())
-            return;
+        submitted_.wait(lock, [this] { return ending_ || !queue_.empty() || chunkWanted_; });
+        if (queue_.empty()) {
+            if (ending_)
+                return;
+            lock.unlock();
+            char* memory = nullptr;
+            try {
+                memory = BlockArena::newChunkMemory();
+            } catch (const std::bad_alloc&) {
+                // The arena then makes the chunk itself, and says so if it cannot.
+            }
+            lock.lock();
+            chunkWanted_ = false;
+            if (chunkUnwanted_)
+                GrowMemory::release(memory, BlockArena::kChunkBytes);
+            else
+                chunk_ = memory;
+            chunkUnwanted_ = false;
+            continue;
+        }
         Job* job = queue_.front();
         queue_.pop_front();
         lock.unlock();

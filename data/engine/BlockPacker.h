@@ -77,6 +77,15 @@ public:
     // Compresses job's cells on the calling thread, whatever it matched.
     static void compress(Job& job);
 
+    // Has the thread make memory for an arena's next chunk
+    // (BlockArena::newChunkMemory()) once the jobs submitted are done, unless
+    // it has some made or is making it.
+    void prepareChunk();
+    // The memory made, when it is ready (else null); the caller owns it.
+    char* takeChunk();
+    // Frees the memory made, and what is being made once it is.
+    void discardChunk();
+
 private:
     void run();
 
@@ -85,6 +94,9 @@ private:
     std::condition_variable finished_;  // a job is done
     std::deque<Job*> queue_;
     bool ending_ = false;
-    std::vector<char> scratch_; // the thread's
-    std::thread thread_;        // none on a machine with one processor
+    bool chunkWanted_ = false;   // prepareChunk() was called, and the chunk is not yet made
+    bool chunkUnwanted_ = false; // discardChunk() was called meanwhile
+    char* chunk_ = nullptr;      // made, not yet taken
+    std::vector<char> scratch_;  // the thread's
+    std::thread thread_;         // none on a machine with one processor
 };

@@ -179,6 +179,12 @@ void Snapshot::placePacked(size_t keep)
                 BlockPacker::compress(job);
             const bool stored = job.packedSize == 0;
             const size_t size = stored ? job.raw.size() : job.packedSize;
+            if (packer_ && arena_.wantsSpare()) {
+                if (char* memory = packer_->takeChunk())
+                    arena_.addSpare(memory);
+                else
+                    packer_->prepareChunk();
+            }
             BlockArena::Place place;
             std::memcpy(arena_.reserve(size, place), stored ? job.raw.data() : job.packed.data(), size);
             arena_.keep(place, size);
@@ -213,6 +219,9 @@ void Snapshot::finish()
     // The blocks before may go now: no job refers to them any more.
     BlockPacker::EarlierBlocks().swap(earlier_);
     std::vector<char>().swap(scratch_);
+    arena_.releaseSpare();
+    if (packer_)
+        packer_->discardChunk();
     keepPreviousIfLarger();
     blocks_.trim();
     large_.trim();
