@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -135,6 +138,45 @@ void Load_Bare(benchmark::State& state)
         benchmark::DoNotOptimize(db.readAll(Statements::kFullTable));
 }
 
+// The bare loop, a cold load and a warm reload timed one after the other,
+// round after round: the machine's speed may change from one second to the
+// next (a virtual machine shares its host), which moves the medians of the
+// benchmarks above, run seconds apart, against each other; the ratios of runs
+// within one round do not move with it. Gives the medians of the rounds'
+// ratios (counters cold_ratio, warm_ratio).
+void Load_Paired(benchmark::State& state)
+{
+    const std::string path = BenchData::generated(state.range(0));
+    BareDb bare(path, true);
+    auto con = BenchData::connect(path);
+    Query warm(*con);
+    warm.reload({Statements::kFullTable});
+    const auto ms = [](auto&& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> cold, reload;
+    for ([[maybe_unused]] auto _ : state) {
+        const double bareMs = ms([&] { benchmark::DoNotOptimize(bare.readAll(Statements::kFullTable)); });
+        auto q = std::make_unique<Query>(*con);
+        const double coldMs = ms([&] { q->reload({Statements::kFullTable}); });
+        state.PauseTiming();
+        q.reset();
+        state.ResumeTiming();
+        const double warmMs = ms([&] { warm.reload({Statements::kFullTable}); });
+        cold.push_back(coldMs / bareMs);
+        reload.push_back(warmMs / bareMs);
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["cold_ratio"] = median(cold);
+    state.counters["warm_ratio"] = median(reload);
+    state.counters["rounds"] = double(cold.size());
+}
+
 // CPU time of this thread, in microseconds.
 double threadCpuUs()
 {
@@ -195,6 +237,16 @@ BENCHMARK(Load_Cold)->Apply(sizes);
 BENCHMARK(Load_Warm)->Apply(sizes);
 BENCHMARK(Load_AfterSearch)->Apply(sizes);
 BENCHMARK(Load_Bare)->Apply(sizes);
+// Rounds enough for a median that one slow second does not move.
+void paired(benchmark::internal::Benchmark* b, int64_t records, int64_t rounds)
+{
+    b->Arg(records)->Iterations(rounds)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(Load_Paired)->Apply([](auto* b) { paired(b, 10000, 101); });
+BENCHMARK(Load_Paired)->Apply([](auto* b) { paired(b, 100000, 31); });
+BENCHMARK(Load_Paired)->Apply([](auto* b) { paired(b, 1000000, 11); });
+BENCHMARK(Load_Paired)->Apply([](auto* b) { paired(b, 5000000, 7); });
+BENCHMARK(Load_Paired)->Apply([](auto* b) { paired(b, 10000000, 5); });
 BENCHMARK(PageFault_Cost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

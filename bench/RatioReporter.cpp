@@ -21,7 +21,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             continue;
         std::string name = r.benchmark_name();
         // The benchmark's name and its argument only, without the options.
-        for (const std::string option : {"/min_time:", "/process_time", "/real_time"})
+        for (const std::string option : {"/min_time:", "/iterations:", "/repeats:", "/process_time", "/real_time"})
             if (const size_t at = name.find(option); at != std::string::npos)
                 name.erase(at);
         const double toNs = r.time_unit == benchmark::kMillisecond ? 1e6
@@ -48,7 +48,7 @@ void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
     std::printf("\nMedians of the repetitions; spread = (slowest - fastest) / median; cpu ratio = the same in CPU time "
-                "(of all threads, for the loads).\n");
+                "(of all threads, for the loads); target: the most the ratio may be.\n");
     std::printf("%-44s %-18s %10s %7s %12s %7s %7s %9s %7s\n", "comparison", "records", "ours ms", "spread",
                 "baseline ms", "spread", "ratio", "cpu ratio", "target");
     for (const Pair& p : pairs_) {
@@ -66,7 +66,7 @@ void RatioReporter::Finalize()
             const double ratio = o.median / b.median;
             std::printf("%-44s %-18s %10.2f %6.1f%% %12.2f %6.1f%% %7.2f %9.2f %7.2f %s\n", p.label.c_str(),
                         arg.c_str(), o.median / 1e6, o.spread * 100, b.median / 1e6, b.spread * 100, ratio, cpuRatio,
-                        p.target, cpuRatio <= p.target ? "ok" : "OVER");
+                        p.target, ratio <= p.target ? "ok" : "OVER");
         }
     }
     // What a fault costs here, as PageFault_Cost measured it: by touch, and
@@ -90,6 +90,13 @@ void RatioReporter::Finalize()
             std::printf(" (%.1f ms at %.2f us, %.1f ms at %.2f us)", f->second * provided / 1e3, provided,
                         f->second * touched / 1e3, touched);
         std::printf("\n");
+    }
+    for (const auto& [name, counters] : counters_) {
+        const auto cold = counters.find("cold_ratio");
+        const auto warm = counters.find("warm_ratio");
+        if (cold != counters.end() && warm != counters.end())
+            std::printf("%-44s in rounds of bare, cold, warm: median ratio cold %.2f, warm %.2f (%.0f rounds)\n",
+                        name.c_str(), cold->second, warm->second, counters.at("rounds"));
     }
     for (const auto& [name, counters] : counters_) {
         const auto m = counters.find("mem_per_text");

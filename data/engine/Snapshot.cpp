@@ -179,10 +179,12 @@ void Snapshot::placePacked(size_t keep)
                 BlockPacker::compress(job);
             const bool stored = job.packedSize == 0;
             const size_t size = stored ? job.raw.size() : job.packedSize;
+            // The packer makes the next chunk's memory when it keeps up with
+            // the rows; when it falls behind, the arena makes it here.
             if (packer_ && arena_.wantsSpare()) {
                 if (char* memory = packer_->takeChunk())
                     arena_.addSpare(memory);
-                else
+                else if (pending_.size() <= 2)
                     packer_->prepareChunk();
             }
             BlockArena::Place place;
