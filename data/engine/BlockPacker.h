@@ -13,10 +13,11 @@
 // Prepares a snapshot's closed blocks for keeping, on a thread of its own, so
 // that the statement goes on producing rows meanwhile: on a machine with two
 // processors a load then takes about the time of stepping through the
-// statement. A block that a result before held with the same cells is found
-// (compared byte for byte) and need not be compressed; any other is
-// compressed. Where the machine has one processor, a block is prepared at
-// once, in submit().
+// statement. A block that a result before held with the same cells is found by
+// identify() (compared byte for byte) and need not be compressed; the snapshot
+// looks for it before handing the block over, which costs less than the
+// handing over; any other block is compressed. Where the machine has one
+// processor, a block is prepared at once, in submit().
 //
 // The snapshot owns the jobs and hands them over one by one; while a job is
 // submitted and not yet done, the packer's thread reads its cells and the
