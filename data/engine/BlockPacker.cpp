@@ -3,9 +3,7 @@
 #include "data/engine/BlockArena.h"
 #include "data/engine/CellBlock.h"
 
-#include <algorithm>
 #include <new>
-#include <string_view>
 #include <utility>
 
 BlockPacker::BlockPacker()
@@ -27,57 +25,15 @@ BlockPacker::~BlockPacker()
     GrowMemory::release(chunk_, BlockArena::kChunkBytes);
 }
 
-namespace {
-
-// Whether the block before e holds exactly the cells in raw.
-bool sameCells(const BlockPacker::Earlier& e, std::string_view raw, std::vector<char>& scratch)
-{
-    if (e.rawSize != raw.size())
-        return false;
-    if (e.stored)
-        return std::string_view(e.bytes, e.packedSize) == raw;
-    if (scratch.size() < raw.size())
-        scratch.resize(raw.size());
-    return CellBlock::decompress(e.bytes, e.packedSize, scratch.data(), raw.size())
-        && std::string_view(scratch.data(), raw.size()) == raw;
-}
-
-} // namespace
-
-void BlockPacker::compress(Job& job)
+void BlockPacker::pack(Job& job)
 {
     const size_t size = job.raw.size();
+    if (!job.hashed)
+        job.hash = CellBlock::hash(job.raw.data(), size);
     const size_t bound = CellBlock::compressBound(size);
     if (job.packed.size() < bound)
         job.packed.resize(bound);
     job.packedSize = CellBlock::compress(job.raw.data(), size, job.packed.data());
-}
-
-void BlockPacker::identify(Job& job, std::vector<char>& scratch)
-{
-    const std::string_view raw(job.raw.data(), job.raw.size());
-    job.hash = CellBlock::hash(raw.data(), raw.size());
-    job.match = kNoMatch;
-    job.identified = true;
-    if (job.earlier == nullptr)
-        return;
-    const EarlierBlocks& earlier = *job.earlier;
-    auto e = std::lower_bound(earlier.begin(), earlier.end(), job.hash,
-                              [](const Earlier& a, uint64_t hash) { return a.hash < hash; });
-    for (; e != earlier.end() && e->hash == job.hash; ++e)
-        if (sameCells(*e, raw, scratch)) {
-            job.match = size_t(e - earlier.begin());
-            return;
-        }
-}
-
-void BlockPacker::pack(Job& job, std::vector<char>& scratch)
-{
-    if (!job.identified)
-        identify(job, scratch);
-    job.packedSize = 0;
-    if (job.match == kNoMatch)
-        compress(job);
     job.done.store(true, std::memory_order_release);
 }
 
@@ -85,7 +41,7 @@ void BlockPacker::submit(Job& job)
 {
     job.done.store(false, std::memory_order_relaxed);
     if (!thread_.joinable()) {
-        pack(job, scratch_);
+        pack(job);
         return;
     }
     {
@@ -159,7 +115,7 @@ void BlockPacker::run()
         Job* job = queue_.front();
         queue_.pop_front();
         lock.unlock();
-        pack(*job, scratch_);
+        pack(*job);
         // Under the lock, so that a wait() cannot miss the notification
         // between looking at the job and sleeping.
         lock.lock();

@@ -7,6 +7,9 @@
 struct Snapshot::Previous {
     GrowArray<Block> blocks;
     std::vector<bool> taken; // per block: a block of the new result took it over
+    // The blocks by hash, sorted; made when first needed.
+    std::vector<std::pair<uint64_t, size_t>> byHash;
+    size_t next = 0; // the block after the last one taken over: the likeliest to be the same as the next
 };
 
 Snapshot::Snapshot(QStringList columnNames)
@@ -35,7 +38,6 @@ void Snapshot::reset(QStringList columnNames)
             previous_.erase(smaller);
         }
     }
-    listEarlierBlocks();
     blocks_.clear();
     large_.clear();
     open_.clear();
@@ -50,22 +52,6 @@ void Snapshot::reset(QStringList columnNames)
     openLargeStart_ = 0;
     lastBlock_ = 0;
     takenOver_ = 0;
-}
-
-void Snapshot::listEarlierBlocks()
-{
-    earlier_.clear();
-    for (size_t r = 0; r < previous_.size(); ++r) {
-        const Previous& p = *previous_[r];
-        for (size_t i = 0; i < p.blocks.size(); ++i) {
-            const Block& b = p.blocks[i];
-            earlier_.push_back({b.hash, arena_.at(b.place), b.packedSize, b.rawSize, b.stored, uint32_t(r), i});
-        }
-    }
-    // By hash, and of the same hash the newest result first.
-    std::sort(earlier_.begin(), earlier_.end(), [](const BlockPacker::Earlier& a, const BlockPacker::Earlier& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.result > b.result;
-    });
 }
 
 void Snapshot::drop(const Previous& before)
@@ -83,6 +69,7 @@ void Snapshot::keepPreviousIfLarger()
     std::unique_ptr<Previous> kept;
     if (largest != previous_.end() && untaken(**largest) > 2 * blocks_.size()) {
         kept = std::move(*largest);
+        kept->next = 0;
         previous_.erase(largest);
     }
     for (const auto& before : previous_)
@@ -111,6 +98,21 @@ void Snapshot::closeBlock(bool last)
         return;
     Q_ASSERT(open_.size() <= UINT32_MAX);
     Q_ASSERT(blocks_.empty() || blocks_.back().firstRow < openFirstRow_);
+    Block block{openFirstRow_, openLargeStart_, 0, {}, 0, uint32_t(open_.size()), false, false};
+    // A block that a result before held is found here, which costs less than
+    // handing it over (a reload holds mostly such blocks); only the others
+    // need compressing.
+    const bool hashed = !previous_.empty();
+    if (hashed) {
+        block.hash = CellBlock::hash(open_.data(), open_.size());
+        if (reuse(block)) {
+            blocks_.push_back(block);
+            ++takenOver_;
+            startBlock();
+            placePacked(last ? 0 : kMaxPending);
+            return;
+        }
+    }
     std::unique_ptr<BlockPacker::Job> job;
     if (spareJobs_.empty()) {
         job = std::make_unique<BlockPacker::Job>();
@@ -122,11 +124,11 @@ void Snapshot::closeBlock(bool last)
         job = std::move(spareJobs_.back());
         spareJobs_.pop_back();
     }
-    blocks_.push_back(Block{openFirstRow_, openLargeStart_, 0, {}, 0, uint32_t(open_.size()), false, true});
+    block.pending = true;
+    blocks_.push_back(block);
     job->block = blocks_.size() - 1;
-    job->earlier = earlier_.empty() ? nullptr : &earlier_;
-    job->identified = false;
-    job->match = BlockPacker::kNoMatch;
+    job->hashed = hashed;
+    job->hash = block.hash;
     job->raw.clear();
     job->raw.swap(open_);
     BlockPacker::Job& handed = *job;
@@ -138,23 +140,24 @@ void Snapshot::closeBlock(bool last)
         blocks_.truncate(blocks_.size() - 1);
         throw;
     }
-    // A block that a result before held is found here: that costs less than
-    // handing it over (a reload holds mostly such blocks), and only the others
-    // need compressing. A result of one block is compressed at once, without
-    // a thread.
-    if (!earlier_.empty())
-        BlockPacker::identify(handed, scratch_);
-    if (handed.match != BlockPacker::kNoMatch || (last && !packer_)) {
-        BlockPacker::pack(handed, scratch_);
+    // A result of one block is compressed at once, without a thread.
+    if (last && !packer_) {
+        BlockPacker::pack(handed);
     } else {
         if (!packer_)
             packer_ = std::make_unique<BlockPacker>();
         packer_->submit(handed);
     }
+    startBlock();
+    placePacked(last ? 0 : kMaxPending);
+}
+
+void Snapshot::startBlock()
+{
+    open_.clear();
     rowStart_ = 0;
     openFirstRow_ = rows_;
     openLargeStart_ = large_.size();
-    placePacked(last ? 0 : kMaxPending);
 }
 
 void Snapshot::placePacked(size_t keep)
@@ -170,56 +173,78 @@ void Snapshot::placePacked(size_t keep)
         Block& block = blocks_[job.block];
         Q_ASSERT(block.pending && block.rawSize == job.raw.size());
         block.hash = job.hash;
-        if (job.match != BlockPacker::kNoMatch && takeOver(block, earlier_[job.match])) {
-            ++takenOver_;
-        } else {
-            // A block before with the same cells that an earlier block of
-            // this result took over already: compressed after all.
-            if (job.match != BlockPacker::kNoMatch)
-                BlockPacker::compress(job);
-            const bool stored = job.packedSize == 0;
-            const size_t size = stored ? job.raw.size() : job.packedSize;
-            // The packer makes the next chunk's memory when it keeps up with
-            // the rows; when it falls behind, the arena makes it here.
-            if (packer_ && arena_.wantsSpare()) {
-                if (char* memory = packer_->takeChunk())
-                    arena_.addSpare(memory);
-                else if (pending_.size() <= 2)
-                    packer_->prepareChunk();
-            }
-            BlockArena::Place place;
-            std::memcpy(arena_.reserve(size, place), stored ? job.raw.data() : job.packed.data(), size);
-            arena_.keep(place, size);
-            block.place = place;
-            block.packedSize = uint32_t(size);
-            block.stored = stored;
+        const bool stored = job.packedSize == 0;
+        const size_t size = stored ? job.raw.size() : job.packedSize;
+        // The packer makes the next chunk's memory when it keeps up with
+        // the rows; when it falls behind, the arena makes it here.
+        if (packer_ && arena_.wantsSpare()) {
+            if (char* memory = packer_->takeChunk())
+                arena_.addSpare(memory);
+            else if (pending_.size() <= 2)
+                packer_->prepareChunk();
         }
+        BlockArena::Place place;
+        std::memcpy(arena_.reserve(size, place), stored ? job.raw.data() : job.packed.data(), size);
+        arena_.keep(place, size);
+        block.place = place;
+        block.packedSize = uint32_t(size);
+        block.stored = stored;
         block.pending = false;
         spareJobs_.push_back(std::move(pending_.front()));
         pending_.pop_front();
     }
 }
 
-bool Snapshot::takeOver(Block& block, const BlockPacker::Earlier& earlier)
+bool Snapshot::reuse(Block& block)
 {
-    Previous& before = *previous_[earlier.result];
-    if (before.taken[earlier.block])
-        return false;
-    const Block& old = before.blocks[earlier.block];
-    Q_ASSERT(old.rawSize == block.rawSize && old.hash == block.hash);
-    block.place = old.place;
-    block.packedSize = old.packedSize;
-    block.stored = old.stored;
-    before.taken[earlier.block] = true;
-    return true;
+    const std::string_view cells(open_.data(), open_.size());
+    const auto takeOver = [&](Previous& before, size_t i) {
+        const Block& old = before.blocks[i];
+        if (before.taken[i] || old.hash != block.hash || old.rawSize != block.rawSize)
+            return false;
+        const char* packed = arena_.at(old.place);
+        if (old.stored) {
+            if (std::string_view(packed, old.packedSize) != cells)
+                return false;
+        } else {
+            if (scratch_.size() < old.rawSize)
+                scratch_.resize(old.rawSize);
+            if (!CellBlock::decompress(packed, old.packedSize, scratch_.data(), old.rawSize)
+                || std::string_view(scratch_.data(), old.rawSize) != cells)
+                return false;
+        }
+        block.place = old.place;
+        block.packedSize = old.packedSize;
+        block.stored = old.stored;
+        before.taken[i] = true;
+        before.next = i + 1;
+        return true;
+    };
+    // The newest result before first: the block after the last one taken
+    // over, then any block of the same hash.
+    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before)
+        if ((*before)->next < (*before)->blocks.size() && takeOver(**before, (*before)->next))
+            return true;
+    for (auto before = previous_.rbegin(); before != previous_.rend(); ++before) {
+        Previous& p = **before;
+        if (p.byHash.empty()) {
+            p.byHash.reserve(p.blocks.size());
+            for (size_t i = 0; i < p.blocks.size(); ++i)
+                p.byHash.emplace_back(p.blocks[i].hash, i);
+            std::sort(p.byHash.begin(), p.byHash.end());
+        }
+        auto candidate = std::lower_bound(p.byHash.begin(), p.byHash.end(), std::make_pair(block.hash, size_t(0)));
+        for (; candidate != p.byHash.end() && candidate->first == block.hash; ++candidate)
+            if (takeOver(p, candidate->second))
+                return true;
+    }
+    return false;
 }
 
 void Snapshot::finish()
 {
     closeBlock(true);
     Q_ASSERT(pending_.empty());
-    // The blocks before may go now: no job refers to them any more.
-    BlockPacker::EarlierBlocks().swap(earlier_);
     std::vector<char>().swap(scratch_);
     arena_.releaseSpare();
     if (packer_)
@@ -378,9 +403,11 @@ size_t Snapshot::memoryBytes() const
         bytes += sizeof(QString) + size_t(c.capacity()) * sizeof(QChar);
     for (const Decoded& d : decoded_)
         bytes += d.bytes.capacity() + d.cells.capacity() * sizeof(CellBlock::Cell);
-    for (const auto& before : previous_)
-        bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8;
-    bytes += earlier_.capacity() * sizeof(BlockPacker::Earlier) + scratch_.capacity();
+    for (const auto& before : previous_) {
+        bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8
+            + before->byHash.capacity() * sizeof(before->byHash[0]);
+    }
+    bytes += scratch_.capacity();
     const auto jobBytes = [](const auto& job) { return sizeof(*job) + job->raw.capacity() + job->packed.capacity(); };
     for (const auto& job : pending_)
         bytes += jobBytes(job);

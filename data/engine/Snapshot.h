@@ -146,18 +146,18 @@ private:
     };
 
     void endRow();
-    // Closes the block being filled: hands it to the packer (or, for a result
-    // of one block, compresses it at once).
+    // Closes the block being filled: takes it over from a result before that
+    // held the same cells, or hands it to the packer to be compressed (for a
+    // result of one block, compresses it at once).
     void closeBlock(bool last);
-    // Places the blocks that the packer is done with, in order: in the arena,
-    // or taken over from the result before when that held the same cells.
+    // Takes over a block of a result before whose cells are block's (by hash,
+    // then byte for byte).
+    bool reuse(Block& block);
+    // Empties the block being filled for the rows that come next.
+    void startBlock();
+    // Places the blocks that the packer is done with in the arena, in order.
     // Waits for the packer until at most keep blocks are pending.
     void placePacked(size_t keep);
-    // Takes over the block before that the packer found to hold block's
-    // cells, unless another block took it over already.
-    bool takeOver(Block& block, const BlockPacker::Earlier& earlier);
-    // Lists the blocks of the results before for the packer (earlier_).
-    void listEarlierBlocks();
     // Gives the blocks of a result before that no block took over back to the arena.
     void drop(const Previous& before);
     // Once a result is in: keeps of the results before the one with the most
@@ -189,10 +189,7 @@ private:
     // last: the one just before, and an older, larger one kept.
     std::vector<std::unique_ptr<Previous>> previous_;
     size_t takenOver_ = 0;
-    // The blocks of previous_, for the packer to find blocks with the same
-    // cells in; while a result comes in, neither changes.
-    BlockPacker::EarlierBlocks earlier_;
-    std::vector<char> scratch_; // a block before, decompressed to be compared
+    std::vector<char> scratch_; // a block of a result before, decompressed to be compared
     // The blocks with the packer, in order, and jobs done with for reuse.
     std::deque<std::unique_ptr<BlockPacker::Job>> pending_;
     std::vector<std::unique_ptr<BlockPacker::Job>> spareJobs_;
