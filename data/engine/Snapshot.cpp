@@ -322,9 +322,14 @@ const Snapshot::Decoded& Snapshot::decoded(size_t block) const
         whole = CellBlock::parse(open_.data(), rowStart_, openLargeStart_, d.cells);
     } else if (blocks_[block].pending) {
         // Its cells as they went to the packer, which only reads them too.
+        // The jobs are in the order of their blocks, with gaps where blocks
+        // were taken over meanwhile.
         const Block& b = blocks_[block];
-        const BlockPacker::Job& job = *pending_[block - pending_.front()->block];
-        Q_ASSERT(job.block == block && job.raw.size() == b.rawSize);
+        const auto pending = std::lower_bound(pending_.begin(), pending_.end(), block,
+                                              [](const auto& job, size_t i) { return job->block < i; });
+        Q_ASSERT(pending != pending_.end() && (*pending)->block == block);
+        const BlockPacker::Job& job = **pending;
+        Q_ASSERT(job.raw.size() == b.rawSize);
         if (d.bytes.size() < b.rawSize)
             d.bytes.resize(b.rawSize);
         std::memcpy(d.bytes.data(), job.raw.data(), b.rawSize);

@@ -351,6 +351,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TakeOverCase{"OtherRows", [](Rows& r) { r = records(int(r.size()), 9); }, SIZE_MAX}),
     [](const ::testing::TestParamInfo<TakeOverCase>& i) { return std::string(i.param.name); });
 
+// A reload in which unchanged blocks alternate with changed ones, read while
+// its rows come in: the rows of a block still being compressed read back as
+// well as those of blocks taken over and those already compressed again.
+TEST(Snapshot, AReloadReadsBackWhileItsRowsComeIn)
+{
+    const Rows before = records(30000);
+    Rows after = before;
+    for (size_t r = 300; r < after.size(); r += 700)
+        after[r][1].bytes += " herzien";
+    Snapshot s(kColumns);
+    fill(s, before);
+    s.reset(kColumns);
+    for (int r = 0; r < int(after.size()); ++r) {
+        append(s, after[size_t(r)]);
+        for (const int back : {0, 200, 400, 800, 1200}) {
+            if (r < back)
+                break;
+            ASSERT_TRUE(holds(s, r - back, after[size_t(r - back)]));
+        }
+    }
+    s.finish();
+    expectRows(s, after);
+    EXPECT_GT(s.blocksTakenOver(), 0U);
+    EXPECT_LT(s.blocksTakenOver(), s.blockCount());
+}
+
 // A read abandoned half-way, then another: the rows of the first whole result
 // and of the abandoned one must not leak into the last.
 TEST(Snapshot, AResetWhileRowsStillComeStartsAfresh)
