@@ -118,9 +118,6 @@ protected:
 QWidget* ClientArea::install(QWidget* window, QSize clientSize)
 {
     Q_ASSERT(window->layout() == nullptr);
-    auto* client = new QWidget;
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setMinimumSize(clientSize);
     // The order in which Tab visits the controls; moving a control to
     // another parent puts it at the end of that order.
     QList<QWidget*> tabOrder;
@@ -129,6 +126,13 @@ QWidget* ClientArea::install(QWidget* window, QSize clientSize)
             tabOrder.append(w);
     }
     const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // Made inside the window, so that a control moved onto it keeps the
+    // window's font and palette: a control whose font changes rebuilds what
+    // depends on it (a drop-down list makes its list's popup then), which
+    // made showing the first window measurably slower.
+    auto* client = new QWidget(window);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setMinimumSize(clientSize);
     for (QWidget* control : controls) {
         if (control->isWindow())
             continue;

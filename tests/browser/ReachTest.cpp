@@ -13,6 +13,8 @@
 #include "toolkit/ClientArea.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -105,6 +107,20 @@ struct ShownMaximised {
     ProgramFixture program{db};
     QWidget* window = nullptr;
     QScrollArea* area = nullptr; // none when the window never became active
+};
+
+// Counts the font and palette changes that reach the widgets it watches.
+class ChangeCounter : public QObject {
+public:
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+            ++changes;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 } // namespace
@@ -229,6 +245,42 @@ private slots:
     // same: where its client area fits, nothing scrolls and every control
     // stands where it stands without the scroll area; where it does not,
     // the window is as large as the screen allows and scrolls.
+    // A control moved onto the client area keeps the window's font and
+    // palette all along: a drop-down list whose font changes builds its
+    // list's popup, which made the program's start measurably slower.
+    void controlsKeepTheWindowsFontAndPalette_data()
+    {
+        QTest::addColumn<bool>("ownFont");
+        QTest::addColumn<bool>("ownPalette");
+        QTest::newRow("the application's") << false << false;
+        QTest::newRow("a font of the window's own") << true << false;
+        QTest::newRow("a palette of the window's own") << false << true;
+    }
+    void controlsKeepTheWindowsFontAndPalette()
+    {
+        QFETCH(bool, ownFont);
+        QFETCH(bool, ownPalette);
+        QWidget window;
+        if (ownFont)
+            window.setFont(QFont(QStringLiteral("Serif"), 17));
+        if (ownPalette) {
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Base, Qt::yellow);
+            window.setPalette(palette);
+        }
+        const QList<QWidget*> controls{new QComboBox(&window), new QLineEdit(&window), new QLabel(&window)};
+        ChangeCounter counter;
+        for (QWidget* control : controls)
+            control->installEventFilter(&counter);
+        ClientArea::install(&window, QSize(300, 200));
+        QCOMPARE(counter.changes, 0);
+        for (QWidget* control : controls) {
+            QCOMPARE(control->font(), window.font());
+            QCOMPARE(control->palette().color(QPalette::Base), window.palette().color(QPalette::Base));
+            QCOMPARE(control->parentWidget(), ClientArea::scrollAreaOf(&window)->widget());
+        }
+    }
+
     void shownAtItsOwnSizeTheWindowStaysOnTheScreen_data() { windows_data(); }
     void shownAtItsOwnSizeTheWindowStaysOnTheScreen()
     {
