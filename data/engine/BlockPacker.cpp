@@ -51,6 +51,20 @@ void BlockPacker::submit(Job& job)
     submitted_.notify_one();
 }
 
+bool BlockPacker::packWaiting()
+{
+    Job* job = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        if (queue_.empty())
+            return false;
+        job = queue_.front();
+        queue_.pop_front();
+    }
+    pack(*job);
+    return true;
+}
+
 void BlockPacker::wait(const Job& job)
 {
     if (done(job))

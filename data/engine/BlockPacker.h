@@ -41,8 +41,8 @@ public:
     BlockPacker(const BlockPacker&) = delete;
     BlockPacker& operator=(const BlockPacker&) = delete;
 
-    // Has job hashed (unless it is) and compressed; jobs are done in the order
-    // submitted.
+    // Has job hashed (unless it is) and compressed. The thread takes the jobs
+    // in the order submitted; one taken back by packWaiting() is done sooner.
     void submit(Job& job);
     // Whether job is done (then its results may be read).
     static bool done(const Job& job) { return job.done.load(std::memory_order_acquire); }
@@ -51,6 +51,12 @@ public:
     // Hashes and compresses job on the calling thread, as the packer would
     // (for a job never submitted).
     static void pack(Job& job);
+    // Takes back the oldest job submitted that the thread has not started,
+    // and packs it on the calling thread; false when there is none. The
+    // snapshot calls it where it would otherwise wait for the thread: when
+    // the thread gets less processor time than the statement, the two
+    // share its work instead.
+    bool packWaiting();
 
     // Has the thread make memory for an arena's next chunk
     // (BlockArena::newChunkMemory()) once the jobs submitted are done, unless

@@ -168,6 +168,11 @@ void Snapshot::placePacked(size_t keep)
             if (pending_.size() <= keep)
                 return;
             Q_ASSERT(packer_);
+            // Packing a job the thread has not started yet beats waiting
+            // idle for the thread; only when it has them all in hand does
+            // the statement wait.
+            if (packer_->packWaiting())
+                continue;
             packer_->wait(job);
         }
         Block& block = blocks_[job.block];
