@@ -44,7 +44,10 @@ uint32_t BlockArena::newChunk(size_t bytes)
     Chunk chunk;
     if (bytes <= kChunkBytes) {
         chunk.size = kChunkBytes;
-        chunk.data = spare_ != nullptr ? std::exchange(spare_, nullptr) : newChunkMemory();
+        // Made here, a chunk's pages come as they are first written: a small
+        // result clears only the huge page it uses.
+        chunk.data = spare_ != nullptr ? std::exchange(spare_, nullptr)
+                                       : static_cast<char*>(GrowMemory::hugeBlock(kChunkBytes));
     } else {
         chunk.size = GrowMemory::usableBytes(bytes);
         chunk.data = static_cast<char*>(GrowMemory::resize(nullptr, 0, chunk.size));
