@@ -42,7 +42,14 @@ TEST(BlockPacker, JobsTakenBackFromTheThreadComeOutAsTheThreadMakesThem)
     for (unsigned i = 0; i < 40; ++i) {
         auto job = std::make_unique<BlockPacker::Job>();
         job->block = i;
-        fillWithWords(job->raw, i == 0 ? size_t(8) << 20 : 48 * 1024 + i * 977, i);
+        fillWithWords(job->raw, i == 0 ? 256 * 1024 : 48 * 1024 + i * 977, i);
+        if (i == 0) {
+            // Repeated at a distance beyond the compressor's window (64 KiB),
+            // so that compressing it takes as long as different bytes would.
+            const std::string part(job->raw.data(), job->raw.size());
+            while (job->raw.size() < (size_t(32) << 20))
+                job->raw.append(part.data(), part.size());
+        }
         jobs.push_back(std::move(job));
     }
     int takenBack = 0;
