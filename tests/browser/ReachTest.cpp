@@ -240,11 +240,6 @@ private slots:
             QCOMPARE(after, before);
     }
 
-    // Shown at its own size, not maximised (a desktop without a window
-    // manager, or the user's choice), the window lies on the screen all the
-    // same: where its client area fits, nothing scrolls and every control
-    // stands where it stands without the scroll area; where it does not,
-    // the window is as large as the screen allows and scrolls.
     // A control moved onto the client area keeps the window's font and
     // palette all along: a drop-down list whose font changes builds its
     // list's popup, which made the program's start measurably slower.
@@ -281,6 +276,11 @@ private slots:
         }
     }
 
+    // Shown at its own size, not maximised (a desktop without a window
+    // manager, or the user's choice), the window lies on the screen all the
+    // same: where its client area fits, nothing scrolls and every control
+    // stands where it stands without the scroll area; where it does not,
+    // the window is as large as the screen allows and scrolls.
     void shownAtItsOwnSizeTheWindowStaysOnTheScreen_data() { windows_data(); }
     void shownAtItsOwnSizeTheWindowStaysOnTheScreen()
     {

@@ -15,8 +15,8 @@
 
 namespace {
 
-// bytes of words drawn from a small vocabulary, as cell texts are: they
-// compress, but not to nothing.
+// Fills raw to bytes with words drawn from a small vocabulary, as cell texts
+// are: they compress, but not to nothing.
 void fillWithWords(GrowArray<char>& raw, size_t bytes, unsigned seed)
 {
     static const std::vector<std::string> words{"offerte ", "tekening ", "polis ", "müller ", "straße ",
