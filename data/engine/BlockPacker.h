@@ -18,8 +18,9 @@
 // chunk when asked to.
 //
 // The snapshot owns the jobs and hands them over one by one; while a job is
-// submitted and not yet done, the packer's thread reads its cells and writes
-// its results, and the snapshot may read its cells only.
+// submitted and not yet done, the thread that packs it (the packer's, or the
+// snapshot's after packWaiting() took it back) reads its cells and writes its
+// results, and the snapshot may otherwise read its cells only.
 class BlockPacker {
 public:
     struct Job {

@@ -156,7 +156,8 @@ private:
     // Empties the block being filled for the rows that come next.
     void startBlock();
     // Places the blocks that the packer is done with in the arena, in order.
-    // Waits for the packer until at most keep blocks are pending.
+    // Until at most keep blocks are pending, packs those the packer has not
+    // started, and waits for it only when it has them all in hand.
     void placePacked(size_t keep);
     // Gives the blocks of a result before that no block took over back to the arena.
     void drop(const Previous& before);
