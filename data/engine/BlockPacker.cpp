@@ -6,9 +6,9 @@
 #include <new>
 #include <utility>
 
-BlockPacker::BlockPacker()
+BlockPacker::BlockPacker(bool threaded)
 {
-    if (std::thread::hardware_concurrency() > 1)
+    if (threaded)
         thread_ = std::thread([this] { run(); });
 }
 

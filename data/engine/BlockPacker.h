@@ -13,9 +13,9 @@
 // Compresses a snapshot's closed blocks on a thread of its own, so that the
 // statement goes on producing rows meanwhile: on a machine with two
 // processors a load then takes about the time of stepping through the
-// statement. Where the machine has one processor, a block is compressed at
-// once, in submit(). The thread also makes the memory for the arena's next
-// chunk when asked to.
+// statement. Made without a thread (for a machine with one processor), it
+// compresses a block at once, in submit(). The thread also makes the memory
+// for the arena's next chunk when asked to.
 //
 // The snapshot owns the jobs and hands them over one by one; while a job is
 // submitted and not yet done, the thread that packs it (the packer's, or the
@@ -36,7 +36,8 @@ public:
         std::atomic<bool> done{false};
     };
 
-    BlockPacker();
+    // With a thread of its own, or packing each job in submit().
+    explicit BlockPacker(bool threaded);
     // Waits for the jobs submitted, then ends the thread.
     ~BlockPacker();
     BlockPacker(const BlockPacker&) = delete;
@@ -79,5 +80,5 @@ private:
     bool chunkWanted_ = false;   // prepareChunk() was called, and the chunk is not yet made
     bool chunkUnwanted_ = false; // discardChunk() was called meanwhile
     char* chunk_ = nullptr;      // made, not yet taken
-    std::thread thread_;         // none on a machine with one processor
+    std::thread thread_;         // none when made without
 };

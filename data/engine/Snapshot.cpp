@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 struct Snapshot::Previous {
@@ -12,9 +13,15 @@ struct Snapshot::Previous {
     size_t next = 0; // the block after the last one taken over: the likeliest to be the same as the next
 };
 
-Snapshot::Snapshot(QStringList columnNames)
+Snapshot::Packing Snapshot::machinePacking()
+{
+    return std::thread::hardware_concurrency() > 1 ? Packing::OnThread : Packing::OnCaller;
+}
+
+Snapshot::Snapshot(QStringList columnNames, Packing packing)
     : columns_(std::move(columnNames))
     , columnCount_(size_t(columns_.size()))
+    , packing_(packing)
 {
 }
 
@@ -145,7 +152,7 @@ void Snapshot::closeBlock(bool last)
         BlockPacker::pack(handed);
     } else {
         if (!packer_)
-            packer_ = std::make_unique<BlockPacker>();
+            packer_ = std::make_unique<BlockPacker>(packing_ == Packing::OnThread);
         packer_->submit(handed);
     }
     startBlock();
@@ -249,6 +256,10 @@ bool Snapshot::reuse(Block& block)
 void Snapshot::finish()
 {
     closeBlock(true);
+    // The last row may have closed a block that is still with the packer (and
+    // some before it): closeBlock() has then nothing left to close, and the
+    // blocks are placed here.
+    placePacked(0);
     Q_ASSERT(pending_.empty());
     std::vector<char>().swap(scratch_);
     arena_.releaseSpare();

@@ -34,7 +34,15 @@ public:
     // have left invalid; numbers are held as their decimal text.
     enum class Kind : uint8_t { Text, Null, Blob, Integer, Real };
 
-    explicit Snapshot(QStringList columnNames);
+    // Where closed blocks are compressed: on the packer's thread while more
+    // rows come in, or at once on the thread that appends the rows.
+    enum class Packing : uint8_t { OnThread, OnCaller };
+    // The packing for this machine: on a thread where it has more than one
+    // processor, since with one the thread would only take turns with the
+    // statement.
+    static Packing machinePacking();
+
+    explicit Snapshot(QStringList columnNames, Packing packing = machinePacking());
     ~Snapshot();
 
     // Empties the snapshot for a new result with these columns. The rows it
@@ -65,8 +73,9 @@ public:
     }
     void appendText(const char* data, size_t size) { append(Kind::Text, data, size); }
     void appendNull() { append(Kind::Null, nullptr, 0); }
-    // Once all cells are in: compresses the last rows, gives back the growth
-    // room and drops the rows of the results before (but a much larger one).
+    // Once all cells are in: compresses the last rows, places every block
+    // still with the packer, gives back the growth room and drops the rows of
+    // the results before (but a much larger one).
     void finish();
 
     Snapshot(const Snapshot&) = delete;
@@ -174,6 +183,7 @@ private:
 
     QStringList columns_;
     size_t columnCount_ = 0;
+    Packing packing_;
     uint64_t generation_ = 0;
     uint64_t rows_ = 0;
     size_t textBytes_ = 0;

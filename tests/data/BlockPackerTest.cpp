@@ -54,7 +54,7 @@ TEST(BlockPacker, JobsTakenBackFromTheThreadComeOutAsTheThreadMakesThem)
     }
     int takenBack = 0;
     {
-        BlockPacker packer;
+        BlockPacker packer(true);
         for (auto& job : jobs)
             packer.submit(*job);
         while (packer.packWaiting())

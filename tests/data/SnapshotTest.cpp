@@ -4,10 +4,13 @@
 // unchanged blocks of the one before.
 
 #include "data/engine/Snapshot.h"
+#include "copy/GeneratedRecords.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -138,6 +141,23 @@ Rows largeCells()
                             {Kind::Text, std::string(size, char('a' + n % 26))},
                             {Kind::Blob, noise(size / 2, uint64_t(n))},
                             {Kind::Text, "s"}});
+    return rows;
+}
+
+// The generated records of the benchmarks and large test databases, as a
+// table of them reads: the Id's digits, then the keywords, notes and stamp.
+Rows generated(int count)
+{
+    GeneratedRecords generator;
+    GeneratedRecords::Record record;
+    Rows rows;
+    for (int i = 0; i < count; ++i) {
+        generator.next(record);
+        rows.push_back({{Kind::Integer, digits(uint64_t(i) + 1)},
+                        {Kind::Text, record.keywords},
+                        {Kind::Text, record.notes},
+                        {Kind::Text, record.stamp}});
+    }
     return rows;
 }
 
@@ -395,6 +415,52 @@ TEST(Snapshot, AResetWhileRowsStillComeStartsAfresh)
     fill(s, third);
     expectRows(s, third);
 }
+
+// A result whose last row closes a block finishes while that block (and
+// those before it) may still be with the packer: such results, one row
+// shorter and one longer, read back exactly, fresh and as a reload of the
+// size before, with the packer's thread and without it. The sizes are found
+// as the snapshot ends its blocks: those of the first blocks, and the one
+// nearest 19,886 generated records.
+class SnapshotBlockEnds : public ::testing::TestWithParam<Snapshot::Packing> { };
+
+TEST_P(SnapshotBlockEnds, AResultEndingAroundABlockEndReadsBackExactly)
+{
+    const Rows rows = generated(20500);
+    std::vector<int> ends;
+    {
+        Snapshot probe(kColumns, GetParam());
+        for (int r = 0; r < int(rows.size()); ++r) {
+            append(probe, rows[size_t(r)]);
+            if (probe.blockCount() > ends.size())
+                ends.push_back(r + 1);
+        }
+        probe.finish();
+    }
+    ASSERT_GT(ends.size(), 40U);
+    std::vector<int> tested(ends.begin(), ends.begin() + 3);
+    tested.push_back(*std::min_element(ends.begin(), ends.end(),
+                                       [](int a, int b) { return std::abs(a - 19886) < std::abs(b - 19886); }));
+    Snapshot reloaded(kColumns, GetParam());
+    for (const int end : tested) {
+        for (const int size : {end - 1, end, end + 1}) {
+            SCOPED_TRACE(size);
+            const Rows first(rows.begin(), rows.begin() + size);
+            Snapshot fresh(kColumns, GetParam());
+            fill(fresh, first);
+            expectRows(fresh, first);
+            reloaded.reset(kColumns);
+            fill(reloaded, first);
+            expectRows(reloaded, first);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packings, SnapshotBlockEnds,
+                         ::testing::Values(Snapshot::Packing::OnThread, Snapshot::Packing::OnCaller),
+                         [](const ::testing::TestParamInfo<Snapshot::Packing>& i) {
+                             return std::string(i.param == Snapshot::Packing::OnThread ? "OnThread" : "OnCaller");
+                         });
 
 TEST(Snapshot, ColumnsComeWithTheResult)
 {
