@@ -42,8 +42,9 @@ FilterSession::Outcome FilterSession::execute(const QString& memoText)
         // The filter shows records and changes nothing: a statement that could
         // change the database is refused before anything runs, and both
         // statements run with reading access only.
-        if (connection_.engine().couldChange(lines.join(QStringLiteral("\r\n"))))
-            return {Kind::Refused, {}, Engine::readOnlyRefusal()};
+        QString refused;
+        if (connection_.engine().couldChange(lines.join(QStringLiteral("\r\n")), refused))
+            return {Kind::Refused, {}, Engine::readOnlyRefusal(refused)};
         side_.reload(countFor(lines), Engine::Access::ReadOnly);
         outcome.count = side_.fieldByName(kCountColumn);
     } catch (const EngineError& e) {

@@ -26,10 +26,13 @@ public:
     // Raises EngineError with the engine's message when the command is refused.
     virtual std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) = 0;
 
-    // Whether command is a statement that could change the database or a file
-    // (anything but a statement that reads and shows rows). False when it does
-    // not prepare at all: its error comes when it runs. Runs nothing.
-    virtual bool couldChange(const QString& command) = 0;
+    // Whether command is a statement that could change the database, a file or
+    // the connection (anything but a statement that reads and shows rows).
+    // False when it does not prepare at all: its error comes when it runs.
+    // When the engine can name what in it would act, refused receives that in
+    // the engine's words ("PRAGMA locking_mode"); else it is left empty. Runs
+    // nothing, and nothing in command acts while it is judged.
+    virtual bool couldChange(const QString& command, QString& refused) = 0;
 
     // The Id that the last INSERT on this connection gave its new record (the
     // table's own numbering); nullopt when that is not known, for instance
@@ -42,5 +45,13 @@ public:
     {
         return QStringLiteral("Only statements that read can run here. This statement could change the database "
                               "or its files, so nothing was run.");
+    }
+    // The same, naming what the engine refused (its own words, as details);
+    // without details for an empty refused.
+    static QString readOnlyRefusal(const QString& refused)
+    {
+        if (refused.isEmpty())
+            return readOnlyRefusal();
+        return readOnlyRefusal() + QStringLiteral("\n\nDetails: the engine refused %1.").arg(refused);
     }
 };

@@ -113,7 +113,7 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
     return std::make_unique<PostgresPrepared>(*this, std::move(statement));
 }
 
-bool PostgresEngine::couldChange(const QString& command)
+bool PostgresEngine::couldChange(const QString& command, QString& /*refused*/)
 {
     const QByteArray utf8 = command.toUtf8();
     if (utf8.contains('\0'))

@@ -51,8 +51,9 @@ public:
     // (the plan is made, never run). Calling a function that writes is not
     // seen here; a read-only transaction refuses it when the statement runs.
     // Connects again first when the connection was lost, raising EngineError
-    // when the server cannot be reached.
-    bool couldChange(const QString& command) override;
+    // when the server cannot be reached. The server names nothing: refused
+    // stays empty.
+    bool couldChange(const QString& command, QString& refused) override;
 
     // The last value that this connection's session took from a sequence (the
     // identity of the main table's Id, after an INSERT); nullopt when the

@@ -14,8 +14,17 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
+
+// The reading rule's state: armed while a statement with Access::ReadOnly is
+// prepared or run, and what it refused first since it was armed.
+struct ReadingRule {
+    bool armed = false;
+    QString refused;
+};
 
 namespace {
 
@@ -82,6 +91,146 @@ QString writeFailure(sqlite3* db)
                           "after which the user logs in again).")
         .arg(user, file, why, folder, group);
 }
+
+// The functions that a statement under the reading rule may call: SQLite's
+// own that only compute a value from their arguments (or read the
+// connection's counters and the library's version), and the program's LIKE.
+// Every other function is refused: load_extension, fts3_tokenizer, and any
+// that a later library adds, until it is named here.
+constexpr const char* kComputingFunctions[] = {
+    // core
+    "abs", "char", "changes", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "if", "ifnull", "iif",
+    "instr", "last_insert_rowid", "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif",
+    "octet_length", "printf", "quote", "random", "randomblob", "replace", "round", "rtrim", "sign", "soundex",
+    "sqlite_compileoption_get", "sqlite_compileoption_used", "sqlite_offset", "sqlite_source_id", "sqlite_version",
+    "substr", "substring", "total_changes", "trim", "typeof", "unhex", "unicode", "unistr", "unistr_quote", "unlikely",
+    "upper", "zeroblob",
+    // dates and times
+    "current_date", "current_time", "current_timestamp", "date", "datetime", "julianday", "strftime", "time",
+    "timediff", "unixepoch",
+    // aggregates and window functions
+    "avg", "count", "cume_dist", "dense_rank", "first_value", "group_concat", "lag", "last_value", "lead", "median",
+    "nth_value", "ntile", "percent_rank", "percentile", "percentile_cont", "percentile_disc", "rank", "row_number",
+    "string_agg", "sum", "total",
+    // mathematics
+    "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh", "degrees", "exp",
+    "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians", "sin", "sinh", "sqrt", "tan", "tanh",
+    "trunc",
+    // JSON, and its operators -> and ->>
+    "->", "->>", "json", "json_array", "json_array_length", "json_error_position", "json_extract", "json_group_array",
+    "json_group_object", "json_insert", "json_object", "json_patch", "json_pretty", "json_quote", "json_remove",
+    "json_replace", "json_set", "json_type", "json_valid", "jsonb", "jsonb_array", "jsonb_extract", "jsonb_group_array",
+    "jsonb_group_object", "jsonb_insert", "jsonb_object", "jsonb_patch", "jsonb_remove", "jsonb_replace", "jsonb_set"};
+
+bool onlyComputes(const char* function)
+{
+    return function != nullptr
+        && std::any_of(std::begin(kComputingFunctions), std::end(kComputingFunctions),
+                       [&](const char* name) { return sqlite3_stricmp(name, function) == 0; });
+}
+
+// What the reading rule refused, in SQL's words: "PRAGMA locking_mode",
+// "DELETE FROM Kampelorivandra_tab1", "the function load_extension".
+QString describeAction(int action, const char* first, const char* second)
+{
+    struct Named {
+        const char* words;
+        int action;
+        bool bySecond; // named by the second argument, not the first
+    };
+    static constexpr Named kNamed[] = {
+        {"CREATE INDEX", SQLITE_CREATE_INDEX, false},
+        {"CREATE TABLE", SQLITE_CREATE_TABLE, false},
+        {"CREATE TEMP INDEX", SQLITE_CREATE_TEMP_INDEX, false},
+        {"CREATE TEMP TABLE", SQLITE_CREATE_TEMP_TABLE, false},
+        {"CREATE TEMP TRIGGER", SQLITE_CREATE_TEMP_TRIGGER, false},
+        {"CREATE TEMP VIEW", SQLITE_CREATE_TEMP_VIEW, false},
+        {"CREATE TRIGGER", SQLITE_CREATE_TRIGGER, false},
+        {"CREATE VIEW", SQLITE_CREATE_VIEW, false},
+        {"DELETE FROM", SQLITE_DELETE, false},
+        {"DROP INDEX", SQLITE_DROP_INDEX, false},
+        {"DROP TABLE", SQLITE_DROP_TABLE, false},
+        {"DROP TEMP INDEX", SQLITE_DROP_TEMP_INDEX, false},
+        {"DROP TEMP TABLE", SQLITE_DROP_TEMP_TABLE, false},
+        {"DROP TEMP TRIGGER", SQLITE_DROP_TEMP_TRIGGER, false},
+        {"DROP TEMP VIEW", SQLITE_DROP_TEMP_VIEW, false},
+        {"DROP TRIGGER", SQLITE_DROP_TRIGGER, false},
+        {"DROP VIEW", SQLITE_DROP_VIEW, false},
+        {"INSERT INTO", SQLITE_INSERT, false},
+        {"PRAGMA", SQLITE_PRAGMA, false},
+        {"", SQLITE_TRANSACTION, false}, // BEGIN, COMMIT or ROLLBACK
+        {"UPDATE", SQLITE_UPDATE, false},
+        {"ATTACH", SQLITE_ATTACH, false},
+        {"DETACH", SQLITE_DETACH, false},
+        {"ALTER TABLE", SQLITE_ALTER_TABLE, true},
+        {"REINDEX", SQLITE_REINDEX, false},
+        {"ANALYZE", SQLITE_ANALYZE, false},
+        {"CREATE VIRTUAL TABLE", SQLITE_CREATE_VTABLE, false},
+        {"DROP VIRTUAL TABLE", SQLITE_DROP_VTABLE, false},
+        {"the function", SQLITE_FUNCTION, true},
+        {"SAVEPOINT", SQLITE_SAVEPOINT, true},
+    };
+    for (const Named& named : kNamed) {
+        if (named.action != action)
+            continue;
+        const char* name = named.bySecond ? second : first;
+        QString words = QString::fromUtf8(named.words);
+        if (name != nullptr && *name != '\0')
+            words += (words.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(name);
+        return words;
+    }
+    return QStringLiteral("an action of code %1").arg(action);
+}
+
+// SQLite's authorizer: while the rule is armed, lets through what reads and
+// refuses everything else, naming the first refusal; the program's own
+// statements, prepared while it is not armed, are let through.
+int authorize(void* context, int action, const char* first, const char* second, const char* /*database*/,
+              const char* /*trigger*/)
+{
+    auto* rule = static_cast<ReadingRule*>(context);
+    if (!rule->armed)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        if (onlyComputes(second))
+            return SQLITE_OK;
+        break;
+    default:
+        break;
+    }
+    if (rule->refused.isEmpty())
+        rule->refused = describeAction(action, first, second);
+    return SQLITE_DENY;
+}
+
+// Arms the reading rule for the statements prepared and run in its lifetime;
+// does nothing for a null rule.
+class UnderRule {
+public:
+    explicit UnderRule(ReadingRule* rule)
+        : rule_(rule)
+    {
+        if (rule_ != nullptr) {
+            rule_->armed = true;
+            rule_->refused.clear();
+        }
+    }
+    ~UnderRule()
+    {
+        if (rule_ != nullptr)
+            rule_->armed = false;
+    }
+    UnderRule(const UnderRule&) = delete;
+    UnderRule& operator=(const UnderRule&) = delete;
+
+private:
+    ReadingRule* rule_;
+};
 
 // Whether text holds nothing but blanks, line breaks, semicolons and comments.
 bool onlyTrivia(const char* p)
@@ -167,9 +316,11 @@ void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
 
 class SqlitePrepared : public PreparedStatement {
 public:
-    SqlitePrepared(sqlite3* db, SqliteStatement statement)
+    // rule: the reading rule that the statement runs under, null for none.
+    SqlitePrepared(sqlite3* db, SqliteStatement statement, ReadingRule* rule)
         : db_(db)
         , statement_(std::move(statement))
+        , rule_(rule)
     {
     }
 
@@ -178,11 +329,12 @@ public:
 
     qint64 run() override
     {
+        const UnderRule under(rule_);
         const sqlite3_int64 before = sqlite3_total_changes64(db_);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
-            throw EngineError(writeFailure(db_));
+            throw refusal().value_or(EngineError(writeFailure(db_)));
         return sqlite3_total_changes64(db_) - before;
     }
 
@@ -193,6 +345,9 @@ public:
 
     bool readSome(Snapshot& snapshot, size_t maxRows) override
     {
+        // A step prepares the statement anew when the schema changed since,
+        // again under the rule.
+        const UnderRule under(rule_);
         sqlite3_stmt* s = statement_.get();
         const int columns = sqlite3_column_count(s);
         if (!started_) {
@@ -200,7 +355,7 @@ public:
             // holds the file), the snapshot still holds what it held.
             step_ = sqlite3_step(s);
             if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
-                throw EngineError(messageOf(db_));
+                throw refusal().value_or(EngineError(messageOf(db_)));
             snapshot.reset(columnNames());
             started_ = true;
         }
@@ -210,11 +365,21 @@ public:
             step_ = sqlite3_step(s);
         }
         if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
-            throw EngineError(messageOf(db_));
+            throw refusal().value_or(EngineError(messageOf(db_)));
         return step_ == SQLITE_DONE;
     }
 
 private:
+    // The error of a step that the reading rule stopped (a statement that
+    // SQLite prepares while the step runs, as a table of a PRAGMA does, or
+    // the statement itself prepared anew); nullopt for any other failure.
+    std::optional<EngineError> refusal() const
+    {
+        if (rule_ == nullptr || rule_->refused.isEmpty())
+            return std::nullopt;
+        return EngineError(Engine::readOnlyRefusal(rule_->refused));
+    }
+
     // The result's column names, an unnamed expression column named Expr1000,
     // Expr1001, ... in order.
     QStringList columnNames() const
@@ -235,6 +400,7 @@ private:
 
     sqlite3* db_;
     SqliteStatement statement_;
+    ReadingRule* rule_;
     bool started_ = false;
     int step_ = SQLITE_OK; // what the last step gave: SQLITE_ROW for a row not yet appended
 };
@@ -242,6 +408,7 @@ private:
 } // namespace
 
 SqliteEngine::SqliteEngine(const QString& path)
+    : rule_(std::make_unique<ReadingRule>())
 {
     sqlite3* raw = nullptr;
     // READWRITE without CREATE: a missing file is an error, never a new empty database.
@@ -266,6 +433,8 @@ SqliteEngine::SqliteEngine(const QString& path)
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     if (UnicodeLike::install(db.get()) != SQLITE_OK)
         throw openError(path, messageOf(db.get()));
+    if (sqlite3_set_authorizer(db.get(), authorize, rule_.get()) != SQLITE_OK)
+        throw openError(path, messageOf(db.get()));
 
     // A file that is not a database opens without complaint; reading its schema
     // tells at once, so that the error comes where the connection is opened.
@@ -280,7 +449,9 @@ SqliteEngine::SqliteEngine(const QString& path)
     db_ = std::move(db);
 }
 
-SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error)
+SqliteEngine::~SqliteEngine() = default;
+
+SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error, QString* refused)
 {
     sqlite3* db = db_.get();
     const QByteArray utf8 = command.toUtf8();
@@ -294,10 +465,13 @@ SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error)
     const char* tail = nullptr;
     SqliteStatement stmt;
     // Leading empty statements (a lone ";") are skipped.
+    const UnderRule under(refused != nullptr ? rule_.get() : nullptr);
     while (!stmt && *sqlText) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sqlText, -1, &raw, &tail) != SQLITE_OK) {
             error = messageOf(db);
+            if (refused != nullptr)
+                *refused = rule_->refused;
             return {};
         }
         stmt.reset(raw);
@@ -319,27 +493,34 @@ SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error)
 bool SqliteEngine::onlyReads(sqlite3_stmt* statement)
 {
     // Transaction control, ATTACH and DETACH count as reading for SQLite, yet
-    // change what the connection does (ATTACH even creates files); only
-    // statements with a result to show are let through.
+    // change what the connection does (ATTACH even creates files), and a
+    // PRAGMA acts while it is prepared: the reading rule refuses them. What
+    // it has no word for (VACUUM INTO, which writes a file) shows no result:
+    // only statements with a result to show are let through.
     return sqlite3_stmt_readonly(statement) != 0 && sqlite3_column_count(statement) > 0;
 }
 
 std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command, Access access)
 {
+    const bool reading = access == Access::ReadOnly;
     QString error;
-    SqliteStatement stmt = prepareOne(command, error);
+    QString refused;
+    SqliteStatement stmt = prepareOne(command, error, reading ? &refused : nullptr);
+    if (!refused.isEmpty())
+        throw EngineError(readOnlyRefusal(refused));
     if (!stmt)
         throw EngineError(error);
-    if (access == Access::ReadOnly && !onlyReads(stmt.get()))
+    if (reading && !onlyReads(stmt.get()))
         throw EngineError(readOnlyRefusal());
-    return std::make_unique<SqlitePrepared>(db_.get(), std::move(stmt));
+    return std::make_unique<SqlitePrepared>(db_.get(), std::move(stmt), reading ? rule_.get() : nullptr);
 }
 
-bool SqliteEngine::couldChange(const QString& command)
+bool SqliteEngine::couldChange(const QString& command, QString& refused)
 {
     QString error;
-    const SqliteStatement stmt = prepareOne(command, error);
-    return stmt && !onlyReads(stmt.get());
+    refused.clear();
+    const SqliteStatement stmt = prepareOne(command, error, &refused);
+    return !refused.isEmpty() || (stmt && !onlyReads(stmt.get()));
 }
 
 std::optional<qint64> SqliteEngine::lastInsertId()

@@ -3,8 +3,20 @@
 #include "data/engine/Engine.h"
 #include "data/sqlite/SqliteHandles.h"
 
+#include <memory>
+
+// What a statement with Access::ReadOnly may do while it is prepared and run;
+// defined where the engine installs it.
+struct ReadingRule;
+
 // The embedded engine: a SQLite database file, with the LIKE that folds every
-// letter and a wait for another copy's write lock.
+// letter and a wait for another copy's write lock. A statement with
+// Access::ReadOnly (the filter's, which the user may have typed) is prepared
+// and run under a rule that lets it only read: select, read columns and call
+// functions that only compute. Anything else it holds (a PRAGMA, ATTACH, a
+// transaction, a write, load_extension, ...) is refused before it acts: some
+// of SQLite's statements act while they are prepared already. The program's
+// own statements with Access::ReadWrite are not held to the rule.
 class SqliteEngine : public Engine {
 public:
     // How long a statement waits for another connection's lock before it fails.
@@ -16,11 +28,18 @@ public:
     // format (Jet), the error names the command that copies it into one of
     // this program's.
     explicit SqliteEngine(const QString& path);
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
 
     // A statement that runs into a database this user may only read raises
-    // EngineError saying so, and what the administrator changes.
+    // EngineError saying so, and what the administrator changes. With
+    // Access::ReadOnly, a statement that holds anything but reading raises
+    // EngineError naming what was refused, before any of it acts.
     std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) override;
-    bool couldChange(const QString& command) override;
+    // Judges command by preparing it under the reading rule: refused names the
+    // first thing the rule refused, empty when the rule let it through.
+    bool couldChange(const QString& command, QString& refused) override;
     // The rowid of the last row inserted, which is the Id of a table whose Id
     // is its INTEGER PRIMARY KEY (as kampelo-makedb makes it).
     std::optional<qint64> lastInsertId() override;
@@ -31,10 +50,15 @@ public:
 
 private:
     // Prepares command, which must be exactly one statement; a null statement
-    // and the engine's message when it does not prepare.
-    SqliteStatement prepareOne(const QString& command, QString& error);
+    // and the engine's message when it does not prepare. With a refused text,
+    // it is prepared under the reading rule, and a statement that the rule
+    // refuses does not prepare: refused then names what the rule refused.
+    SqliteStatement prepareOne(const QString& command, QString& error, QString* refused);
     // A statement that reads and shows rows, which is all that read-only access lets run.
     static bool onlyReads(sqlite3_stmt* statement);
 
+    // Declared before the connection, which is closed first: SQLite calls the
+    // rule until then.
+    std::unique_ptr<ReadingRule> rule_;
     SqliteDb db_;
 };

@@ -6,8 +6,10 @@
 #include "data/Query.h"
 #include "data/engine/BusyIndicator.h"
 #include "data/engine/EngineError.h"
+#include "data/sqlite/SqliteEngine.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
+#include "statements/SearchStatement.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TestServer.h"
@@ -29,7 +31,8 @@ namespace {
 // SQLite or libpq.
 class OtherCopy {
 public:
-    explicit OtherCopy(const TempDatabase& db)
+    // waitMs: how long a statement of the file's waits for a lock held elsewhere.
+    explicit OtherCopy(const TempDatabase& db, int waitMs = 0)
         : server_(db.kind() == TempDatabase::Kind::Server)
     {
         if (server_) {
@@ -41,7 +44,7 @@ public:
         file_.reset(raw);
         if (rc != SQLITE_OK)
             throw std::runtime_error("cannot open the database file");
-        sqlite3_busy_timeout(file_.get(), 0); // no waiting: a lock held elsewhere fails at once
+        sqlite3_busy_timeout(file_.get(), waitMs); // by default no waiting: a lock held elsewhere fails at once
     }
 
     // Begins a transaction that holds the whole table at once, without waiting
@@ -416,6 +419,8 @@ struct AccessCase {
     bool couldChange;
     // The engine whose SQL it is; nullopt for both.
     std::optional<TempDatabase::Kind> only = std::nullopt;
+    // What the file's engine names as refused (the server names nothing).
+    const char* refused = "";
 };
 
 class ReadOnlyAccess : public Engine, public ::testing::WithParamInterface<AccessCase> { };
@@ -429,7 +434,10 @@ TEST_P(ReadOnlyAccess, RefusesWhatCouldChangeTheDatabaseBeforeItRuns)
         GTEST_SKIP() << "SQL of the other engine";
     db.insert({QStringLiteral("kept"), {}, {}});
     const QString statement = QString::fromUtf8(c.statement);
-    EXPECT_EQ(con.engine().couldChange(statement), c.couldChange);
+    const QString refused = TempDatabase::byKind(QString::fromUtf8(c.refused), QString());
+    QString named;
+    EXPECT_EQ(con.engine().couldChange(statement, named), c.couldChange);
+    EXPECT_EQ(named, refused);
     const QString error = [&] {
         try {
             query.reload({statement}, ::Engine::Access::ReadOnly);
@@ -438,7 +446,7 @@ TEST_P(ReadOnlyAccess, RefusesWhatCouldChangeTheDatabaseBeforeItRuns)
         }
         return QString();
     }();
-    EXPECT_EQ(error, c.couldChange ? ::Engine::readOnlyRefusal() : QString());
+    EXPECT_EQ(error, c.couldChange ? ::Engine::readOnlyRefusal(refused) : QString());
     EXPECT_TRUE(query.readOnly());
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")),
               (std::vector<QStringList>{{"kept"}}));
@@ -456,24 +464,158 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         AccessCase{"Union", "SELECT Id FROM Kampelorivandra_tab1 UNION SELECT 5", false},
         AccessCase{"With", "WITH x AS (SELECT 1 AS n) SELECT * FROM x", false},
-        AccessCase{"PragmaThatReads", "PRAGMA table_info(Kampelorivandra_tab1)", false, TempDatabase::Kind::File},
+        // A PRAGMA may act while it is prepared, also one that shows rows.
+        AccessCase{"PragmaThatReads", "PRAGMA table_info(Kampelorivandra_tab1)", true, TempDatabase::Kind::File,
+                   "PRAGMA table_info"},
         AccessCase{"Show", "SHOW search_path", false, TempDatabase::Kind::Server},
         AccessCase{"SetConfigReturnsARow", "SELECT set_config('search_path', 'public', false)", false,
                    TempDatabase::Kind::Server},
-        AccessCase{"Delete", "DELETE FROM Kampelorivandra_tab1", true},
+        AccessCase{"Delete", "DELETE FROM Kampelorivandra_tab1", true, std::nullopt,
+                   "DELETE FROM Kampelorivandra_tab1"},
         AccessCase{"InsertReturning", "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id",
-                   true},
+                   true, std::nullopt, "INSERT INTO Kampelorivandra_tab1"},
         AccessCase{"DeleteInWith", "WITH d AS (DELETE FROM Kampelorivandra_tab1 RETURNING Id) SELECT * FROM d", true,
                    TempDatabase::Kind::Server},
         AccessCase{"SelectForUpdate", "SELECT * FROM Kampelorivandra_tab1 FOR UPDATE", true,
                    TempDatabase::Kind::Server},
-        AccessCase{"DropTable", "DROP TABLE Kampelorivandra_tab1", true},
+        AccessCase{"DropTable", "DROP TABLE Kampelorivandra_tab1", true, std::nullopt, "DELETE FROM sqlite_master"},
         AccessCase{"VacuumInto", "VACUUM INTO 'copy.mdb'", true, TempDatabase::Kind::File},
-        AccessCase{"Attach", "ATTACH DATABASE 'other.mdb' AS other", true, TempDatabase::Kind::File},
-        AccessCase{"Begin", "BEGIN IMMEDIATE", true, TempDatabase::Kind::File},
+        AccessCase{"Attach", "ATTACH DATABASE 'other.mdb' AS other", true, TempDatabase::Kind::File,
+                   "ATTACH other.mdb"},
+        AccessCase{"Detach", "DETACH DATABASE main", true, TempDatabase::Kind::File, "DETACH main"},
+        AccessCase{"Begin", "BEGIN IMMEDIATE", true, TempDatabase::Kind::File, "BEGIN"},
+        AccessCase{"Savepoint", "SAVEPOINT s", true, TempDatabase::Kind::File, "SAVEPOINT s"},
+        AccessCase{"LoadExtension", "SELECT load_extension('libother.so')", true, TempDatabase::Kind::File,
+                   "the function load_extension"},
+        AccessCase{"FunctionsThatCompute",
+                   "SELECT upper(Steekweoorden) AS u, count(*) AS n, json_array(1) AS j, datetime('now') AS d, "
+                   "Steekweoorden LIKE '%e%' AS l FROM Kampelorivandra_tab1",
+                   false, TempDatabase::Kind::File},
         AccessCase{"BeginOnServer", "BEGIN", true, TempDatabase::Kind::Server},
         AccessCase{"CopyOut", "COPY Kampelorivandra_tab1 TO STDOUT", true, TempDatabase::Kind::Server},
-        AccessCase{"PragmaThatWrites", "PRAGMA user_version = 5", true, TempDatabase::Kind::File}),
+        AccessCase{"PragmaThatWrites", "PRAGMA user_version = 5", true, TempDatabase::Kind::File,
+                   "PRAGMA user_version"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TypedCase {
+    const char* name;
+    const char* statement;
+    const char* refused; // what the engine names as refused
+};
+
+// The settings of the engine's own connection that a PRAGMA could change, and
+// those of its file, one "name=value" each; read as the program's own
+// statements are, not under the rule for typed statements.
+QStringList connectionSettings(sqlite3* handle)
+{
+    static const char* const kPragmas[] = {"locking_mode",
+                                           "synchronous",
+                                           "busy_timeout",
+                                           "writable_schema",
+                                           "trusted_schema",
+                                           "query_only",
+                                           "foreign_keys",
+                                           "defer_foreign_keys",
+                                           "recursive_triggers",
+                                           "ignore_check_constraints",
+                                           "reverse_unordered_selects",
+                                           "journal_mode",
+                                           "cache_size",
+                                           "temp_store",
+                                           "secure_delete",
+                                           "automatic_index",
+                                           "cell_size_check",
+                                           "legacy_alter_table",
+                                           "mmap_size",
+                                           "cache_spill",
+                                           "fullfsync",
+                                           "checkpoint_fullfsync",
+                                           "journal_size_limit",
+                                           "max_page_count",
+                                           "user_version",
+                                           "application_id",
+                                           "auto_vacuum"};
+    QStringList settings;
+    for (const char* pragma : kPragmas) {
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray sql = QByteArray("PRAGMA ") + pragma;
+        EXPECT_EQ(sqlite3_prepare_v2(handle, sql.constData(), -1, &raw, nullptr), SQLITE_OK) << pragma;
+        const SqliteStatement statement(raw);
+        QString value;
+        if (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)));
+        settings << QString::fromLatin1(pragma) + u'=' + value;
+    }
+    return settings;
+}
+
+class TypedStatement : public Engine, public ::testing::WithParamInterface<TypedCase> { };
+
+// A statement typed into the filter that holds anything but reading is refused
+// before any of it acts: afterwards the connection's settings read back as
+// before, the search still folds letters, and another copy can write within
+// its normal wait.
+TEST_P(TypedStatement, IsRefusedBeforeItActsAndLeavesTheConnectionAsItWas)
+{
+    const TypedCase& c = GetParam();
+    if (db.kind() != TempDatabase::Kind::File)
+        GTEST_SKIP() << "SQL of the file's engine";
+    db.insert({QStringLiteral("OAK"), {}, {}});
+    auto* file = dynamic_cast<SqliteEngine*>(&con.engine());
+    ASSERT_NE(file, nullptr);
+    const QStringList settingsBefore = connectionSettings(file->handle());
+
+    const QString statement = QString::fromUtf8(c.statement);
+    const QString refused = QString::fromUtf8(c.refused);
+    QString named;
+    EXPECT_TRUE(con.engine().couldChange(statement, named));
+    EXPECT_EQ(named, refused);
+    const QString error = [&] {
+        try {
+            query.reload({statement}, ::Engine::Access::ReadOnly);
+        } catch (const EngineError& e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    EXPECT_EQ(error, ::Engine::readOnlyRefusal(refused));
+
+    query.reload({SearchStatement::forText(QStringLiteral("oak"))});
+    EXPECT_EQ(query.recordCount(), 1) << "the search no longer folds letters";
+    OtherCopy other(db, SqliteEngine::kBusyTimeoutMs);
+    EXPECT_EQ(other.run("UPDATE Kampelorivandra_tab1 SET Aantek = 'by another copy'"), QString());
+    EXPECT_EQ(connectionSettings(file->handle()), settingsBefore);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Aantek FROM Kampelorivandra_tab1")),
+              (std::vector<QStringList>{{"OAK", "by another copy"}}));
+    EXPECT_EQ(QDir(db.folder()).entryList(QDir::Files), QStringList{QStringLiteral("Kampelorivandra.mdb")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, TypedStatement,
+    ::testing::Values(
+        TypedCase{"LockingMode", "PRAGMA locking_mode=EXCLUSIVE", "PRAGMA locking_mode"},
+        TypedCase{"Synchronous", "PRAGMA synchronous=OFF", "PRAGMA synchronous"},
+        TypedCase{"BusyTimeout", "PRAGMA busy_timeout=0", "PRAGMA busy_timeout"},
+        TypedCase{"CaseSensitiveLike", "PRAGMA case_sensitive_like=1", "PRAGMA case_sensitive_like"},
+        TypedCase{"WritableSchema", "PRAGMA writable_schema=ON", "PRAGMA writable_schema"},
+        TypedCase{"TrustedSchema", "PRAGMA trusted_schema=OFF", "PRAGMA trusted_schema"},
+        TypedCase{"IgnoreCheckConstraints", "PRAGMA ignore_check_constraints=ON", "PRAGMA ignore_check_constraints"},
+        TypedCase{"QueryOnly", "PRAGMA query_only=ON", "PRAGMA query_only"},
+        TypedCase{"OfASchemaInOtherLetters", "pragma Main.LOCKING_MODE = exclusive", "PRAGMA LOCKING_MODE"},
+        TypedCase{"ExplainPragma", "EXPLAIN PRAGMA locking_mode=EXCLUSIVE", "PRAGMA locking_mode"},
+        TypedCase{"ExplainQueryPlanPragma", "EXPLAIN QUERY PLAN PRAGMA case_sensitive_like=1",
+                  "PRAGMA case_sensitive_like"},
+        // Refused as two statements, but the first one was prepared.
+        TypedCase{"PragmaBeforeASelect", "PRAGMA locking_mode=EXCLUSIVE;\nSELECT * FROM Kampelorivandra_tab1",
+                  "PRAGMA locking_mode"},
+        // A table of a PRAGMA, as every virtual table, asks at its first use in
+        // a statement for a change of the schema table, and is refused there.
+        TypedCase{"PragmaTableInAWith",
+                  "WITH p AS (SELECT name FROM pragma_table_info('Kampelorivandra_tab1')) SELECT * FROM p",
+                  "UPDATE sqlite_master"},
+        TypedCase{"AttachInMemory", "ATTACH ':memory:' AS m", "ATTACH :memory:"},
+        TypedCase{"BeginExclusive", "BEGIN EXCLUSIVE", "BEGIN"},
+        TypedCase{"ExplainBegin", "EXPLAIN BEGIN EXCLUSIVE", "BEGIN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Engine, ANulCharacterInAStatementIsRefusedAndNothingIsWritten)

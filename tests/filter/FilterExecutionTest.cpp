@@ -303,7 +303,9 @@ private slots:
 
         program.modal.push([&](QDialog* dialog) {
             filter()->MemoSql->setPlainText(memo);
-            program.boxes.expect(MessageBoxes::Kind::Error, Engine::readOnlyRefusal());
+            program.boxes.expect(MessageBoxes::Kind::Error,
+                                 Engine::readOnlyRefusal(TempDatabase::byKind(
+                                     QStringLiteral("DELETE FROM Kampelorivandra_tab1"), QString())));
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
             QCOMPARE(filter()->MemoSql->toPlainText(), memo);

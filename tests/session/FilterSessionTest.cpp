@@ -356,6 +356,21 @@ TEST_F(FilterRun, StatementsThatCouldWriteAreRefusedBeforeAnythingRuns)
          "WITH x AS (SELECT 1) DELETE FROM Kampelorivandra_tab1 WHERE Id IN (SELECT * FROM x)"},
         {"insert returning rows", "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('x') RETURNING Id"},
     };
+    if (TempDatabase::kindUnderTest() == TempDatabase::Kind::File) {
+        // A PRAGMA acts while it is prepared, also one that shows a row or
+        // stands before another statement: refused, naming it, before it acts.
+        const auto pragma = [](const char* name) {
+            return Engine::readOnlyRefusal(QStringLiteral("PRAGMA ") + QString::fromLatin1(name));
+        };
+        cases.push_back({"pragma that locks other copies out", "PRAGMA locking_mode=EXCLUSIVE", Kind::Refused,
+                         pragma("locking_mode")});
+        cases.push_back({"pragma that shows a row", "PRAGMA busy_timeout=0", Kind::Refused, pragma("busy_timeout")});
+        cases.push_back({"pragma before a select", "PRAGMA case_sensitive_like=1;\nSELECT * FROM Kampelorivandra_tab1",
+                         Kind::Refused, pragma("case_sensitive_like")});
+        cases.push_back({"explained pragma", "EXPLAIN PRAGMA synchronous=OFF", Kind::Refused, pragma("synchronous")});
+        cases.push_back({"function that loads code", "SELECT load_extension('libother.so')", Kind::Refused,
+                         Engine::readOnlyRefusal(QStringLiteral("the function load_extension"))});
+    }
     if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server) {
         cases.push_back({"select that locks rows", "SELECT * FROM Kampelorivandra_tab1 FOR UPDATE"});
         cases.push_back({"with clause that deletes and shows",
@@ -394,7 +409,9 @@ TEST_F(FilterRun, TheGridQueryKeepsOnlyReadingWhenItsStatementRunsAgain)
         grid->execute();
         ADD_FAILURE() << "the delete ran";
     } catch (const EngineError& e) {
-        EXPECT_EQ(e.message(), Engine::readOnlyRefusal());
+        EXPECT_EQ(e.message(),
+                  Engine::readOnlyRefusal(
+                      TempDatabase::byKind(QStringLiteral("DELETE FROM Kampelorivandra_tab1"), QString())));
     }
     expectRecordsUnchanged();
 }
