@@ -3,8 +3,17 @@
 #include "data/LinkFilePermissions.h"
 #include "data/Query.h"
 #include "data/ServerLink.h"
+#include "data/UserMessages.h"
+#include "data/engine/EngineError.h"
 #include "data/postgres/PostgresEngine.h"
 #include "data/sqlite/SqliteEngine.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static_assert(Connection::busyTimeoutMs() == SqliteEngine::kBusyTimeoutMs);
 static_assert(Connection::busyTimeoutMs() == PostgresEngine::kLockTimeoutMs);
@@ -31,8 +40,71 @@ QString Connection::dataSourceOf(const QString& connectionString)
     if (start < 0)
         return {};
     const qsizetype from = start + key.size();
+    if (from < connectionString.size() && connectionString[from] == u'"') {
+        QString value;
+        for (qsizetype i = from + 1; i < connectionString.size(); ++i) {
+            if (connectionString[i] != u'"') {
+                value += connectionString[i];
+            } else if (i + 1 < connectionString.size() && connectionString[i + 1] == u'"') {
+                value += u'"';
+                ++i;
+            } else {
+                break;
+            }
+        }
+        return value;
+    }
     const qsizetype end = connectionString.indexOf(u';', from);
     return connectionString.mid(from, end < 0 ? -1 : end - from);
+}
+
+QString Connection::quotedValue(const QString& value)
+{
+    if (!value.contains(u';') && !value.startsWith(u'"'))
+        return value;
+    QString doubled = value;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
+}
+
+std::optional<Connection::FileIdentity> Connection::identityAt(const QString& path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+std::optional<Connection::FileIdentity> Connection::checkedFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status { };
+    if (::stat(name.constData(), &status) != 0) {
+        if (errno == ELOOP)
+            throw EngineError(EngineError::Kind::LinkLoop, UserMessages::linkLoop(path));
+        if (errno == EACCES)
+            throw EngineError(EngineError::Kind::NotReadable, UserMessages::notReadable(path));
+        return std::nullopt; // nothing there: the engine's open says so
+    }
+    // Only a file is opened: reading a named pipe waits until someone writes
+    // into it, and a folder, a device or a socket holds no database.
+    const auto refusal = [&path](const char* what) {
+        return EngineError(EngineError::Kind::NotAFile, UserMessages::notAFile(path, QString::fromLatin1(what)));
+    };
+    if (S_ISDIR(status.st_mode))
+        throw refusal("a folder");
+    if (S_ISFIFO(status.st_mode))
+        throw refusal("a named pipe (FIFO)");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        throw refusal("a device");
+    if (S_ISSOCK(status.st_mode))
+        throw refusal("a socket");
+    if (!S_ISREG(status.st_mode))
+        throw refusal("something other than a file");
+    // As the user the program runs as, with the capabilities it has.
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
+        throw EngineError(EngineError::Kind::NotReadable, UserMessages::notReadable(path));
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
 }
 
 void Connection::closeEngine() noexcept
@@ -43,6 +115,8 @@ void Connection::closeEngine() noexcept
     // a read in steps ends with its statement.
     emit aboutToDisconnect();
     loadingQuery_ = nullptr;
+    file_ = nullptr;
+    fileIdentity_.reset();
     engine_.reset();
 }
 
@@ -55,6 +129,7 @@ void Connection::setConnected(bool connect)
         return;
     }
     const QString path = dataSource();
+    const std::optional<FileIdentity> identity = checkedFile(path);
     auto file = std::make_unique<SqliteEngine>(path);
     if (const std::optional<QString> link = ServerLink::connectionStringIn(*file, path)) {
         // A link file: the server it names is the database; nothing else in the
@@ -65,7 +140,20 @@ void Connection::setConnected(bool connect)
         engine_ = std::make_unique<PostgresEngine>(*link, path);
         return;
     }
+    file_ = file.get();
+    fileIdentity_ = identity;
     engine_ = std::move(file);
+}
+
+bool Connection::reopenIfReplaced()
+{
+    if (file_ == nullptr)
+        return false;
+    if (!file_->fileMoved() && identityAt(dataSource()) == fileIdentity_)
+        return false;
+    closeEngine();
+    setConnected(true);
+    return true;
 }
 
 void Connection::ensureConnected()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The one connection to the database. Its connection string names the file
 // after "Data Source="; connecting opens that file, which must exist already
@@ -14,8 +15,10 @@
 // link file naming a database server (ServerLink), which is then used instead.
 // Other copies of the program may have the same database open: a writer that
 // finds it locked waits up to busyTimeoutMs() for the lock instead of failing
-// at once.
+// at once. Another file may be put in the open file's place (a restore renames
+// a copy over it); reopenIfReplaced() notices that and opens the file there now.
 class Query;
+class SqliteEngine;
 
 class Connection : public QObject {
     Q_OBJECT
@@ -30,14 +33,24 @@ public:
     void setConnectionString(const QString& connectionString);
     QString connectionString() const { return connectionString_; }
 
-    // The file path after "Data Source=" up to the next ';' (empty if absent).
+    // The file path after "Data Source=": up to the next ';', or, where it
+    // starts with a double quote, up to the next lone double quote, a doubled
+    // one standing for itself (as quotedValue() writes it). Empty if absent.
     static QString dataSourceOf(const QString& connectionString);
+    // value as a connection string's value, which dataSourceOf() reads back
+    // whole: as it is, unless it holds a ';' or starts with a double quote;
+    // then between double quotes, each one inside doubled.
+    static QString quotedValue(const QString& value);
     QString dataSource() const { return dataSourceOf(connectionString_); }
 
-    // Opens (true) or closes (false) the database. Opening a missing or
-    // unreadable file raises EngineError with the engine's message and the path,
-    // as does a link file that is unfit or whose server cannot be reached or
-    // refuses the sign-in; the connection then stays closed.
+    // Opens (true) or closes (false) the database. A name that is no file (a
+    // folder, a named pipe, a device, a socket), symbolic links that lead in a
+    // circle and a file or folder this user may not read are refused before
+    // anything is opened, with EngineError of that kind naming the path (links
+    // to a file are followed). Opening a missing or damaged file raises
+    // EngineError with the engine's message and the path, as does a link file
+    // that is unfit or whose server cannot be reached or refuses the sign-in;
+    // the connection then stays closed.
     void setConnected(bool connected);
     bool connected() const { return engine_ != nullptr; }
 
@@ -47,6 +60,15 @@ public:
 
     // Opens the connection when it is closed; raises as setConnected(true).
     void ensureConnected();
+
+    // Whether another file now stands at the open database file's path (the
+    // engine finds its file moved or removed, or the path leads to a file of
+    // another identity); if so, closes the old file and opens the one there
+    // now, raising as setConnected(true) when it cannot, and returns true.
+    // False, with nothing done, when the connection is closed or leads to a
+    // server. Called before every write, search and filter, so that none of
+    // them goes to a file that nobody will see again.
+    bool reopenIfReplaced();
 
     // The open database's engine; opens the connection first when it is
     // closed, raising as setConnected(true). A query still reading its result
@@ -68,8 +90,23 @@ private:
     // Tells the holders of prepared statements, then closes the engine.
     void closeEngine() noexcept;
 
+    // Which file a path leads to: its device and inode.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    // The identity of the file that path leads to, after refusing (raising
+    // EngineError) what is no file or may not be read; nullopt when there is
+    // nothing there, which the engine's open then reports.
+    static std::optional<FileIdentity> checkedFile(const QString& path);
+    // The identity of what path leads to now; nullopt when nothing is there.
+    static std::optional<FileIdentity> identityAt(const QString& path);
+
     QString connectionString_;
     std::unique_ptr<Engine> engine_;
+    SqliteEngine* file_ = nullptr;             // engine_ when it is a database file
+    std::optional<FileIdentity> fileIdentity_; // the open file's, as its path led to it when opened
     QPointer<Query> loadingQuery_;
     bool keepConnection_ = false;
 };

@@ -37,8 +37,10 @@ QString TKampelorivandraDatF1::connectionStringFor(const QString& exePath)
 {
     const qsizetype slash = exePath.lastIndexOf(u'/');
     const QString folder = exePath.left(slash + 1);
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + folder
-        + QStringLiteral("Kampelorivandra.mdb;Persist Security Info=False");
+    // The path is used whole: a folder whose name holds a ';' is quoted.
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
+        + Connection::quotedValue(folder + QStringLiteral("Kampelorivandra.mdb"))
+        + QStringLiteral(";Persist Security Info=False");
 }
 
 void TKampelorivandraDatF1::DataModuleCreate()

@@ -1,6 +1,7 @@
 #include "data/Query.h"
 
 #include "data/Connection.h"
+#include "data/UserMessages.h"
 #include "data/engine/BusyIndicator.h"
 #include "data/engine/EngineError.h"
 #include "data/engine/PreparedStatement.h"
@@ -59,7 +60,7 @@ void Query::execute()
         }
         rowsAffected_ = statement->run();
     } catch (const EngineError& e) {
-        fail(e.message());
+        fail(e);
     }
 }
 
@@ -127,7 +128,7 @@ void Query::open()
             scheduleStep();
         }
     } catch (const EngineError& e) {
-        fail(e.message());
+        fail(e);
     }
 }
 
@@ -193,9 +194,9 @@ QString Query::abandon(const QString& message)
     return keepRowsAfterFailure(message);
 }
 
-void Query::fail(const QString& message)
+void Query::fail(const EngineError& error)
 {
-    throw EngineError(keepRowsAfterFailure(message));
+    throw EngineError(error.kind(), keepRowsAfterFailure(UserMessages::of(error, connection_.dataSource())));
 }
 
 QString Query::keepRowsAfterFailure(const QString& message)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Connection;
+class EngineError;
 class PreparedStatement;
 
 // A statement on the connection, held as a list of lines that are handed to the
@@ -25,6 +26,9 @@ class Query : public QObject {
 public:
     explicit Query(Connection& connection, QObject* parent = nullptr);
     ~Query() override;
+
+    // The connection the query's statements run on.
+    Connection& connection() const { return connection_; }
 
     // Statement text.
     void clearSql();
@@ -126,9 +130,10 @@ signals:
 
 private:
     [[noreturn]] void raise(const QString& message) const;
-    // Raises EngineError with message after a statement failed, keeping the
+    // Raises error again after a statement failed, of its kind, with the
+    // user's sentence where the engine gave only its own words, keeping the
     // last rows on show where the query keeps them.
-    [[noreturn]] void fail(const QString& message);
+    [[noreturn]] void fail(const EngineError& error);
     // Keeps the last rows on show after a failure where the query keeps them;
     // returns message with what the user then sees.
     QString keepRowsAfterFailure(const QString& message);

@@ -1,7 +1,13 @@
 #include "data/engine/EngineError.h"
 
 EngineError::EngineError(const QString& message)
+    : EngineError(Kind::Other, message)
+{
+}
+
+EngineError::EngineError(Kind kind, const QString& message)
     : std::runtime_error(message.toStdString())
+    , kind_(kind)
 {
 }
 

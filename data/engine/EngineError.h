@@ -4,12 +4,31 @@
 #include <stdexcept>
 
 // An error raised by the engine layer: a refused statement, a file that cannot be
-// opened, a field that the open result lacks. Carries the engine's own message;
-// the window layer shows it, nothing in the engine layer catches it.
+// opened, a field that the open result lacks. Carries the message and the kind
+// of failure; the window layer shows it, nothing in the engine layer catches it.
+// The engines raise DiskFull and Replaced, which a statement meets as it runs,
+// with their own words only: the query that ran it puts the user's sentence,
+// which names the database file, before them (UserMessages). Every other
+// error's message is what the user reads.
 class EngineError : public std::runtime_error {
 public:
+    enum class Kind {
+        Other,       // the message says it all
+        NotAFile,    // the database's name is a folder, a pipe, a device or a socket
+        LinkLoop,    // the symbolic links on the way to the file lead round in a circle
+        NotReadable, // this user may not read the file, or search a folder on the way to it
+        DiskFull,    // the disk (or the largest size the file may grow to) has no room for the change
+        Replaced,    // another file was put in the open file's place
+    };
+
     explicit EngineError(const QString& message);
+    EngineError(Kind kind, const QString& message);
 
     // The message as the user sees it.
     QString message() const;
+    // The kind of failure; raises nothing.
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_ = Kind::Other;
 };

@@ -1,15 +1,48 @@
 #include "data/engine/FileKind.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A descriptor opened for reading, closed when it goes.
+class ReadDescriptor {
+public:
+    explicit ReadDescriptor(const std::string& path)
+        // Without waiting: opening a named pipe would wait for a writer.
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))
+    {
+    }
+    ~ReadDescriptor()
+    {
+        // Closing what was only read loses nothing, whatever close() says.
+        if (fd_ >= 0 && ::close(fd_) != 0)
+            return;
+    }
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
 };
+
+// Reads up to size bytes from the start of fd; the count read.
+size_t readHeader(int fd, unsigned char* into, size_t size)
+{
+    size_t n = 0;
+    while (n < size) {
+        const ssize_t got = ::read(fd, into + n, size - n);
+        if (got <= 0)
+            break;
+        n += size_t(got);
+    }
+    return n;
+}
 
 // The header key of a Jet file without page encryption: the value at 0x3e is this
 // constant exactly; any other value is the seed of the page encryption.
@@ -20,12 +53,16 @@ constexpr std::uint32_t kPlainKey = 0x4ebc8afbu;
 FileKind FileKind::of(const std::string& path)
 {
     FileKind result;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f)
+    const ReadDescriptor f(path);
+    struct stat status { };
+    if (f.fd() < 0 || ::fstat(f.fd(), &status) != 0)
+        return result;
+    result.kind_ = Kind::Unknown;
+    // Only a file has a header: a pipe, a device or a folder is of no kind.
+    if (!S_ISREG(status.st_mode))
         return result;
     unsigned char h[0x80] = {};
-    const size_t n = std::fread(h, 1, sizeof h, f.get());
-    result.kind_ = Kind::Unknown;
+    const size_t n = readHeader(f.fd(), h, sizeof h);
     if (n >= 16 && std::memcmp(h, "SQLite format 3\0", 16) == 0) {
         result.kind_ = Kind::Sqlite;
         return result;

@@ -7,8 +7,10 @@ class FileKind {
 public:
     enum class Kind { Missing, Unknown, Sqlite, Jet3, Jet4, Ace };
 
-    // Reads the header of the file at path. Raises nothing: a file that cannot be
-    // read is Missing, one that is too short or of another format Unknown.
+    // Reads the header of the file at path, without waiting. Raises nothing: a
+    // file that cannot be read is Missing; one that is too short or of another
+    // format, and anything that is no file (a named pipe, a device, a folder),
+    // Unknown.
     static FileKind of(const std::string& path);
 
     // The kind found; raises nothing.

@@ -232,6 +232,18 @@ private:
     ReadingRule* rule_;
 };
 
+// What a failed write raises: the kinds that the data layer words for the
+// user with the engine's own words as details, else writeFailure()'s message.
+EngineError writeError(sqlite3* db)
+{
+    const int code = sqlite3_extended_errcode(db);
+    if ((code & 0xff) == SQLITE_FULL)
+        return EngineError(EngineError::Kind::DiskFull, messageOf(db));
+    if (code == SQLITE_READONLY_DBMOVED)
+        return EngineError(EngineError::Kind::Replaced, messageOf(db));
+    return EngineError(writeFailure(db));
+}
+
 // Whether text holds nothing but blanks, line breaks, semicolons and comments.
 bool onlyTrivia(const char* p)
 {
@@ -334,7 +346,7 @@ public:
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
-            throw refusal().value_or(EngineError(writeFailure(db_)));
+            throw refusal().value_or(writeError(db_));
         return sqlite3_total_changes64(db_) - before;
     }
 
@@ -535,4 +547,11 @@ bool SqliteEngine::hasTable(const QString& name)
     return sqlite3_table_column_metadata(db_.get(), nullptr, utf8.constData(), nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr)
         == SQLITE_OK;
+}
+
+bool SqliteEngine::fileMoved()
+{
+    int moved = 0;
+    // Should the engine not tell, the caller's look at the path still does.
+    return sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }

@@ -33,9 +33,12 @@ public:
     SqliteEngine& operator=(const SqliteEngine&) = delete;
 
     // A statement that runs into a database this user may only read raises
-    // EngineError saying so, and what the administrator changes. With
-    // Access::ReadOnly, a statement that holds anything but reading raises
-    // EngineError naming what was refused, before any of it acts.
+    // EngineError saying so, and what the administrator changes; one that
+    // finds no room on the disk raises EngineError of the kind DiskFull, one
+    // that finds its file replaced or removed the kind Replaced, both with
+    // the engine's words only. With Access::ReadOnly, a statement that holds
+    // anything but reading raises EngineError naming what was refused, before
+    // any of it acts.
     std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) override;
     // Judges command by preparing it under the reading rule: refused names the
     // first thing the rule refused, empty when the rule let it through.
@@ -46,6 +49,9 @@ public:
 
     // Whether the database holds a table of that name.
     bool hasTable(const QString& name);
+    // Whether the engine finds the open file moved or removed from its path,
+    // so that its path now leads elsewhere or nowhere. Raises nothing.
+    bool fileMoved();
     sqlite3* handle() const { return db_.get(); }
 
 private:

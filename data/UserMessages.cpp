@@ -1,0 +1,66 @@
+#include "data/UserMessages.h"
+
+namespace {
+
+QString withDetails(const QString& sentence, const QString& details)
+{
+    return details.isEmpty() ? sentence : sentence + QStringLiteral("\n\nDetails: ") + details;
+}
+
+} // namespace
+
+QString UserMessages::notAFile(const QString& path, const QString& what)
+{
+    return QStringLiteral("\"%1\" is %2, not a database file, so the program did not open it. Put the database "
+                          "file under this name (kampelo-makedb makes one), or a link file that names the database "
+                          "server, and start the program again.")
+        .arg(path, what);
+}
+
+QString UserMessages::linkLoop(const QString& path)
+{
+    return QStringLiteral("\"%1\" is a symbolic link that leads round in a circle of links, never to a file, so the "
+                          "program did not open the database. Make the link point at the database file (ln -sfn "
+                          "FILE \"%1\"), or put the database file itself in its place, and start the program again.")
+        .arg(path);
+}
+
+QString UserMessages::notReadable(const QString& path)
+{
+    const QString group = QStringLiteral(KAMPELO_GROUP);
+    return QStringLiteral("You may not read \"%1\" (the file, or a folder on the way to it, is closed to you), so "
+                          "the program did not open the database. The administrator lets the program's users read "
+                          "it: a link file belongs to root with mode 644 (sudo chmod 644 \"%1\"); a database file "
+                          "belongs to the group %2 with mode 664, in a folder of that group with mode 2775, and every "
+                          "user of the program is in the group (sudo adduser USER %2).")
+        .arg(path, group);
+}
+
+QString UserMessages::of(const EngineError& error, const QString& path)
+{
+    switch (error.kind()) {
+    case EngineError::Kind::DiskFull:
+        return withDetails(QStringLiteral("The disk that holds the database \"%1\" is full, so the change was not "
+                                          "written and the database is as it was. Make room on that disk (remove "
+                                          "or move files that are not needed), then do it again: what you typed is "
+                                          "still there.")
+                               .arg(path),
+                           error.message());
+    case EngineError::Kind::Replaced:
+        return withDetails(QStringLiteral("The database file \"%1\" was replaced by another file while the program "
+                                          "worked on it, so nothing was written. Do it again: the program then "
+                                          "opens the file that is there now.")
+                               .arg(path),
+                           error.message());
+    default:
+        return error.message();
+    }
+}
+
+QString UserMessages::replaced(const QString& path)
+{
+    return QStringLiteral("The database file \"%1\" was replaced by another file since the program opened it (a "
+                          "restore, or a copy put in its place). The program has opened the file that is there now "
+                          "and shows its records; what you do from now on reads and changes that file.")
+        .arg(path);
+}

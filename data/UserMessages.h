@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/engine/EngineError.h"
+
+#include <QString>
+
+// What the user reads when the database file is not what it seems: each
+// sentence says what happened and what to do next, in plain words; the
+// engine's own words follow only as details. The data layer and the sessions
+// take their sentences from here, so that each is written once.
+class UserMessages {
+public:
+    // The database's name (path) names something other than a file: what, in
+    // words ("a folder", "a named pipe", ...).
+    static QString notAFile(const QString& path, const QString& what);
+    // The symbolic links at path lead round in a circle.
+    static QString linkLoop(const QString& path);
+    // This user may not read the file at path, or search a folder on the way to it.
+    static QString notReadable(const QString& path);
+    // The user's sentence for an error that an engine raised with its own words
+    // only (EngineError::Kind DiskFull or Replaced) on the database at path,
+    // those words as details; the error's message as it is for any other kind.
+    static QString of(const EngineError& error, const QString& path);
+    // The database file at path was replaced since it was opened: the
+    // program has opened the file there now, shows its records and works on it.
+    static QString replaced(const QString& path);
+};
