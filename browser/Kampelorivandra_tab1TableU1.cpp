@@ -2,6 +2,7 @@
 
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "session/RecordSession.h"
@@ -12,6 +13,7 @@
 #include "toolkit/DBGrid.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
+#include "toolkit/MessageBoxes.h"
 #include "toolkit/ModalShow.h"
 #include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
@@ -134,6 +136,10 @@ void TKampelorivandra_tab1TableF1::FormCreate(QObject*)
 void TKampelorivandra_tab1TableF1::SpdBtnZoekClick(QObject*)
 {
     EdtAantFilt->clear();
+    // A search never reads a file that another has replaced: the one there now is opened first.
+    Connection& connection = *KampelorivandraDatF1->Con1;
+    if (connection.reopenIfReplaced())
+        MessageBoxes::showMessage(UserMessages::replaced(connection.dataSource()));
     KampelorivandraDatF1->Qry1->reload({SearchStatement::forText(EdtZoek->text())});
 }
 

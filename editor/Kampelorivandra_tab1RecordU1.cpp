@@ -414,6 +414,8 @@ void TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick(QObject*)
 void TKampelorivandra_tab1RecordF1::finishWrite(const RecordSession::Result& result, const QString& changedMessage,
                                                 bool deleting)
 {
+    if (!result.notice.isEmpty())
+        MessageBoxes::showMessage(result.notice);
     switch (result.outcome) {
     case RecordSession::Outcome::InputError:
         MessageBoxes::showMessage(kInvoerfouten);

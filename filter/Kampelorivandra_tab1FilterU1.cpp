@@ -319,6 +319,8 @@ void TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick(QObject*)
 {
     // The raw text keeps what the user typed, non-breaking blanks included.
     const FilterSession::Outcome outcome = session_.execute(MemoSql->document()->toRawText());
+    if (!outcome.notice.isEmpty())
+        MessageBoxes::showMessage(outcome.notice);
     if (outcome.counted())
         host_.showMatchCount(outcome.count);
     if (outcome.kind != FilterSession::Outcome::Kind::Shown) {

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
 
 namespace {
@@ -39,16 +40,18 @@ FilterSession::Outcome FilterSession::execute(const QString& memoText)
     const QStringList lines = FilterStatements::memoLines(memoText);
     Outcome outcome;
     try {
+        if (connection_.reopenIfReplaced())
+            outcome.notice = UserMessages::replaced(connection_.dataSource());
         // The filter shows records and changes nothing: a statement that could
         // change the database is refused before anything runs, and both
         // statements run with reading access only.
         QString refused;
         if (connection_.engine().couldChange(lines.join(QStringLiteral("\r\n")), refused))
-            return {Kind::Refused, {}, Engine::readOnlyRefusal(refused)};
+            return {Kind::Refused, {}, Engine::readOnlyRefusal(refused), outcome.notice};
         side_.reload(countFor(lines), Engine::Access::ReadOnly);
         outcome.count = side_.fieldByName(kCountColumn);
     } catch (const EngineError& e) {
-        return {Kind::CountFailed, {}, e.message()};
+        return {Kind::CountFailed, {}, e.message(), outcome.notice};
     }
     try {
         grid_.reload(lines, Engine::Access::ReadOnly);

@@ -28,6 +28,10 @@ public:
         Kind kind = Kind::Shown;
         QString count;   // the number of matches, decimal digits; empty when not counted
         QString message; // what the user is told when the run did not show the matches
+        // What the user is told besides: that another file had taken the
+        // database file's place, and the run read the file there now; empty
+        // when nothing happened besides.
+        QString notice;
         bool counted() const { return kind == Kind::Shown || kind == Kind::GridFailed; }
         bool operator==(const Outcome&) const = default;
     };

@@ -1,6 +1,8 @@
 #include "session/RecordSession.h"
 
+#include "data/Connection.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "statements/FullTable.h"
 #include "statements/Quoting.h"
 #include "statements/RecordStatements.h"
@@ -143,12 +145,15 @@ RecordSession::Result RecordSession::insert(const Texts& controls, const QString
     capture(controls, stamp);
     if (validate() == kFout)
         return Result(Outcome::InputError);
+    const QString notice = reopenIfReplaced();
     grid_.executeStatement({RecordStatements::insertStatement(fields_)});
     Landing landing;
     if (const std::optional<qint64> id = grid_.lastInsertId())
         landing.id = StoredValue{Snapshot::Kind::Integer, QByteArray::number(*id)};
     landing_ = landing;
-    return Result(Outcome::Written);
+    Result result(Outcome::Written);
+    result.notice = notice;
+    return result;
 }
 
 RecordSession::Result RecordSession::update(const Texts& controls, const QString& stamp)
@@ -158,20 +163,35 @@ RecordSession::Result RecordSession::update(const Texts& controls, const QString
         return Result(Outcome::InputError);
     if (!recordChosen())
         return Result(Outcome::NoRecordChosen);
+    const QString notice = reopenIfReplaced();
     if (gone_)
         return Result(Outcome::RecordGone);
     // The old values are read once: a note's bytes may run to megabytes.
     const RecordValues read = readValues();
-    return writeGuarded(RecordStatements::updateStatement(writtenValues(controls, read), read), false);
+    Result result = writeGuarded(RecordStatements::updateStatement(writtenValues(controls, read), read), false);
+    result.notice = notice;
+    return result;
 }
 
 RecordSession::Result RecordSession::remove()
 {
     if (!recordChosen())
         return Result(Outcome::NoRecordChosen);
+    const QString notice = reopenIfReplaced();
     if (gone_)
         return Result(Outcome::RecordGone);
-    return writeGuarded(RecordStatements::deleteStatement(readValues()), true);
+    Result result = writeGuarded(RecordStatements::deleteStatement(readValues()), true);
+    result.notice = notice;
+    return result;
+}
+
+QString RecordSession::reopenIfReplaced()
+{
+    Connection& connection = grid_.connection();
+    if (!connection.reopenIfReplaced())
+        return {};
+    gone_ = false;
+    return UserMessages::replaced(connection.dataSource());
 }
 
 RecordSession::Result RecordSession::writeGuarded(const QString& statement, bool remove)

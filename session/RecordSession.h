@@ -25,6 +25,10 @@ class Query;
 // then knowingly write over the other user's change, guarded against the
 // values just read. A record that another user deleted stays deleted: update
 // and delete then write nothing, insert stores the typed values anew.
+//
+// Before each write the session looks whether another file has taken the
+// database file's place (Connection::reopenIfReplaced()); the write then goes
+// to the file there now, guarded as ever, and the result's notice says so.
 class RecordSession {
 public:
     // What a write came to.
@@ -48,6 +52,11 @@ public:
         Outcome outcome;
         bool deleted = false;
         std::vector<int> changedRows;
+        // What the user is told besides the outcome: that another file had
+        // taken the database file's place, so that the write went to the file
+        // there now (and was checked against the record as it holds it); empty
+        // when nothing happened besides.
+        QString notice;
         bool operator==(const Result&) const = default;
     };
 
@@ -116,7 +125,8 @@ public:
     QString verdict() const { return verdict_; }
 
     // Capture and validate, then insert the new values. InputError writes nothing.
-    // Raises EngineError when the engine refuses the statement.
+    // Raises EngineError when the engine refuses the statement, or when the
+    // file that took the database file's place cannot be opened.
     Result insert(const Texts& controls, const QString& stamp);
     // Capture and validate, then update the chosen record while it still holds
     // the old values. Raises EngineError when the engine refuses the statement.
@@ -145,6 +155,10 @@ private:
 
     // Runs a guarded update or delete on the grid query.
     Result writeGuarded(const QString& statement, bool remove);
+    // Opens the file that took the database file's place, if another did:
+    // the record found gone in the old file may be there. The notice for the
+    // user; empty when the file is the one open.
+    QString reopenIfReplaced();
     // After a guarded write that changed nothing: reads the record as stored
     // now into the old values and tells what differs, or that it is gone.
     Result takeStoredRecord();

@@ -207,7 +207,7 @@ TEST_F(FilterRun, CountsTheMatchesAndShowsThemInTheGrid)
         begin();
         QStringList memo;
         const FilterSession::Outcome outcome = execute(c.run, memo);
-        EXPECT_EQ(outcome, (FilterSession::Outcome{Kind::Shown, c.count, {}}))
+        EXPECT_EQ(outcome, (FilterSession::Outcome{Kind::Shown, c.count, {}, {}}))
             << kindName(outcome.kind) << ": " << outcome.message.toStdString();
         EXPECT_EQ(gridRows(), c.rows);
         EXPECT_EQ(grid->sqlLines(), memo);
@@ -230,7 +230,7 @@ TEST_F(FilterRun, TheComposedLinesRunAgainAreStillCountedByTheirConditions)
     EXPECT_EQ(execute(run, memo).count, QStringLiteral("2"));
     db.insert({QStringLiteral("oak again"), {}, {}});
     const FilterSession::Outcome again = session->execute(memo.join(u'\n'));
-    EXPECT_EQ(again, (FilterSession::Outcome{Kind::Shown, QStringLiteral("3"), {}}));
+    EXPECT_EQ(again, (FilterSession::Outcome{Kind::Shown, QStringLiteral("3"), {}, {}}));
     EXPECT_EQ(side->sqlLines(), (QStringList{kCount, "WHERE (", "Steekweoorden like '%oak%'", ")", ";"}));
     EXPECT_EQ(gridRows(), (QStringList{"6|oak again", "3|BORDERS of oak", "1|oak table"}));
 
