@@ -1,8 +1,10 @@
 // What the program says where a user meets something other than the usual:
 // an old database file at start-up, a database this user may only read, a
-// double-click on a line whose document is not there. Each message says what
-// happened and what to do next.
+// database file replaced while the program runs, a double-click on a line
+// whose document is not there. Each message says what happened and what to do
+// next.
 
+#include "data/UserMessages.h"
 #include "tests/editor/EditorDriving.h"
 #include "tests/support/FileModesBind.h"
 
@@ -10,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace EditorDriving;
@@ -49,9 +53,10 @@ private slots:
     void messages_data()
     {
         // <dir> stands for the program's folder, <user> for the user running it.
-        QTest::addColumn<QString>("database"); // "records", or an old file: "jet3", "jet4", "ace", "jet4 elsewhere"
-        QTest::addColumn<QString>("modes");    // "", "file read-only" or "folder read-only"
-        QTest::addColumn<QString>("action");   // "start", "update", or "open" the notes' second line
+        // "records", an old file ("jet3", "jet4", "ace", "jet4 elsewhere"), or "named pipe"
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("modes");  // "", "file read-only" or "folder read-only"
+        QTest::addColumn<QString>("action"); // "start", "update", or "open" the notes' second line
         QTest::addColumn<QString>("notes");
         QTest::addColumn<int>("kind"); // MessageBoxes::Kind
         QTest::addColumn<QString>("message");
@@ -80,6 +85,14 @@ private slots:
             << ""
             << "start"
             << "" << error << old.arg("<dir>/old/Records.mdb", "<dir>/old/Records-copy.mdb", "Records.mdb");
+        QTest::newRow("named pipe at start-up")
+            << "named pipe"
+            << ""
+            << "start"
+            << "" << error
+            << "\"<dir>/Kampelorivandra.mdb\" is a named pipe (FIFO), not a database file, so the program did not "
+               "open it. Put the database file under this name (kampelo-makedb makes one), or a link file that names "
+               "the database server, and start the program again.";
 
         const QString readOnly = QStringLiteral(
             "This user (<user>) may only read the database \"<dir>/Kampelorivandra.mdb\", not change it: %1. "
@@ -135,6 +148,8 @@ private slots:
         notes = placed(notes);
         if (database == QLatin1String("records")) {
             db.insert({QStringLiteral("oak"), QStringLiteral("first line\r\n") + notes, QStringLiteral("s")});
+        } else if (database == QLatin1String("named pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(db.filePath()).constData(), 0644), 0);
         } else if (database == QLatin1String("jet4 elsewhere")) {
             QVERIFY(QDir(dir).mkdir(QStringLiteral("old")));
             QVERIFY(write(dir + QStringLiteral("/old/Records.mdb"), oldFormatHeader(1)));
@@ -179,6 +194,46 @@ private slots:
         QVERIFY(QFile::setPermissions(modesOf, before));
         if (action == QLatin1String("update"))
             QCOMPARE(db.records(), QStringList{"1|oak|first line\r\n|s"});
+    }
+
+    // Another database file renamed over the open one, as a restore does: the
+    // next search or write says so, and goes to the file there now.
+    void replacedFileIsSaid_data()
+    {
+        QTest::addColumn<QString>("action"); // "search" or "update"
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("search") << "search" << QStringList{"1|oak", "2|restored"};
+        QTest::newRow("update") << "update" << QStringList{"1|elm", "2|restored"};
+    }
+    void replacedFileIsSaid()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, rows);
+        TempDatabase db(TempDatabase::Kind::File, true);
+        db.insert({QStringLiteral("oak"), QStringLiteral("first"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        {
+            TempDatabase restored(TempDatabase::Kind::File, true);
+            restored.insert({QStringLiteral("oak"), QStringLiteral("first"), QStringLiteral("s")});
+            restored.insert({QStringLiteral("restored"), {}, {}});
+            const QString staged = db.folder() + QStringLiteral("/staged.mdb");
+            QVERIFY(QFile::copy(restored.filePath(), staged));
+            QCOMPARE(std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(db.filePath()).constData()),
+                     0);
+        }
+        program.boxes.expect(MessageBoxes::Kind::Message, UserMessages::replaced(db.filePath()));
+        if (action == QLatin1String("search")) {
+            press(browser()->SpdBtnZoek);
+        } else {
+            openMutate(program, 0, [](Editor* e) {
+                e->EdtSteekweoorden->setText(QStringLiteral("elm"));
+                press(e->SpdBtnWijzigen);
+                QVERIFY(!e->isVisible()); // written: the editor closed
+            });
+        }
+        EDITOR_VERIFY_SCRIPT(program);
+        QCOMPARE(gridRows(), rows);
     }
 };
 
