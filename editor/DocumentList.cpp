@@ -1,6 +1,7 @@
 #include "editor/DocumentList.h"
 
 #include "session/RecordSession.h"
+#include "toolkit/MessageBoxes.h"
 #include "toolkit/ShellOpen.h"
 
 #include <QComboBox>
@@ -136,6 +137,8 @@ void DocumentList::load(QComboBox& list)
 
 void DocumentList::mergeAndOpen(RecordSession& session, const QString& entry)
 {
-    session.copyToMergeTable();
+    const QString notice = session.copyToMergeTable();
+    if (!notice.isEmpty())
+        MessageBoxes::showMessage(notice);
     ShellOpen::open(ShellOpen::desktopWindow(), QString(), entry, QString(), QString(), ShellOpen::kShowNormal);
 }

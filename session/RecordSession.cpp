@@ -253,12 +253,14 @@ void RecordSession::showWholeTable()
     });
 }
 
-void RecordSession::copyToMergeTable()
+QString RecordSession::copyToMergeTable()
 {
+    QString notice = reopenIfReplaced();
     side_.executeStatement({RecordStatements::mergeDeleteStatement()});
     std::vector<StoredValue> values;
     const int n = fields_.fieldCount();
     for (int i = 1; i <= n; ++i)
         values.push_back(oldStored(i));
     side_.executeStatement({RecordStatements::mergeInsertStatement(values)});
+    return notice;
 }

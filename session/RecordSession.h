@@ -142,8 +142,10 @@ public:
     // when the grid reads its rows in steps and it comes in a later one.
     void showWholeTable();
     // Empties the merge table and fills it with the old values, on the side
-    // query. Raises EngineError when the engine refuses a statement.
-    void copyToMergeTable();
+    // query, in the file that took the database file's place if another did.
+    // Returns the notice that says so; empty when the file is the one open.
+    // Raises EngineError when the engine refuses a statement.
+    QString copyToMergeTable();
 
 private:
     // Where the grid goes after a write: the record of Id id, or the first

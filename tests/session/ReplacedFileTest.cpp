@@ -27,8 +27,8 @@ using Texts = RecordSession::Texts;
 
 const QString kStamp = QStringLiteral("20300303_030303");
 
-// The records of the file at path as "Id|Steekweoorden|Aantek", read afresh.
-QStringList recordsAt(const QString& path)
+// The records of table in the file at path as "Id|Steekweoorden|Aantek", read afresh.
+QStringList recordsAt(const QString& path, const QString& table = QStringLiteral("Kampelorivandra_tab1"))
 {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -36,10 +36,9 @@ QStringList recordsAt(const QString& path)
     if (rc != SQLITE_OK)
         return {QStringLiteral("<cannot open>")};
     sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(file.get(),
-                           "SELECT Id || '|' || Steekweoorden || '|' || Aantek FROM Kampelorivandra_tab1 ORDER BY Id",
-                           -1, &prepared, nullptr)
-        != SQLITE_OK)
+    const QByteArray sql
+        = QStringLiteral("SELECT Id || '|' || Steekweoorden || '|' || Aantek FROM %1 ORDER BY Id").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(file.get(), sql.constData(), -1, &prepared, nullptr) != SQLITE_OK)
         return {QStringLiteral("<cannot read>")};
     const SqliteStatement statement(prepared);
     QStringList out;
@@ -193,6 +192,17 @@ TEST_F(ReplacedFile, AWriteToARemovedFileFails)
     EXPECT_THROW(session.update(typed, kStamp), EngineError);
     EXPECT_FALSE(QFile::exists(db.filePath()));
     EXPECT_EQ(recordsAt(oldFile()), (QStringList{"1|oak|first", "2|pine|second"}));
+}
+
+// The merge table that the document list fills is that of the file there now.
+TEST_F(ReplacedFile, TheMergeGoesToTheFileThereNow)
+{
+    typedOn(1, QStringLiteral("pine"));
+    replaceWith({{QStringLiteral("restored"), QString()}});
+    EXPECT_EQ(session.copyToMergeTable(), notice());
+    EXPECT_EQ(recordsAt(db.filePath(), QStringLiteral("Kampelorivandra_tab1_1")), QStringList{"2|pine|second"});
+    EXPECT_EQ(recordsAt(oldFile(), QStringLiteral("Kampelorivandra_tab1_1")), QStringList());
+    EXPECT_EQ(session.copyToMergeTable(), QString());
 }
 
 TEST_F(ReplacedFile, AFilterReadsTheFileThereNow)
