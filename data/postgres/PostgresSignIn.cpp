@@ -28,6 +28,17 @@ namespace {
 // a search over many records then scans the table in parallel. Statements are
 // not compiled (jit): that costs more than it saves on the program's.
 //
+// Every other setting that a role or a database may set and that changes what
+// a statement returns is held to one value, so that the same search or filter
+// finds the same records for every user: a comparison with NULL by = stays
+// unknown; a search through the trigram indexes returns every match, not a
+// sample; NULL in an array's text and \' in an E'' string read as always;
+// names are quoted only where they need it; row security applies, so that a
+// statement it would change fails instead of reading past it; and the time
+// zone abbreviations, XML's, the text search configuration (the plain one,
+// which no language's stemming changes), the formats of money, numbers and
+// dates, and the trigram operators' similarity limits are the defaults.
+//
 // The last columns check the database: whether the schema kampelo is there,
 // who owns the program's tables, and the first thing that a role other than
 // that owner, the bootstrap superuser (oid 10, who owns what extensions make)
@@ -64,6 +75,22 @@ SELECT pg_catalog.set_config('search_path', 'kampelo, pg_catalog, public, pg_tem
        pg_catalog.set_config('geqo', 'on', false),
        pg_catalog.set_config('jit', 'off', false),
        pg_catalog.set_config('parallel_tuple_cost', '0.01', false),
+       pg_catalog.set_config('transform_null_equals', 'off', false),
+       pg_catalog.set_config('gin_fuzzy_search_limit', '0', false),
+       pg_catalog.set_config('array_nulls', 'on', false),
+       pg_catalog.set_config('backslash_quote', 'safe_encoding', false),
+       pg_catalog.set_config('quote_all_identifiers', 'off', false),
+       pg_catalog.set_config('row_security', 'on', false),
+       pg_catalog.set_config('timezone_abbreviations', 'Default', false),
+       pg_catalog.set_config('xmlbinary', 'base64', false),
+       pg_catalog.set_config('xmloption', 'content', false),
+       pg_catalog.set_config('default_text_search_config', 'pg_catalog.simple', false),
+       pg_catalog.set_config('lc_monetary', 'C', false),
+       pg_catalog.set_config('lc_numeric', 'C', false),
+       pg_catalog.set_config('lc_time', 'C', false),
+       pg_catalog.set_config('pg_trgm.similarity_threshold', '0.3', false),
+       pg_catalog.set_config('pg_trgm.word_similarity_threshold', '0.6', false),
+       pg_catalog.set_config('pg_trgm.strict_word_similarity_threshold', '0.5', false),
        x.kampelo IS NOT NULL,
        pg_catalog.pg_get_userbyid(x.owner),
        (SELECT p.problem FROM (
@@ -95,7 +122,7 @@ FROM x
 )sql";
 
 // Columns of kSettings' result.
-constexpr int kSchemaColumn = 13, kTablesOwnerColumn = 14, kProblemColumn = 15;
+constexpr int kSchemaColumn = 29, kTablesOwnerColumn = 30, kProblemColumn = 31;
 
 // A connection attempt: the connection (failed or made), and whether a
 // server answered at all before it failed.

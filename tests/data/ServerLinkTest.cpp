@@ -326,6 +326,9 @@ TEST(LinkTo, TheDatabasesOwnSettingsCannotWeakenWhatTheProgramPins)
         {"search_path", "public", "kampelo, pg_catalog, public, pg_temp"},
         {"extra_float_digits", "-15", "1"},
         {"standard_conforming_strings", "off", "on"},
+        {"lc_monetary", "'C.utf8'", "C"},
+        {"lc_numeric", "'C.utf8'", "C"},
+        {"lc_time", "'C.utf8'", "C"},
     };
     {
         const PgConnection admin = TestServer::connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
@@ -347,6 +350,93 @@ TEST(LinkTo, TheDatabasesOwnSettingsCannotWeakenWhatTheProgramPins)
     query.executeStatement({QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('written')")});
     EXPECT_EQ(query.rowsAffected(), 1);
 }
+
+struct PinnedCase {
+    const char* setting;
+    const char* value; // what the role or the database sets
+    bool onRole;       // set on the program's role in the database, else on the database
+    // A read whose one value v the setting would change, and that value with
+    // the program's settings (a boolean true reads as 1).
+    const char* statement;
+    const char* expected;
+    const char* setup = nullptr; // run by the tables' owner first, when given
+};
+
+void PrintTo(const PinnedCase& c, std::ostream* os)
+{
+    *os << c.setting << " = " << c.value;
+}
+
+class Pinned : public ::testing::TestWithParam<PinnedCase> { };
+
+// What a role or a database sets does not change what a statement returns:
+// the same search and filter find the same records for every user.
+TEST_P(Pinned, ARoleOrDatabaseSettingDoesNotChangeWhatAStatementReturns)
+{
+    const PinnedCase& c = GetParam();
+    LinkFixture fixture;
+    {
+        const PgConnection owner = TestServer::connect(fixture.database);
+        TestServer::exec(owner.get(),
+                         QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) "
+                                        "SELECT CASE WHEN n <= 50 THEN 'offerte ' ELSE 'brief ' END || n "
+                                        "FROM generate_series(1, 3000) n; "
+                                        "ANALYZE Kampelorivandra_tab1; "
+                                        // into the index itself, as a vacuum moves them
+                                        "SELECT gin_clean_pending_list("
+                                        "'kampelorivandra_tab1_steekweoorden_trgm'::regclass)"));
+        if (c.setup != nullptr)
+            TestServer::exec(owner.get(), QString::fromUtf8(c.setup));
+        const PgConnection admin = TestServer::connect(QStringLiteral("postgres"), QStringLiteral("postgres"));
+        // The search is answered from the trigram indexes, as on a large table.
+        TestServer::exec(admin.get(),
+                         QStringLiteral("ALTER DATABASE %1 SET enable_seqscan = off").arg(fixture.database));
+        const QString where = c.onRole
+            ? QStringLiteral("ROLE %1 IN DATABASE %2").arg(QString::fromLatin1(TestServer::kUser), fixture.database)
+            : QStringLiteral("DATABASE %1").arg(fixture.database);
+        TestServer::exec(admin.get(),
+                         QStringLiteral("ALTER %1 SET %2 = %3")
+                             .arg(where, QString::fromUtf8(c.setting), QString::fromUtf8(c.value)));
+    }
+    TestServer::writeLinkFile(fixture.linkPath(),
+                              {fixture.expand(QStringLiteral("{server} dbname={db} user=kampelo"))});
+    TKampelorivandraDatF1 module(fixture.exePath());
+    ASSERT_NO_THROW(module.DataModuleCreate());
+    Query& query = *module.Qry1;
+    ASSERT_NO_THROW(query.reload({QString::fromUtf8(c.statement)}));
+    EXPECT_EQ(query.fieldByName(QStringLiteral("v")), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Pinned,
+    ::testing::Values(
+        PinnedCase{"transform_null_equals", "on", true, "SELECT (1 = NULL) IS NULL AS v", "1"},
+        PinnedCase{"gin_fuzzy_search_limit", "1", false,
+                   "SELECT count(*) AS v FROM Kampelorivandra_tab1 WHERE Steekweoorden LIKE '%offerte%'", "50"},
+        PinnedCase{"array_nulls", "off", true, "SELECT ('{NULL}'::text[])[1] IS NULL AS v", "1"},
+        PinnedCase{"backslash_quote", "off", false, "SELECT E'it\\'s' AS v", "it's"},
+        PinnedCase{"quote_all_identifiers", "on", true, "SELECT quote_ident('abc') AS v", "abc"},
+        PinnedCase{"row_security", "off", false, "SELECT count(*) AS v FROM Kampelorivandra_tab1", "3001",
+                   "ALTER TABLE Kampelorivandra_tab1 ENABLE ROW LEVEL SECURITY; "
+                   "ALTER TABLE Kampelorivandra_tab1 FORCE ROW LEVEL SECURITY; "
+                   "CREATE POLICY everyone ON Kampelorivandra_tab1 USING (true)"},
+        PinnedCase{"timezone_abbreviations", "'Australia'", true,
+                   "SELECT '2026-12-18 12:00 EST'::timestamptz = '2026-12-18 17:00 UTC'::timestamptz AS v", "1"},
+        PinnedCase{"xmlbinary", "hex", false, "SELECT xmlelement(name b, '\\x01ff'::bytea)::text AS v", "<b>Af8=</b>"},
+        PinnedCase{"xmloption", "document", true, "SELECT 'a<b/>'::xml::text AS v", "a<b/>"},
+        PinnedCase{"default_text_search_config", "'pg_catalog.english'", false,
+                   "SELECT to_tsvector('offertes')::text AS v", "'offertes':1"},
+        PinnedCase{"pg_trgm.similarity_threshold", "0.99", true, "SELECT 'offerte' % 'offertes' AS v", "1"},
+        PinnedCase{"pg_trgm.word_similarity_threshold", "0.99", false, "SELECT 'offerte' <% 'een offertes' AS v", "1"},
+        PinnedCase{"pg_trgm.strict_word_similarity_threshold", "0.99", true, "SELECT 'offerte' <<% 'een offertes' AS v",
+                   "1"}),
+    [](const auto& info) {
+        std::string name = info.param.setting;
+        for (char& ch : name)
+            if (ch == '.')
+                ch = '_';
+        return name;
+    });
 
 TEST(LinkTo, WhatTheLinkLeavesOutIsNotTakenFromTheEnvironment)
 {
