@@ -15,6 +15,7 @@
 #include "tests/support/FileModesBind.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,36 +180,57 @@ TEST(DatabaseFile, LinksInACircleAreSaidToBeOne)
     EXPECT_FALSE(error->message().contains(QStringLiteral("unable to open database file"))) << error->what();
 }
 
-// What this user may not read, the file or the folder on the way, is said to
-// be closed to them, and what the administrator does about it.
-TEST(DatabaseFile, AFileOrFolderThisUserMayNotReadIsSaidToBeOne)
+// What this user may not read, the database file, the link file to a server
+// or a folder on the way, is said to be closed to them, and what the
+// administrator does about it.
+enum class Closed { DatabaseFile, LinkFile, Folder };
+
+class NotReadable : public ::testing::TestWithParam<Closed> { };
+
+TEST_P(NotReadable, IsSaidToBeClosedToTheUser)
 {
-    for (const bool folderClosed : {false, true}) {
-        TempDatabase db(TempDatabase::Kind::File, true);
-        const QString closed = folderClosed ? db.folder() : db.filePath();
-        const QFileDevice::Permissions before = QFile::permissions(closed);
-        ASSERT_TRUE(QFile::setPermissions(
-            closed, folderClosed ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::WriteOwner));
-        std::optional<EngineError> error;
-        bool bound = true;
-        {
-            const FileModesBind bind;
-            bound = !QFile(db.filePath()).open(QIODevice::ReadOnly);
-            TKampelorivandraDatF1 module(db.exePath());
-            error = openError(db, module);
-        }
-        ASSERT_TRUE(QFile::setPermissions(closed, before));
-        if (!bound)
-            GTEST_SKIP() << "file modes do not bind this process";
-        ASSERT_TRUE(error.has_value()) << "folder closed: " << folderClosed;
-        EXPECT_EQ(error->kind(), Kind::NotReadable) << error->what();
-        EXPECT_TRUE(error->message().startsWith(
-            QStringLiteral("You may not read \"%1\" (the file, or a folder on the way to it, is closed to you)")
-                .arg(db.filePath())))
-            << error->what();
-        EXPECT_TRUE(error->message().contains(QStringLiteral("sudo chmod 644"))) << error->what();
+    TempDatabase db(TempDatabase::Kind::File, GetParam() != Closed::LinkFile);
+    if (GetParam() == Closed::LinkFile)
+        TestServer::writeLinkFile(db.filePath(), {QStringLiteral("host=db.example dbname=kampelo")});
+    const QString closed = GetParam() == Closed::Folder ? db.folder() : db.filePath();
+    const QFileDevice::Permissions before = QFile::permissions(closed);
+    ASSERT_TRUE(QFile::setPermissions(closed,
+                                      GetParam() == Closed::Folder ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                   : QFileDevice::WriteOwner));
+    std::optional<EngineError> error;
+    bool bound = true;
+    {
+        const FileModesBind bind;
+        bound = !QFile(db.filePath()).open(QIODevice::ReadOnly);
+        TKampelorivandraDatF1 module(db.exePath());
+        error = openError(db, module);
+        EXPECT_FALSE(module.Con1->connected());
     }
+    ASSERT_TRUE(QFile::setPermissions(closed, before));
+    if (!bound)
+        GTEST_SKIP() << "file modes do not bind this process";
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), Kind::NotReadable) << error->what();
+    EXPECT_TRUE(error->message().startsWith(
+        QStringLiteral("You may not read \"%1\" (the file, or a folder on the way to it, is closed to you), so the "
+                       "program did not open the database.")
+            .arg(db.filePath())))
+        << error->what();
+    EXPECT_TRUE(error->message().contains(QStringLiteral("sudo chmod 644 \"%1\"").arg(db.filePath()))) << error->what();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotReadable, ::testing::Values(Closed::DatabaseFile, Closed::LinkFile, Closed::Folder),
+                         [](const ::testing::TestParamInfo<Closed>& info) {
+                             switch (info.param) {
+                             case Closed::DatabaseFile:
+                                 return std::string("database_file");
+                             case Closed::LinkFile:
+                                 return std::string("link_file");
+                             case Closed::Folder:
+                                 return std::string("folder_on_the_way");
+                             }
+                             return std::string();
+                         });
 
 // The folder is used whole, whatever its name holds; the connection string
 // reads back the path it was given.
