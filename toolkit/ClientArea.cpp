@@ -51,7 +51,7 @@ void show(QScrollArea* area, const QRect& rect)
 void bringIntoView(QScrollArea* area, QWidget* now)
 {
     QWidget* client = area->widget();
-    if (!now || !client->isAncestorOf(now))
+    if (!now || !client || !client->isAncestorOf(now))
         return;
     show(area, QRect(now->mapTo(client, QPoint(0, 0)), now->size()) & client->rect());
     // A text field's caret, a grid's current cell; a control that has none
@@ -95,7 +95,16 @@ public:
         : QScrollArea(window)
     {
         window->installEventFilter(this);
+        // The focus moves while the window and its controls are destroyed
+        // (the focused control goes, and the focus with it); by then this
+        // area is no scroll area any more, so it stops following the focus
+        // as it starts being destroyed, not when it has been.
+        followFocus_ = QObject::connect(qApp, &QApplication::focusChanged, this,
+                                        [this](QWidget*, QWidget* now) { bringIntoView(this, now); });
     }
+    ~ClientScrollArea() override { QObject::disconnect(followFocus_); }
+    ClientScrollArea(const ClientScrollArea&) = delete;
+    ClientScrollArea& operator=(const ClientScrollArea&) = delete;
 
 protected:
     bool focusNextPrevChild(bool next) override
@@ -111,6 +120,9 @@ protected:
             fitOnScreen(window());
         return QScrollArea::eventFilter(watched, event);
     }
+
+private:
+    QMetaObject::Connection followFocus_;
 };
 
 } // namespace
@@ -159,9 +171,6 @@ QWidget* ClientArea::install(QWidget* window, QSize clientSize)
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(area);
-
-    QObject::connect(qApp, &QApplication::focusChanged, area,
-                     [area](QWidget*, QWidget* now) { bringIntoView(area, now); });
     return client;
 }
 
