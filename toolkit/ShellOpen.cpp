@@ -44,8 +44,13 @@ QUrl ShellOpen::target(const QString& file, const QString& directory)
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     if (scheme.match(name).hasMatch()) {
         QUrl url(name);
-        if (url.isValid())
+        if (url.isValid()) {
+            // A file on "localhost" is a file of this machine, as one with no
+            // host is; given on, it would be looked for on a share of that name.
+            if (url.isLocalFile() && url.host() == QLatin1String("localhost"))
+                url.setHost(QString());
             return url;
+        }
     }
     return QUrl::fromLocalFile(QFileInfo(QDir(directory), name).absoluteFilePath());
 }

@@ -40,8 +40,9 @@ public:
 
     // What the desktop's opener is given for file: a text that starts with a
     // URL scheme (two or more letters, so that a drive letter is none) as that
-    // URL; anything else as a local file, a relative name taken from
-    // directory. A name enclosed in double quotes is the name inside them.
-    // An empty URL when there is nothing to open.
+    // URL, a file URL of the host "localhost" (in any letter case) as one of
+    // no host, a file of this machine; anything else as a local file, a
+    // relative name taken from directory. A name enclosed in double quotes
+    // is the name inside them. An empty URL when there is nothing to open.
     static QUrl target(const QString& file, const QString& directory);
 };
