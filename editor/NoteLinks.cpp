@@ -78,8 +78,9 @@ void NoteLinks::openLineUnderCaret(NotesField& notes, QWidget* owner)
         MessageBoxes::showMessage(missing);
         return;
     }
-    // A program, a launcher or an unusual kind of link is opened only when the
-    // user says so, having seen exactly what it is.
+    // Anything but a document (a program, a launcher, a file of unknown kind)
+    // or an unusual kind of link is opened only when the user says so, having
+    // seen exactly what it is.
     if (const QString question = LinkCheck::question(line, QDir::currentPath());
         !question.isEmpty() && !MessageBoxes::ask(question))
         return;

@@ -28,7 +28,9 @@ public:
     // earlier current directory is restored afterwards. A line with invisible
     // direction controls is not opened (a message names them), nor a line that
     // names a local file or folder that is not there (a message names it); a
-    // program, a launcher or an unusual kind of link is opened only after the
-    // user said Yes to a question naming it (LinkCheck). Reports nothing else.
+    // file that is no document of a known kind (by its contents, past any
+    // symbolic link) or is executable, or an unusual kind of link, is opened
+    // only after the user said Yes to a question naming it (LinkCheck).
+    // Reports nothing else.
     static void openLineUnderCaret(NotesField& notes, QWidget* owner);
 };

@@ -15,7 +15,7 @@ run_packages=(
   mdbtools-dev
   libpq-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core
-  xdg-utils
+  xdg-utils shared-mime-info
 )
 test_packages=(
   sqlite3 mdbtools

@@ -5,6 +5,7 @@
 // they load.
 
 #include "editor/NoteLinks.h"
+#include "tests/links/FileKinds.h"
 #include "tests/links/LargeNote.h"
 #include "tests/support/BoxRecorder.h"
 #include "tests/support/OpenRecorder.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 #include <stdexcept>
 
 namespace {
@@ -54,11 +56,11 @@ QString wrapping(NotesField& notes, const QString& word, int lines)
     return QString();
 }
 
-// Makes an empty file at path.
+// Makes a document at path: a file that holds the start of a PDF, which
+// opens without a question whatever its name.
 bool touch(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly);
+    return FileKinds::write(path, "%PDF-1.4\n");
 }
 
 // The caret into the middle of paragraph block of notes.
@@ -263,9 +265,11 @@ private slots:
         QVERIFY(QDir::setCurrent(base.path()));
         QVERIFY(touch(base.filePath(DisplayedLines(alone).text(1))));
         OpenRecorder opener;
+        BoxRecorder boxes;
 
         NoteLinks::openLineUnderCaret(notes, nullptr);
 
+        QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
         QCOMPARE(opener.calls.size(), size_t(1));
         QCOMPARE(opener.calls.front().request.file, DisplayedLines(alone).text(1));
         QCOMPARE(notes.isLoading(), whileLoading);
@@ -435,6 +439,110 @@ private slots:
         QCOMPARE(QDir::currentPath(), real);
     }
 
+    // A line is judged by what the file it names is, past every symbolic
+    // link: a document opens, anything that may start a program is asked
+    // about (No opens nothing, Yes opens the line as it is), and a file that
+    // is not there is said to be missing.
+    void doubleClickJudgesTheFileByWhatItIs_data()
+    {
+        // <base> stands for a fresh folder, the current directory, with the
+        // files that FileKinds makes.
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("outcome"); // "open", "ask" or "not there"
+        QTest::newRow("PDF") << "<base>/document.pdf"
+                             << "open";
+        QTest::newRow("picture") << "picture.png"
+                                 << "open";
+        QTest::newRow("plain text") << "notes.txt"
+                                    << "open";
+        QTest::newRow("office document") << "letter.odt"
+                                         << "open";
+        QTest::newRow("spreadsheet") << "sheet.xlsx"
+                                     << "open";
+        QTest::newRow("mail message") << "mail.eml"
+                                      << "open";
+        QTest::newRow("web page") << "page.html"
+                                  << "open";
+        QTest::newRow("folder") << "<base>/folder"
+                                << "open";
+        QTest::newRow("link to a document") << "link-to-document.pdf"
+                                            << "open";
+        QTest::newRow("archive that a runtime executes") << "run.jar"
+                                                         << "ask";
+        QTest::newRow("launcher") << "launcher.desktop"
+                                  << "ask";
+        QTest::newRow("document's name on a link to a launcher") << "<base>/report.pdf"
+                                                                 << "ask";
+        QTest::newRow("launcher named as a document") << "disguised.pdf"
+                                                      << "ask";
+        QTest::newRow("script with execute bit") << "script.sh"
+                                                 << "ask";
+        QTest::newRow("script without execute bit") << "plain-script.sh"
+                                                    << "ask";
+        QTest::newRow("program") << "program"
+                                 << "ask";
+        QTest::newRow("unknown binary") << "unknown.dat"
+                                        << "ask";
+        QTest::newRow("document marked as executable") << "executable.pdf"
+                                                       << "ask";
+        QTest::newRow("file link of localhost to a document") << "file://localhost<base>/document.pdf"
+                                                              << "open";
+        QTest::newRow("file link of localhost in capitals") << "FILE://LOCALHOST<base>/notes.txt"
+                                                            << "open";
+        QTest::newRow("file link of localhost to a launcher") << "file://localhost<base>/launcher.desktop"
+                                                              << "ask";
+        QTest::newRow("file link of localhost to nothing") << "file://localhost<base>/nothing.pdf"
+                                                           << "not there";
+        QTest::newRow("missing file") << "nothing.pdf"
+                                      << "not there";
+        QTest::newRow("link that leads nowhere") << "dangling.pdf"
+                                                 << "not there";
+    }
+    void doubleClickJudgesTheFileByWhatItIs()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, outcome);
+        QTemporaryDir base;
+        const QString real = canonical(base.path());
+        QVERIFY(FileKinds::make(QDir(real)));
+        QVERIFY(QFile::link(QStringLiteral("gone.pdf"), QDir(real).filePath(QStringLiteral("dangling.pdf"))));
+        line.replace(QStringLiteral("<base>"), real);
+        QVERIFY(QDir::setCurrent(real));
+        NotesField notes;
+        notes.resize(900, 300);
+        notes.setText(QStringLiteral("first remark\r\n") + line);
+        caretIntoParagraph(notes, 1);
+        OpenRecorder opener;
+        BoxRecorder boxes;
+        const QString named = QFileInfo(QDir(real), line).absoluteFilePath();
+
+        if (outcome == QLatin1String("ask")) {
+            // Both answers: No (the default) opens nothing, Yes opens the line.
+            const QString fileName = line.startsWith(QLatin1String("file:")) ? QUrl(line).path() : named;
+            boxes.expectQuestionContaining(QStringLiteral("\"%1\"").arg(fileName), false);
+            boxes.expectQuestionContaining(QStringLiteral("\"%1\"").arg(fileName), true);
+            NoteLinks::openLineUnderCaret(notes, nullptr);
+            QCOMPARE(opener.calls.size(), size_t(0));
+            NoteLinks::openLineUnderCaret(notes, nullptr);
+            QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
+            QCOMPARE(opener.calls.size(), size_t(1));
+            QCOMPARE(opener.calls.front().request.file, line);
+        } else if (outcome == QLatin1String("open")) {
+            NoteLinks::openLineUnderCaret(notes, nullptr);
+            QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
+            QCOMPARE(opener.calls.size(), size_t(1));
+            QCOMPARE(opener.calls.front().request.file, line);
+        } else {
+            NoteLinks::openLineUnderCaret(notes, nullptr);
+            QCOMPARE(opener.calls.size(), size_t(0));
+            QCOMPARE(boxes.boxes().size(), size_t(1));
+            QCOMPARE(boxes.boxes().front().kind, MessageBoxes::Kind::Message);
+            QVERIFY2(boxes.boxes().front().text.contains(QStringLiteral("is not there")),
+                     qPrintable(boxes.boxes().front().text));
+        }
+        QCOMPARE(QDir::currentPath(), real);
+    }
+
     void onlyTheDisplayedLineUnderTheCaretIsOpened()
     {
         NotesField notes;
@@ -454,9 +562,11 @@ private slots:
         c.setPosition(static_cast<int>(DisplayedLines(notes).text(0).size()) + 4, QTextCursor::KeepAnchor);
         notes.setTextCursor(c);
         OpenRecorder opener;
+        BoxRecorder boxes;
 
         NoteLinks::openLineUnderCaret(notes, nullptr);
 
+        QVERIFY2(boxes.problems().isEmpty(), qPrintable(boxes.problems()));
         QCOMPARE(opener.calls.size(), size_t(1));
         QCOMPARE(opener.calls.front().request.file, second);
     }

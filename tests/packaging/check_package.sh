@@ -61,7 +61,7 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ 
 # What the program and the tool link (found by dpkg-shlibdeps), and what they
 # start or look up at run time.
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 \
-  xdg-utils fonts-liberation fonts-inconsolata adduser; do
+  xdg-utils shared-mime-info fonts-liberation fonts-inconsolata adduser; do
   grep -qx "$package" <<<"$depends" || fault "Depends lacks $package (it has: $(echo $depends))"
 done
 if grep -E -- '-dev$' <<<"$depends"; then fault "Depends names a development package"; fi
