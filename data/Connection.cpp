@@ -5,6 +5,7 @@
 #include "data/ServerLink.h"
 #include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
+#include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresEngine.h"
 #include "data/sqlite/SqliteEngine.h"
 
@@ -137,6 +138,11 @@ void Connection::setConnected(bool connect)
         // nobody else could have written is used.
         file.reset();
         LinkFilePermissions::check(path);
+        // A server over the network proves itself with a certificate that the
+        // office's root certificate beside the link signed, so that root
+        // certificate must be as trustworthy as the link.
+        if (PostgresConnectionString::overNetwork(*link, path))
+            LinkFilePermissions::checkRootCertificate(PostgresConnectionString::rootCertificateFor(path), path);
         engine_ = std::make_unique<PostgresEngine>(*link, path);
         return;
     }

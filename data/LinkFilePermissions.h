@@ -16,4 +16,9 @@ public:
     // Raises EngineError, naming path and the first file or folder that others
     // may change, unless the link file at path may be trusted.
     static void check(const QString& path);
+
+    // Raises EngineError, naming certificate, unless the root certificate at
+    // certificate, which the link file linkFile needs, is there and may be
+    // trusted as a link file may.
+    static void checkRootCertificate(const QString& certificate, const QString& linkFile);
 };

@@ -7,6 +7,7 @@
 // Every failure is an exception caught here: one message on standard error
 // and exit code 1, or for arguments that do not fit, the usage and 2.
 
+#include "data/ServerEnvironment.h"
 #include "makedb/Arguments.h"
 #include "makedb/CopyDatabase.h"
 #include "makedb/CreateDatabase.h"
@@ -32,6 +33,8 @@ Dispatch(Runs...) -> Dispatch<Runs...>;
 int main(int argc, char** argv)
 {
     using namespace MakeDb;
+    // The connection strings given decide everything; nothing comes from PG* variables.
+    ServerEnvironment::clear();
     try {
         const Command command = parseArguments({argv + 1, argv + argc});
         std::visit(Dispatch{

@@ -22,6 +22,7 @@ test_packages=(
   postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  openssl libssl-dev
   dpkg-dev file desktop-file-utils appstream man-db
   clang-format clang-tidy
 )

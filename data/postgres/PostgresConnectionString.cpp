@@ -3,6 +3,8 @@
 #include "data/engine/EngineError.h"
 #include "data/postgres/PostgresHandles.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstring>
@@ -60,16 +62,10 @@ QString networkHost(const PQconninfoOption* options)
     return {};
 }
 
-// Whether options make sure, before a password is sent, that the server over
-// the network is the one named: its certificate verified against the user's
-// trusted roots, or the password sign-in bound to the encrypted connection
-// (which also refuses every request for the password in clear text).
-bool serverProvesItself(const PQconninfoOption* options)
+bool hasValue(const PQconninfoOption* options, const char* keyword, const char* wanted)
 {
-    const char* sslmode = valueOf(options, "sslmode");
-    const char* binding = valueOf(options, "channel_binding");
-    return (sslmode != nullptr && std::strcmp(sslmode, "verify-full") == 0)
-        || (binding != nullptr && std::strcmp(binding, "require") == 0);
+    const char* value = valueOf(options, keyword);
+    return value != nullptr && std::strcmp(value, wanted) == 0;
 }
 
 struct Refused {
@@ -97,6 +93,18 @@ const Refused kRefused[] = {
     {"service",
      "names a connection service instead of the server itself. Name the server with host, port, "
      "dbname and user."},
+    {"requirepeer",
+     "names the user a server on a socket must run as (requirepeer), which is the program's to name: "
+     "the server's own user postgres. Remove requirepeer from the link."},
+    {"sslrootcert",
+     "names a root certificate (sslrootcert). The program checks the server's certificate only against "
+     "root.crt beside the link file, which only root or you may change. Remove sslrootcert from the link."},
+    {"sslcert", "names a client certificate (sslcert), which the link may not choose. Remove it from the link."},
+    {"sslkey", "names a client key (sslkey), which the link may not choose. Remove it from the link."},
+    {"sslcrl", "names a certificate revocation list (sslcrl), which the link may not choose. Remove it from the link."},
+    {"sslcrldir",
+     "names a folder of certificate revocation lists (sslcrldir), which the link may not choose. Remove it "
+     "from the link."},
 };
 
 PgOptions parse(const QString& link, const QString& linkFile)
@@ -122,13 +130,18 @@ PgOptions parse(const QString& link, const QString& linkFile)
         }
     }
     const QString host = networkHost(options.get());
-    if (!host.isEmpty() && !serverProvesItself(options.get())) {
+    if (!host.isEmpty() && !hasValue(options.get(), "sslmode", "verify-full")) {
+        const QString why = hasValue(options.get(), "channel_binding", "require")
+            ? QStringLiteral("holds channel_binding=require without sslmode=verify-full. Channel binding alone "
+                             "lets a pretended server at that name ask for proof of the password before it has "
+                             "proved itself, and that proof can give the password away")
+            : QStringLiteral("does not ask the server to prove that it is that server");
         throw EngineError(
-            QStringLiteral("The link file \"%1\" names the server %2 over the network without a way to make sure "
-                           "that it is that server, so no password could be sent to it safely. Add "
-                           "channel_binding=require (a password sign-in bound to the encrypted connection) or "
-                           "sslmode=verify-full (the server's certificate checked) to the link.")
-                .arg(linkFile, host));
+            QStringLiteral("The link file \"%1\" names the server %2 over the network, but %3, so nothing was sent. "
+                           "Add sslmode=verify-full to the link, and install the office's root certificate as %4 "
+                           "(see \"%5\" in the README).")
+                .arg(linkFile, host, why, PostgresConnectionString::rootCertificateFor(linkFile),
+                     QLatin1String(PostgresConnectionString::kGuide)));
     }
     return options;
 }
@@ -151,6 +164,19 @@ void PostgresConnectionString::check(const QString& link, const QString& linkFil
     parse(link, linkFile);
 }
 
+bool PostgresConnectionString::overNetwork(const QString& link, const QString& linkFile)
+{
+    return !networkHost(parse(link, linkFile).get()).isEmpty();
+}
+
+QString PostgresConnectionString::rootCertificateFor(const QString& linkFile)
+{
+    const QFileInfo file(linkFile);
+    const QString real = file.canonicalFilePath();
+    return QFileInfo(real.isEmpty() ? file.absoluteFilePath() : real).absolutePath() + QStringLiteral("/")
+        + QLatin1String(kRootCertificate);
+}
+
 QByteArray PostgresConnectionString::fromLink(const QString& link, const QString& linkFile)
 {
     const PgOptions options = parse(link, linkFile);
@@ -158,6 +184,7 @@ QByteArray PostgresConnectionString::fromLink(const QString& link, const QString
     if (!defaults)
         throw EngineError(QStringLiteral("Out of memory while reading the link file \"%1\".").arg(linkFile));
 
+    const QByteArray rootCertificate = QFile::encodeName(rootCertificateFor(linkFile));
     QByteArray out;
     for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
         const char* keyword = o->keyword;
@@ -170,8 +197,10 @@ QByteArray PostgresConnectionString::fromLink(const QString& link, const QString
             value = timeout.constData();
         else if (std::strcmp(keyword, "application_name") == 0 && !isSet(value))
             value = "Kampelorivandra";
-        else if (std::strcmp(keyword, "requirepeer") == 0 && !isSet(value))
+        else if (std::strcmp(keyword, "requirepeer") == 0)
             value = kServerUser;
+        else if (std::strcmp(keyword, "sslrootcert") == 0)
+            value = rootCertificate.constData();
         else if (std::strcmp(keyword, "options") == 0)
             value = limits.constData();
         else if (std::strcmp(keyword, "service") == 0)

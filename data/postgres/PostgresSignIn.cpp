@@ -5,6 +5,7 @@
 #include "data/postgres/PostgresMessage.h"
 
 #include <poll.h>
+#include <syslog.h>
 
 #include <cerrno>
 #include <chrono>
@@ -130,7 +131,17 @@ struct Attempt {
     PgConnection connection;
     bool reached = false;
     bool timedOut = false;
+    // Whether it failed while the server was to prove itself over TLS.
+    bool failedProof = false;
 };
+
+// What the server says on the side (a name it truncated, a transaction that
+// was not open, ...): no error, so not for the user, and never for the
+// terminal the program was started from. It goes to the system's log.
+void logNotice(void*, const char* message)
+{
+    syslog(LOG_USER | LOG_INFO, "database server: %s", message);
+}
 
 // Connects as PQconnectdb() does, but gives up after the connect timeout and
 // notes whether the connection to a server was made, so that a server out of
@@ -143,6 +154,8 @@ Attempt attempt(const QByteArray& connectionString)
     PGconn* connection = attempt.connection.get();
     if (connection == nullptr || PQstatus(connection) == CONNECTION_BAD)
         return attempt;
+    // Before the first message of the server: it may send notices while it signs in.
+    PQsetNoticeProcessor(connection, logNotice, nullptr);
     // Connecting to a socket may be done at once, here already.
     auto noteWhetherReached = [&] {
         const ConnStatusType status = PQstatus(connection);
@@ -163,7 +176,9 @@ Attempt attempt(const QByteArray& connectionString)
         }
         if (waited < 0 && errno != EINTR)
             return attempt;
+        const bool provingItself = PQstatus(connection) == CONNECTION_SSL_STARTUP;
         polled = PQconnectPoll(connection);
+        attempt.failedProof = provingItself && polled == PGRES_POLLING_FAILED;
         noteWhetherReached();
     }
     return attempt;
@@ -180,6 +195,21 @@ PgConnection PostgresSignIn::open(const QByteArray& connectionString, const QStr
             ? QStringLiteral("no answer within %1 seconds").arg(PostgresConnectionString::kConnectTimeoutSeconds)
             : connection != nullptr ? trimmedMessage(PQerrorMessage(connection))
                                     : QStringLiteral("out of memory");
+        if (made.failedProof) {
+            const bool noTls = details.contains(QStringLiteral("does not support SSL"));
+            throw EngineError(
+                QStringLiteral("The database server that the link file \"%1\" names did not prove that it is that "
+                               "server: %2, so nothing was sent to it. The administrator must give the server a "
+                               "certificate for the name in the link, signed by the office's root certificate \"%3\" "
+                               "(see \"%4\" in the README); until then the program does not sign in there.\n\n"
+                               "Details: %5")
+                    .arg(linkFile,
+                         noTls ? QStringLiteral("it offers no encrypted connection")
+                               : QStringLiteral("its certificate is not signed by the office's root certificate or "
+                                                "is not made out to the name in the link"),
+                         PostgresConnectionString::rootCertificateFor(linkFile),
+                         QLatin1String(PostgresConnectionString::kGuide), details));
+        }
         if (!made.reached) {
             throw EngineError(QStringLiteral("The database server that the link file \"%1\" names could not be "
                                              "reached. Check that it runs and that this machine may reach it, or ask "
@@ -195,10 +225,6 @@ PgConnection PostgresSignIn::open(const QByteArray& connectionString, const QStr
                            "Details: %4")
                 .arg(linkFile, QString::fromUtf8(PQuser(connection)), QString::fromUtf8(PQdb(connection)), details));
     }
-    // Notices ("there is no transaction in progress", ...) are no errors and
-    // must not reach standard error.
-    PQsetNoticeProcessor(
-        connection, [](void*, const char*) {}, nullptr);
     const PgResult settings(PQexec(connection, kSettings));
     if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
         throw EngineError(QStringLiteral("The database server that the link file \"%1\" names refused the "

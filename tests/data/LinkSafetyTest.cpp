@@ -1,11 +1,14 @@
-// A link file cannot make the program send a user's stored password anywhere
-// but the server the user trusts: a link that others than root and the user
-// may change is not used; a link may not point the password's lookup at one
-// server and the connection at another, name a password file or set server
-// options; a server on a socket must run as the server's own user; a server
-// over the network must prove itself (verified TLS or channel binding). Each
-// case starts the data module against a pretended server that asks for the
-// password in clear text, with a password file that would give it to anyone.
+// A link file cannot make the program send a user's stored password, or
+// anything from which it could be worked out, anywhere but the server the user
+// trusts: a link that others than root and the user may change is not used; a
+// link may not point the password's lookup at one server and the connection at
+// another, name a password file, a service, certificates or the server's user,
+// or set server options; a server on a socket must run as the server's own
+// user; a server over the network must prove itself with a certificate that
+// the office's root certificate beside the link signed. Each case starts the
+// data module against pretended servers (over TLS with a certificate of their
+// own, or without, asking for the password in clear text, as MD5 or by SCRAM
+// with one iteration), with a password file that would give it to anyone.
 
 #include "data/KampelorivandraDatU1.h"
 #include "data/engine/EngineError.h"
@@ -17,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,6 +31,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -51,6 +56,31 @@ private:
     ScopedEnvironment home_;
 };
 
+// How the root certificate beside the link file is.
+enum class Root {
+    Office, // there, an office's own that did not sign the pretended server's certificate
+    Missing,
+    WritableByTheGroup,
+};
+
+// Writes the office's root certificate into folder, beside the link file, as root says.
+void placeRootCertificate(const QString& folder, Root root)
+{
+    if (root == Root::Missing)
+        return;
+    QFile file(folder + QStringLiteral("/root.crt"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(PasswordListener::otherRootCertificatePem()) < 0)
+        throw std::runtime_error("cannot write the root certificate");
+    file.close();
+    ::chmod(file.fileName().toUtf8().constData(), root == Root::WritableByTheGroup ? 0664 : 0644);
+}
+
+QString currentUser()
+{
+    const passwd* me = getpwuid(geteuid());
+    return me ? QString::fromLocal8Bit(me->pw_name) : QString();
+}
+
 // Starts the data module of a pretended executable whose folder holds
 // linkFile; returns the error it raised, empty when it connected.
 QString startOn(const QString& exeFolder)
@@ -68,10 +98,13 @@ struct LinkCase {
     const char* name;
     // {port}: the pretended server on 127.0.0.1; {socket} and {socketPort}:
     // the one on a socket; {home}: the home folder with the password file;
-    // {nul}: the character NUL; {long}: more letters than any link needs.
+    // {nul}: the character NUL; {long}: more letters than any link needs;
+    // {me}: the user running the test (as the pretended servers run);
+    // {itsOwnRoot}: a file holding the pretended server's own certificate.
     const char* link;
     bool refusedBeforeConnecting;
     const char* message; // a part of the error that the user gets
+    Root root = Root::Office;
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os)
@@ -87,23 +120,30 @@ TEST_P(LinkSafety, NoStoredPasswordReachesAServerTheLinkMerelyNames)
     const GenerousHome home;
     QTemporaryDir program;
     QTemporaryDir sockets;
-    PasswordListener overTcp;
+    PasswordListener overTcp({PasswordListener::Asks::Scram, true});
     const int socketPort = 5432;
     PasswordListener onSocket(sockets.path(), socketPort);
+    const QString itsOwnRoot = home.path() + QStringLiteral("/its-own-root.crt");
+    QFile own(itsOwnRoot);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write(overTcp.certificatePem()) > 0);
+    own.close();
+    placeRootCertificate(program.path(), c.root);
     const QString link = QString::fromUtf8(c.link)
                              .replace(QStringLiteral("{port}"), QString::number(overTcp.port()))
                              .replace(QStringLiteral("{socketPort}"), QString::number(socketPort))
                              .replace(QStringLiteral("{socket}"), sockets.path())
                              .replace(QStringLiteral("{home}"), home.path())
                              .replace(QStringLiteral("{nul}"), QString(QChar(u'\0')))
-                             .replace(QStringLiteral("{long}"), QString(5000, u'k'));
+                             .replace(QStringLiteral("{long}"), QString(5000, u'k'))
+                             .replace(QStringLiteral("{me}"), currentUser())
+                             .replace(QStringLiteral("{itsOwnRoot}"), itsOwnRoot);
     const QString linkFile = program.path() + QStringLiteral("/Kampelorivandra.mdb");
     TestServer::writeLinkFile(linkFile, {link});
 
     const QString error = startOn(program.path());
 
-    EXPECT_EQ(overTcp.passwords(), QStringList()) << "the password went to the pretended server";
-    EXPECT_EQ(onSocket.passwords(), QStringList()) << "the password went to the pretended server";
+    EXPECT_EQ(overTcp.secrets(), QStringList()) << "the password or a proof of it went to the pretended server";
+    EXPECT_EQ(onSocket.secrets(), QStringList()) << "the password or a proof of it went to the pretended server";
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << error.toStdString();
     EXPECT_TRUE(error.contains(linkFile)) << "the message names the link file: " << error.toStdString();
     if (c.refusedBeforeConnecting) {
@@ -137,13 +177,126 @@ INSTANTIATE_TEST_SUITE_P(
                  "longer than the 4096 bytes"},
         LinkCase{"SocketOfAnotherUser", "host={socket} port={socketPort} dbname=kampelo user=alice", false,
                  "did not let the user alice sign in"},
-        LinkCase{"ChannelBindingRefusesAClearTextRequest",
-                 "host=127.0.0.1 port={port} dbname=kampelo user=alice channel_binding=require", false,
-                 "did not let the user alice sign in"},
-        LinkCase{"VerifiedTlsRefusesAServerWithout",
+        LinkCase{"ServerUserNamedByTheLink",
+                 "host={socket} port={socketPort} dbname=kampelo user=alice requirepeer={me}", true, "requirepeer"},
+        LinkCase{"ChannelBindingAlone", "host=127.0.0.1 port={port} dbname=kampelo user=alice channel_binding=require",
+                 true, "channel_binding=require without sslmode=verify-full"},
+        LinkCase{"ChannelBindingAloneSaysWhatToAdd",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice channel_binding=require", true,
+                 "Add sslmode=verify-full to the link, and install the office's root certificate as"},
+        LinkCase{"EncryptionVerifiedOnlyAgainstItsAuthority",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-ca", true, "over the network"},
+        LinkCase{"RootCertificateNamedByTheLink",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full sslrootcert={itsOwnRoot}",
+                 true, "sslrootcert"},
+        LinkCase{"ClientCertificateNamedByTheLink",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full sslcert={itsOwnRoot}", true,
+                 "sslcert"},
+        LinkCase{"ClientKeyNamedByTheLink",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full sslkey={home}/key", true,
+                 "sslkey"},
+        LinkCase{"RevocationListNamedByTheLink",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full sslcrl={home}/crl", true,
+                 "sslcrl"},
+        LinkCase{"ServiceNamedByTheLink", "service=kampelo dbname=kampelo user=alice", true,
+                 "names a connection service"},
+        LinkCase{"WithoutTheRootCertificate",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full", true, "is not there",
+                 Root::Missing},
+        LinkCase{"RootCertificateOthersMayChange",
+                 "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full", true,
+                 "can be written by the group", Root::WritableByTheGroup},
+        LinkCase{"VerifiedTlsRefusesAServerWithACertificateOfItsOwn",
                  "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full", false,
-                 "did not let the user alice sign in"}),
+                 "did not prove that it is that server"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// Every form of link that the program accepts, against every way a pretended
+// server at the link's name may ask: nothing from which the password could be
+// worked out arrives, and the message says in plain words why the program did
+// not sign in.
+struct AcceptedLink {
+    const char* name;
+    const char* link; // as LinkCase's
+    bool overNetwork;
+};
+
+struct Impostor {
+    const char* name;
+    PasswordListener::Behaviour behaviour;
+    const char* message; // a part of the error over the network
+};
+
+class Impersonation : public ::testing::TestWithParam<std::tuple<AcceptedLink, Impostor>> { };
+
+TEST_P(Impersonation, NothingThatGivesThePasswordAwayReachesAPretendedServer)
+{
+    const auto& [form, impostor] = GetParam();
+    const GenerousHome home;
+    QTemporaryDir program;
+    QTemporaryDir sockets;
+    PasswordListener overTcp(impostor.behaviour);
+    const int socketPort = 5432;
+    PasswordListener::Behaviour onSocketBehaviour = impostor.behaviour;
+    onSocketBehaviour.tls = false; // no client asks for TLS on a socket
+    PasswordListener onSocket(sockets.path(), socketPort, onSocketBehaviour);
+    placeRootCertificate(program.path(), Root::Office);
+    const QString link = QString::fromUtf8(form.link)
+                             .replace(QStringLiteral("{port}"), QString::number(overTcp.port()))
+                             .replace(QStringLiteral("{socketPort}"), QString::number(socketPort))
+                             .replace(QStringLiteral("{socket}"), sockets.path());
+    const QString linkFile = program.path() + QStringLiteral("/Kampelorivandra.mdb");
+    TestServer::writeLinkFile(linkFile, {link});
+
+    const QString error = startOn(program.path());
+
+    EXPECT_EQ(overTcp.secrets(), QStringList());
+    EXPECT_EQ(onSocket.secrets(), QStringList());
+    EXPECT_TRUE(error.contains(linkFile)) << error.toStdString();
+    if (form.overNetwork) {
+        EXPECT_EQ(overTcp.connections(), 1) << "the link was not tried: " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(impostor.message))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("\"Setting up a server: the administrator's guide\" in the README")))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("give this user a role"))) << error.toStdString();
+    } else {
+        // The client sees who runs the server before the server has accepted
+        // the connection, so the listener may not have counted it.
+        EXPECT_TRUE(error.contains(QStringLiteral("did not let the user alice sign in"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("requirepeer specifies \"postgres\""))) << error.toStdString();
+    }
+}
+
+using Asks = PasswordListener::Asks;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Impersonation,
+    ::testing::Combine(
+        ::testing::Values(
+            AcceptedLink{"VerifiedByName", "host=localhost port={port} dbname=kampelo user=alice sslmode=verify-full",
+                         true},
+            AcceptedLink{"VerifiedByAddress",
+                         "host=127.0.0.1 port={port} dbname=kampelo user=alice sslmode=verify-full", true},
+            AcceptedLink{"VerifiedAndBound",
+                         "host=localhost port={port} dbname=kampelo user=alice sslmode=verify-full "
+                         "channel_binding=require",
+                         true},
+            AcceptedLink{"VerifiedAsUri", "postgresql://alice@localhost:{port}/kampelo?sslmode=verify-full", true},
+            AcceptedLink{"VerifiedAfterASocket",
+                         "host=/nonexistent,localhost port=5432,{port} dbname=kampelo user=alice sslmode=verify-full",
+                         true},
+            AcceptedLink{"Socket", "host={socket} port={socketPort} dbname=kampelo user=alice", false},
+            AcceptedLink{"SocketAsUri", "postgresql://alice@%2F/kampelo?host={socket}&port={socketPort}", false}),
+        ::testing::Values(
+            Impostor{"TlsOfItsOwnAskingByScram", {Asks::Scram, true}, "its certificate is not signed"},
+            Impostor{"TlsOfItsOwnAskingInClearText", {Asks::ClearText, true}, "its certificate is not signed"},
+            Impostor{"TlsOfItsOwnAskingForMd5", {Asks::Md5, true}, "its certificate is not signed"},
+            Impostor{"NoTlsAskingByScram", {Asks::Scram, false}, "it offers no encrypted connection"},
+            Impostor{"NoTlsAskingInClearText", {Asks::ClearText, false}, "it offers no encrypted connection"},
+            Impostor{"NoTlsAskingForMd5", {Asks::Md5, false}, "it offers no encrypted connection"})),
+    [](const ::testing::TestParamInfo<std::tuple<AcceptedLink, Impostor>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 struct ShapeCase {
     const char* name;
@@ -243,11 +396,12 @@ TEST_P(LinkFilePermissions, ALinkOthersMayChangeIsNotUsed)
     const GenerousHome home;
     PasswordListener server;
     const QString link
-        = QStringLiteral("host=127.0.0.1 port=%1 dbname=kampelo user=alice channel_binding=require").arg(server.port());
+        = QStringLiteral("host=127.0.0.1 port=%1 dbname=kampelo user=alice sslmode=verify-full").arg(server.port());
     Tree tree;
     c.make(tree, [&](const QString& relative) {
         TestServer::writeLinkFile(tree.path(relative), {link});
         ::chmod(tree.path(relative).toUtf8().constData(), 0644);
+        placeRootCertificate(QFileInfo(tree.path(relative)).path(), Root::Office);
     });
 
     const QString error = startOn(tree.path(QStringLiteral("program")));

@@ -14,8 +14,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,10 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Link,
     ::testing::Values(
         LinkCase{"KeyValuePairs", {"{server} dbname={db} user=kampelo"}, ""},
-        LinkCase{"Uri", {"postgresql://kampelo@/{db}?host={host}&port=5432&requirepeer={peer}"}, ""},
-        LinkCase{"QuotedValuesAndBlanks",
-                 {"  host='{host}' port = 5432 dbname='{db}' user='kampelo'  requirepeer = '{peer}' "},
-                 ""},
+        LinkCase{"Uri", {"postgresql://kampelo@/{db}?host={host}&port=5432"}, ""},
+        LinkCase{"QuotedValuesAndBlanks", {"  host='{host}' port = 5432 dbname='{db}' user='kampelo'  "}, ""},
+        LinkCase{"ServerUserOfTheLinks",
+                 {"{server} dbname={db} user=kampelo requirepeer={peer}"},
+                 "names the user a server on a socket must run as"},
+        LinkCase{"ServerUserOfTheLinksInUri",
+                 {"postgresql://kampelo@/{db}?host={host}&port=5432&requirepeer={peer}"},
+                 "names the user a server on a socket must run as"},
         LinkCase{
             "NoRow", {}, "must hold exactly one connection string in its table Kampelorivandra_link, but holds none"},
         LinkCase{
@@ -293,8 +301,7 @@ TEST(LinkTo, TheEnvironmentCannotSteerTheConnectionOrItsSettings)
     });
     // The link names the host, the database and the user, not the port (5432).
     TestServer::writeLinkFile(fixture.linkPath(),
-                              {QStringLiteral("host=%1 dbname=%2 user=kampelo requirepeer=%3")
-                                   .arg(host, fixture.database, TestServer::serverUser())});
+                              {QStringLiteral("host=%1 dbname=%2 user=kampelo").arg(host, fixture.database)});
     TKampelorivandraDatF1 module(fixture.exePath());
     ASSERT_NO_THROW(module.DataModuleCreate());
     Query& query = *module.Qry1;
@@ -310,6 +317,41 @@ TEST(LinkTo, TheEnvironmentCannotSteerTheConnectionOrItsSettings)
     EXPECT_EQ(query.fieldByName(QStringLiteral("d")), QStringLiteral("ISO, YMD"));
     EXPECT_EQ(query.fieldByName(QStringLiteral("a")), QStringLiteral("Kampelorivandra"));
     EXPECT_EQ(query.fieldByName(QStringLiteral("l")), QStringLiteral("5s"));
+}
+
+// What the server says on the side while it signs the user in (here that it
+// shortened a long application name) is no error, and is not written to the
+// terminal the program was started from.
+TEST(LinkTo, TheServersNoticesDoNotReachStandardError)
+{
+    LinkFixture fixture;
+    TestServer::writeLinkFile(
+        fixture.linkPath(),
+        {fixture.expand(
+            QStringLiteral("{server} dbname={db} user=kampelo application_name=%1").arg(QString(100, u'a')))});
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(::dup2(captured.handle(), STDERR_FILENO), 0);
+    QString result;
+    {
+        TKampelorivandraDatF1 module(fixture.exePath());
+        try {
+            module.DataModuleCreate();
+            module.Qry1->reload({QStringLiteral("SELECT current_setting('application_name') AS a")});
+            result = module.Qry1->fieldByName(QStringLiteral("a"));
+        } catch (const EngineError& e) {
+            result = e.message();
+        }
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(result, QString(63, u'a')) << "the server keeps the name's first 63 bytes";
+    captured.seek(0);
+    EXPECT_EQ(captured.readAll(), QByteArray());
 }
 
 TEST(LinkTo, TheDatabasesOwnSettingsCannotWeakenWhatTheProgramPins)

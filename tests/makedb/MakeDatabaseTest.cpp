@@ -212,7 +212,7 @@ TEST(MakeLink, WritesTheConnectionAndSaysWhatItWrote)
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("Kampelorivandra.link"));
-    const QString connection = QStringLiteral("host=db.example dbname=kampelo channel_binding=require");
+    const QString connection = QStringLiteral("host=db.example dbname=kampelo sslmode=verify-full");
     const ToolRun r = run({QStringLiteral("--link"), connection, link});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();

@@ -14,11 +14,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,9 +30,11 @@ struct ToolRun {
     QString output; // standard output and error
 };
 
-ToolRun runTool(const QStringList& arguments)
+ToolRun runTool(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(KAMPELO_MAKEDB), arguments);
     ToolRun run;
@@ -151,6 +155,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreateOnServer,
                                            CreateCase{"Generated", {"--records", "300"}, 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct EnvironmentCase {
+    const char* name;
+    // Variables of the tool's environment; {home} stands for a folder that
+    // holds service.conf and pg_service.conf, each with the service kampelo,
+    // which would make every transaction read-only.
+    std::vector<std::pair<const char*, const char*>> variables;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ToolEnvironment : public ::testing::TestWithParam<EnvironmentCase> { };
+
+// Every libpq variable that could change where the tool connects or how:
+// with each set so that it would lead elsewhere or fail, the tool makes the
+// database that its connection string names as it does without.
+TEST_P(ToolEnvironment, NoPgVariableChangesWhereOrHowTheToolConnects)
+{
+    const EnvironmentCase& c = GetParam();
+    ServerTestDatabase server;
+    QTemporaryDir home;
+    for (const char* name : {"service.conf", "pg_service.conf"}) {
+        QFile file(home.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[kampelo]\noptions=-c default_transaction_read_only=on\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const auto& [name, value] : c.variables)
+        environment.insert(QString::fromLatin1(name),
+                           QString::fromUtf8(value).replace(QStringLiteral("{home}"), home.path()));
+
+    const ToolRun run = runTool({QStringLiteral("--demo"), server.target()}, environment);
+
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")), QStringLiteral("37"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolEnvironment,
+    ::testing::Values(
+        EnvironmentCase{"Service", {{"PGSERVICE", "kampelo-nowhere"}}},
+        EnvironmentCase{"ServiceFile", {{"PGSERVICEFILE", "{home}/service.conf"}, {"PGSERVICE", "kampelo"}}},
+        EnvironmentCase{"SystemServiceFolder", {{"PGSYSCONFDIR", "{home}"}, {"PGSERVICE", "kampelo"}}},
+        EnvironmentCase{"ServerOptions", {{"PGOPTIONS", "-c default_transaction_read_only=on"}}},
+        EnvironmentCase{"HostAddress", {{"PGHOSTADDR", "127.0.0.1"}, {"PGCONNECT_TIMEOUT", "2"}}},
+        EnvironmentCase{"SessionKind", {{"PGTARGETSESSIONATTRS", "standby"}}},
+        EnvironmentCase{"ChannelBinding", {{"PGCHANNELBINDING", "require"}}},
+        EnvironmentCase{"GssEncryption", {{"PGGSSENCMODE", "require"}}},
+        EnvironmentCase{"ServerUser", {{"PGREQUIREPEER", "nobody"}}},
+        EnvironmentCase{"Host", {{"PGHOST", "/nonexistent"}}}, EnvironmentCase{"Port", {{"PGPORT", "1"}}},
+        EnvironmentCase{"User", {{"PGUSER", "nobody"}}}, EnvironmentCase{"Database", {{"PGDATABASE", "nowhere"}}},
+        EnvironmentCase{"PasswordAndItsFile", {{"PGPASSWORD", "bogus"}, {"PGPASSFILE", "{home}/service.conf"}}},
+        EnvironmentCase{"Tls",
+                        {{"PGSSLMODE", "verify-full"},
+                         {"PGSSLROOTCERT", "{home}/service.conf"},
+                         {"PGSSLCERT", "{home}/service.conf"},
+                         {"PGSSLKEY", "{home}/service.conf"},
+                         {"PGSSLCRL", "{home}/service.conf"},
+                         {"PGREQUIRESSL", "1"}}},
+        EnvironmentCase{"ClientEncoding", {{"PGCLIENTENCODING", "SQL_ASCII"}}}),
+    [](const ::testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
+
 TEST(ServerTool, AUriNamesTheServerToo)
 {
     ServerTestDatabase server;
@@ -259,14 +328,16 @@ TEST(ServerTool, ALinkWithAPasswordOrWithoutProofOfTheServerIsNotWritten)
     for (const char* connection :
          {"host=db.example dbname=kampelo user=kampelo password=secret channel_binding=require",
           "postgresql://kampelo:secret@db.example/kampelo?channel_binding=require", "host='unterminated",
-          "host=db.example dbname=kampelo user=kampelo"}) {
+          "host=db.example dbname=kampelo user=kampelo", "host=db.example dbname=kampelo channel_binding=require",
+          "host=db.example dbname=kampelo sslmode=verify-full sslrootcert=/tmp/its-own.crt",
+          "host=/run/postgresql dbname=kampelo requirepeer=mallory"}) {
         const ToolRun run = runTool({QStringLiteral("--link"), QString::fromUtf8(connection), link});
         EXPECT_EQ(run.exitCode, 1) << connection;
         EXPECT_FALSE(QFile::exists(link)) << connection;
     }
     const ToolRun written
         = runTool({QStringLiteral("--link"),
-                   QStringLiteral("host=db.example dbname=kampelo user=kampelo channel_binding=require"), link});
+                   QStringLiteral("host=db.example dbname=kampelo user=kampelo sslmode=verify-full"), link});
     EXPECT_EQ(written.exitCode, 0);
     EXPECT_TRUE(written.output.startsWith(QStringLiteral("Wrote the link file ") + link))
         << written.output.toStdString();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the administrator's guide of the README as written: every shell block
 # marked "<!-- guide: ROLE -->", in the README's order, against a private
-# PostgreSQL cluster of this script's own (its socket and 127.0.0.1 only, with
-# an encryption certificate of its own), then starts the installed program,
-# offscreen, on what the guide made, as the user the guide made a role for.
+# PostgreSQL cluster of this script's own (its socket and 127.0.0.1 only, and,
+# as a fresh install can be, without encryption or a certificate until the
+# guide makes them), then starts the installed program, offscreen, on what the
+# guide made, as the user the guide made a role for, with PG* variables that
+# would lead it elsewhere if it read them.
 #
 #   check_admin_guide.sh README CMAKE BUILD_DIR
 #
@@ -15,8 +17,10 @@
 #     prefix, whose etc/ and var/lib/ stand for /etc and /var/lib;
 #   - apt and systemctl: small stand-ins that check the server packages and
 #     restart the private cluster; sudo: one that runs a command as the user it
-#     names (-u) or as the user running this script;
-#   - the guide's names: db.example is 127.0.0.1, the office network is
+#     names (-u) or as the user running this script; kampelo-makedb: the
+#     installed tool, with the private cluster's socket for a server that is
+#     named by its database only (dbname=NAME), as Debian's default socket;
+#   - the guide's names: db.example is localhost, the office network is
 #     127.0.0.1/32, port 5432 is a free port, /etc/postgresql/15/main is the
 #     private cluster's folder, the user alice is the user running this script
 #     (the program signs in under the name of the user who runs it).
@@ -96,15 +100,13 @@ if ! as_postgres "$bindir/initdb" -D "$cluster" -U postgres -A trust -E UTF8 --l
   exit 1
 fi
 # Only the server's own user signs in on the socket (Debian: peer for
-# postgres); the guide adds the office's line.
+# postgres); the guide adds the office's line. Encryption stays off (initdb's
+# default) until the guide turns it on with a certificate of its making.
 as_postgres sh -c "echo 'local all postgres trust' >'$cluster/pg_hba.conf' &&
-  echo \"include_dir = 'conf.d'\" >>'$cluster/postgresql.conf' && mkdir '$cluster/conf.d' &&
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=db.example \
-    -keyout '$cluster/server.key' -out '$cluster/server.crt' 2>/dev/null && chmod 600 '$cluster/server.key'"
+  echo \"include_dir = 'conf.d'\" >>'$cluster/postgresql.conf' && mkdir '$cluster/conf.d'"
 
 # The options that keep the cluster private, whatever its configuration says.
-server_options="-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$socket -c ssl=on"
-server_options+=" -c ssl_cert_file=$cluster/server.crt -c ssl_key_file=$cluster/server.key -c fsync=off"
+server_options="-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$socket -c fsync=off"
 # Each line of the server's log names the role and database it concerns.
 server_options+=" -c log_line_prefix=%u@%d:"
 as_postgres "$bindir/pg_ctl" -D "$cluster" -l "$log" -w -t 60 -o "$server_options" start >/dev/null ||
@@ -159,6 +161,20 @@ if [ "\$(id -u)" -eq 0 ]; then
 fi
 exec "$bindir/pg_ctl" -D "$cluster" -l "$log" -w -t 60 -o "$server_options" restart
 EOF
+cat >"$shims/kampelo-makedb" <<EOF
+#!/usr/bin/env bash
+# kampelo-makedb ARGUMENT...: the installed tool; a server named by its
+# database only is the private cluster, on its socket.
+set -euo pipefail
+arguments=()
+for argument in "\$@"; do
+  if [[ "\$argument" =~ ^dbname=[a-z_]+\$ ]]; then
+    argument="host=$socket port=$port \$argument"
+  fi
+  arguments+=("\$argument")
+done
+exec "$prefix/bin/kampelo-makedb" "\${arguments[@]}"
+EOF
 chmod 755 "$shims"/*
 
 # --- the guide's blocks, with the guide's names replaced ------------------------------
@@ -171,7 +187,7 @@ sed -e "s#/etc/postgresql/15/main#$cluster#g" \
   -e "s#/var/lib/postgresql#$work/postgres-home#g" \
   -e "s#/var/backups#$work/backups#g" \
   -e "s#192\.168\.1\.0/24#127.0.0.1/32#g" \
-  -e "s#db\.example#127.0.0.1#g" \
+  -e "s#db\.example#localhost#g" \
   -e "s#5432#$port#g" \
   -e "s#\balice\b#$user#g" \
   "$readme" |
@@ -205,7 +221,11 @@ $(sed 's/^/    /' "$work/step.log")"
 done
 
 # --- the program, started as the user on what the guide made ---------------------------
+# The PG* variables would, if read, name a service that is nowhere, another
+# root certificate, no encryption, another user and read-only transactions.
 (cd "$work" && exec env HOME="$home" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
+  PGSERVICE=kampelo-nowhere PGSSLROOTCERT=/nonexistent/root.crt PGSSLMODE=disable PGUSER=nobody \
+  PGOPTIONS="-c default_transaction_read_only=on" \
   "$prefix/bin/kampelorivandra" >"$work/program.log" 2>&1) &
 program_pid=$!
 signed_in=""
@@ -232,7 +252,8 @@ fi
 # deleted, and the merge table emptied and filled (over the network, with the
 # password from the user's password file, as the program signs in).
 if ! (unset PGHOST PGPORT && HOME="$home" "$bindir/psql" -X -q -v ON_ERROR_STOP=1 \
-  "host=127.0.0.1 port=$port dbname=kampelo channel_binding=require" >"$work/writes.log" 2>&1 <<'EOF'
+  "host=localhost port=$port dbname=kampelo sslmode=verify-full sslrootcert=$prefix/etc/kampelorivandra/root.crt" \
+  >"$work/writes.log" 2>&1 <<'EOF'
 INSERT INTO Kampelorivandra_tab1 ( Steekweoorden, Aantek, Stamp) values('written','','20261215_120000');
 UPDATE Kampelorivandra_tab1 SET Aantek = 'changed' WHERE Steekweoorden = 'written';
 DELETE FROM Kampelorivandra_tab1 WHERE Steekweoorden = 'written';

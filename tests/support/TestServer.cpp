@@ -46,11 +46,14 @@ QString TestServer::address()
 
 QString TestServer::serverUser()
 {
-    for (const QString& pair : address().split(u' ', Qt::SkipEmptyParts)) {
-        if (pair.startsWith(QStringLiteral("requirepeer=")))
-            return pair.section(u'=', 1);
-    }
-    return {};
+    static const QString cached = [] {
+        address(); // skips when there is no server
+        QFile user(qEnvironmentVariable("KAMPELO_TEST_SERVER") + QStringLiteral("/server-user"));
+        if (!user.open(QIODevice::ReadOnly))
+            skipAll(QStringLiteral("the server was not started (no %1)").arg(user.fileName()));
+        return QString::fromUtf8(user.readAll()).trimmed();
+    }();
+    return cached;
 }
 
 QString TestServer::connectionString(const QString& database, const QString& user)
@@ -62,7 +65,10 @@ PgConnection TestServer::connect(const QString& database, const QString& user)
 {
     const QByteArray info = PostgresConnectionString::fromLink(connectionString(database, user), QStringLiteral("test"))
         + " options='-c search_path=public,kampelo,pg_catalog -c standard_conforming_strings=on'"
-          " application_name='kampelo-tests'";
+          " application_name='kampelo-tests'"
+          // The server's own user, whoever runs the tests (the program always asks for postgres).
+          " requirepeer='"
+        + serverUser().toUtf8() + "'";
     PgConnection connection(PQconnectdb(info.constData()));
     if (PQstatus(connection.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("cannot connect to the test server: ") + PQerrorMessage(connection.get()));

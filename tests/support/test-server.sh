@@ -4,8 +4,8 @@
 # without a password (trust), stopped and removed again at the end.
 #
 #   test-server.sh start STATE [DATA]  makes and starts it; writes STATE/connection
-#                                (host, port and the server's own user for libpq)
-#                                and STATE/folder
+#                                (host and port for libpq), STATE/server-user (the
+#                                operating-system user it runs as) and STATE/folder
 #   test-server.sh stop STATE    stops it and removes its folder
 #
 # With DATA (the benchmarks), the cluster's files live in that folder and are
@@ -36,7 +36,7 @@ stop() {
     as_server "$bindir/pg_ctl" -D "$cluster" -m fast -w stop >/dev/null 2>&1 || true
   fi
   rm -rf "$folder"
-  rm -f "$state/folder" "$state/connection" "$state/data"
+  rm -f "$state/folder" "$state/connection" "$state/server-user" "$state/data"
 }
 
 # shellcheck source=tests/support/checks.sh
@@ -89,10 +89,12 @@ start)
   # tests' own connection is the superuser postgres.
   as_server "$bindir/psql" -X -q -h "$folder" -p 5432 -U postgres -d postgres -c \
     "DO \$\$BEGIN CREATE ROLE kampelo LOGIN CREATEDB; EXCEPTION WHEN duplicate_object THEN NULL; END\$\$" >/dev/null
-  # The program asks a server on a socket to run as the user a server runs as.
+  # The program asks a server on a socket to run as the user postgres, as the
+  # server runs when the tests run as root (CI).
   server_user=$(id -un)
   [ "$(id -u)" -eq 0 ] && server_user=postgres
-  echo "host=$folder port=5432 requirepeer=$server_user" >"$state/connection"
+  echo "$server_user" >"$state/server-user"
+  echo "host=$folder port=5432" >"$state/connection"
   echo "test server running in $folder"
   ;;
 *)
