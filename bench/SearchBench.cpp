@@ -88,6 +88,22 @@ void Filter_Ours(benchmark::State& state)
     }
 }
 
+// The same statements as the filter window runs them, only reading: prepared
+// and run under the rule that refuses anything else.
+void Filter_OursReading(benchmark::State& state)
+{
+    auto con = BenchData::connect(BenchData::generated(state.range(0)));
+    Query grid(*con), side(*con);
+    for ([[maybe_unused]] auto _ : state) {
+        side.reload(countLines(), Engine::Access::ReadOnly);
+        benchmark::DoNotOptimize(side.fieldByName(QStringLiteral("Expr1000")));
+        grid.reload(filterLines(), Engine::Access::ReadOnly);
+        grid.execute();
+        grid.open();
+        benchmark::DoNotOptimize(grid.recordCount());
+    }
+}
+
 void Filter_Bare(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), true);
@@ -106,6 +122,7 @@ BENCHMARK(Search_Ours)->Apply(sizes);
 BENCHMARK(Search_Bare)->Apply(sizes);
 BENCHMARK(Search_NativeLike)->Apply(sizes);
 BENCHMARK(Filter_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Filter_OursReading)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Filter_Bare)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
