@@ -45,8 +45,10 @@ void writeTable(const std::string& path, const std::string& connection, const st
 void writeLink(const Link& link, std::ostream& out)
 {
     NewFile file(link.file);
+    bool overNetwork = false;
     try {
-        PostgresConnectionString::check(QString::fromStdString(link.connection), QString::fromStdString(link.file));
+        overNetwork = PostgresConnectionString::overNetwork(QString::fromStdString(link.connection),
+                                                            QString::fromStdString(link.file));
     } catch (const EngineError& e) {
         throw ToolError(e.message().toStdString());
     }
@@ -56,6 +58,11 @@ void writeLink(const Link& link, std::ostream& out)
         << "Put it in place of the database file Kampelorivandra.mdb that the program opens (beside the program, or "
            "where the link there leads), where nobody but root or its user may change it: the program then works on "
            "that server database.\n";
+    if (overNetwork) {
+        out << "Beside it, as " << PostgresConnectionString::kRootCertificate
+            << ", put the office's root certificate that signed the server's certificate: the program checks the "
+               "server against it before it sends anything.\n";
+    }
 }
 
 } // namespace MakeDb

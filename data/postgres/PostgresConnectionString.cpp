@@ -159,11 +159,6 @@ QByteArray timeLimits()
 
 } // namespace
 
-void PostgresConnectionString::check(const QString& link, const QString& linkFile)
-{
-    parse(link, linkFile);
-}
-
 bool PostgresConnectionString::overNetwork(const QString& link, const QString& linkFile)
 {
     return !networkHost(parse(link, linkFile).get()).isEmpty();

@@ -52,11 +52,9 @@ public:
     // names a server over the network without sslmode=verify-full.
     static QByteArray fromLink(const QString& link, const QString& linkFile);
 
-    // Raises EngineError as fromLink() does when link is unfit for a link file.
-    static void check(const QString& link, const QString& linkFile);
-
-    // Whether link (checked as check() does) reaches a server over the
-    // network, which must then be certified by rootCertificateFor(linkFile).
+    // Whether link reaches a server over the network, which must then be
+    // certified by rootCertificateFor(linkFile). Raises EngineError as
+    // fromLink() does when link is unfit for a link file.
     static bool overNetwork(const QString& link, const QString& linkFile);
 
     // The root certificate for the link file linkFile: kRootCertificate in the

@@ -220,7 +220,9 @@ TEST(MakeLink, WritesTheConnectionAndSaysWhatItWrote)
               QStringLiteral("Wrote the link file %1 to the server database \"%2\".\n"
                              "Put it in place of the database file Kampelorivandra.mdb that the program opens (beside "
                              "the program, or where the link there leads), where nobody but root or its user may "
-                             "change it: the program then works on that server database.\n")
+                             "change it: the program then works on that server database.\n"
+                             "Beside it, as root.crt, put the office's root certificate that signed the server's "
+                             "certificate: the program checks the server against it before it sends anything.\n")
                   .arg(link, connection));
     EXPECT_EQ(scalar(link, "SELECT group_concat(ConnectionString, '|') FROM Kampelorivandra_link"), connection);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
