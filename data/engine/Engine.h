@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 class PreparedStatement;
+class StatementWatch;
 
 // An open database behind the engine layer. Every statement the program runs
 // goes through prepare(); the rest of the program never sees which engine it is.
@@ -16,6 +18,10 @@ public:
         ReadWrite,
         ReadOnly, // refuse, before anything runs, what could change the database or a file
     };
+
+    // How long a statement with Access::ReadOnly may run before the engine
+    // ends it (see readOnlyTimeLimit()).
+    static constexpr int kReadOnlyTimeLimitSeconds = 30;
 
     virtual ~Engine() = default;
 
@@ -39,6 +45,21 @@ public:
     // because the connection was opened anew since. Never raises.
     virtual std::optional<qint64> lastInsertId() = 0;
 
+    // Ends the statement that runs now, from a StatementWatch's wait or from
+    // another thread: it raises EngineError of kind Stopped. Nothing happens
+    // when none runs. Never throws.
+    virtual void interrupt() noexcept = 0;
+
+    // A statement with Access::ReadOnly runs at most this long, counted from
+    // its start, and then raises EngineError of kind TimedOut; inside an open
+    // StatementWatch it has only what is left of the watch's budget, which is
+    // this limit for the whole run.
+    std::chrono::milliseconds readOnlyTimeLimit() const { return readOnlyTimeLimit_; }
+    // Replaces the limit (for tests).
+    void setReadOnlyTimeLimit(std::chrono::milliseconds limit) { readOnlyTimeLimit_ = limit; }
+    // The watch open on this engine; null when none is.
+    StatementWatch* watch() const { return watch_; }
+
     // The message with which a statement that could change the database is
     // refused where only reading is allowed.
     static QString readOnlyRefusal()
@@ -54,4 +75,21 @@ public:
             return readOnlyRefusal();
         return readOnlyRefusal() + QStringLiteral("\n\nDetails: the engine refused %1.").arg(refused);
     }
+
+protected:
+    // For the engines, as a statement with Access::ReadOnly starts: its time
+    // limit, what is left of the open watch's budget or else the whole limit.
+    // Raises EngineError of kind Stopped when the watch was stopped, and of
+    // kind TimedOut when its budget is spent, so that nothing starts.
+    std::chrono::milliseconds startReading() const;
+    // For the engines, as any statement is prepared or sent: raises
+    // EngineError while the open watch's wait runs, which may run no
+    // statement of its own on the connection that waits for one.
+    void refuseWhileWaiting() const;
+
+private:
+    friend class StatementWatch;
+
+    StatementWatch* watch_ = nullptr;
+    std::chrono::milliseconds readOnlyTimeLimit_{std::chrono::seconds(kReadOnlyTimeLimitSeconds)};
 };

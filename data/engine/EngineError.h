@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include <chrono>
+
 // An error raised by the engine layer: a refused statement, a file that cannot be
 // opened, a field that the open result lacks. Carries the message and the kind
 // of failure; the window layer shows it, nothing in the engine layer catches it.
@@ -19,10 +21,18 @@ public:
         NotReadable, // this user may not read the file, or search a folder on the way to it
         DiskFull,    // the disk (or the largest size the file may grow to) has no room for the change
         Replaced,    // another file was put in the open file's place
+        TimedOut,    // a reading statement ran past its time limit and was ended
+        Stopped,     // the user stopped the statement while it ran
     };
 
     explicit EngineError(const QString& message);
     EngineError(Kind kind, const QString& message);
+
+    // A statement ended at its time limit of limit; details holds the
+    // engine's own words.
+    static EngineError timedOut(std::chrono::milliseconds limit, const QString& details);
+    // A statement the user stopped; details holds the engine's own words.
+    static EngineError stopped(const QString& details);
 
     // The message as the user sees it.
     QString message() const;

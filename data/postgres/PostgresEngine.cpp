@@ -2,13 +2,16 @@
 
 #include "data/engine/EngineError.h"
 #include "data/engine/PreparedStatement.h"
+#include "data/engine/StatementWatch.h"
 #include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresMessage.h"
 #include "data/postgres/PostgresSignIn.h"
 #include "data/postgres/PostgresSqlText.h"
 
+#include <cerrno>
 #include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -71,6 +74,7 @@ PGconn* PostgresEngine::live()
 
 std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& command, Access access)
 {
+    refuseWhileWaiting();
     const QByteArray utf8 = command.toUtf8();
     if (utf8.contains('\0')) {
         throw EngineError(QStringLiteral("The statement holds a NUL character (code 0), which the database server "
@@ -115,6 +119,7 @@ std::unique_ptr<PreparedStatement> PostgresEngine::prepare(const QString& comman
 
 bool PostgresEngine::couldChange(const QString& command, QString& /*refused*/)
 {
+    refuseWhileWaiting();
     const QByteArray utf8 = command.toUtf8();
     if (utf8.contains('\0'))
         return false;
@@ -230,12 +235,16 @@ PgResult PostgresEngine::endTransaction(const Statement& statement)
 
 void PostgresEngine::start(const Statement& statement, bool rowByRow)
 {
+    refuseWhileWaiting();
     PGconn* connection = live();
+    stopAsked_ = false;
     if (statement.access == Access::ReadOnly) {
+        // What is left of a watched run's budget, else the whole limit.
+        const std::chrono::milliseconds limit = startReading();
         // A simple query: it also drops the unnamed statement.
         preparedSerial_ = 0;
-        const QByteArray begin = "BEGIN TRANSACTION READ ONLY; SET LOCAL statement_timeout = "
-            + QByteArray::number(qint64(readOnlyTimeLimit_.count()));
+        const QByteArray begin
+            = "BEGIN TRANSACTION READ ONLY; SET LOCAL statement_timeout = " + QByteArray::number(qint64(limit.count()));
         const PgResult begun(PQexec(connection, begin.constData()));
         if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
             raiseFrom(begun.get());
@@ -263,6 +272,8 @@ std::optional<qint64> PostgresEngine::collect(const Statement& statement, Snapsh
     Progress& progress = *progress_;
     size_t rows = 0;
     while (rows < maxRows) {
+        if (watch() != nullptr)
+            waitWatched(connection);
         PgResult result(PQgetResult(connection));
         if (!result)
             break;
@@ -327,6 +338,33 @@ std::optional<qint64> PostgresEngine::collect(const Statement& statement, Snapsh
     return done.changed;
 }
 
+void PostgresEngine::waitWatched(PGconn* connection)
+{
+    StatementWatch* watch = this->watch();
+    while (PQisBusy(connection) != 0) {
+        pollfd socket{PQsocket(connection), POLLIN, 0};
+        const int ready = poll(&socket, 1, int(StatementWatch::kWaitInterval.count()));
+        if (ready < 0 && errno != EINTR)
+            return; // PQgetResult() waits, and reports what went wrong
+        if (ready > 0 && PQconsumeInput(connection) != 1)
+            return;         // the connection broke: PQgetResult() reports it
+        watch->waitIfDue(); // a Stop in the wait asks the server to cancel the statement
+    }
+}
+
+void PostgresEngine::interrupt() noexcept
+{
+    PGconn* connection = connection_.get();
+    if (!progress_ || connection == nullptr || PQstatus(connection) != CONNECTION_OK)
+        return;
+    stopAsked_ = true;
+    const PgCancel cancel(PQgetCancel(connection));
+    char error[256];
+    if (cancel && PQcancel(cancel.get(), error, sizeof error) != 1) {
+        // The request did not reach the server: the statement ends at its time limit.
+    }
+}
+
 void PostgresEngine::finish(const Statement& statement, const PGresult* failure, const QString& refusal)
 {
     PGconn* connection = connection_.get();
@@ -359,11 +397,12 @@ void PostgresEngine::raiseFrom(const PGresult* failure, Access access)
     const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
     if (state != nullptr && std::strcmp(state, "25006") == 0) // read_only_sql_transaction
         throw EngineError(readOnlyRefusal());
-    if (state != nullptr && std::strcmp(state, "57014") == 0 && access == Access::ReadOnly) { // query_canceled
-        throw EngineError(QStringLiteral("The statement ran longer than %1 seconds, the limit for a filter's "
-                                         "statements, and was stopped. Narrow the filter's conditions and run it "
-                                         "again.")
-                              .arg(double(readOnlyTimeLimit_.count()) / 1000.0));
+    if (state != nullptr && std::strcmp(state, "57014") == 0) { // query_canceled
+        const QString details = trimmedMessage(PQresultErrorMessage(failure)).simplified();
+        if (stopAsked_)
+            throw EngineError::stopped(details);
+        if (access == Access::ReadOnly)
+            throw EngineError::timedOut(readOnlyTimeLimit(), details);
     }
     throw EngineError(refusalMessage(failure, QString::fromUtf8(PQuser(connection))));
 }

@@ -17,7 +17,8 @@
 // Each statement runs on its own, in autocommit; none leaves a transaction
 // open. A statement with Access::ReadOnly runs inside a read-only transaction
 // that is rolled back afterwards, so the server refuses any change and nothing
-// it set outlives it; it runs under a time limit, and the advisory locks it
+// it set outlives it; it runs under the engine's read-only time limit, which
+// the server holds it to (statement_timeout), and the advisory locks it
 // took are given back with its transaction. A writer waits up to kLockTimeoutMs for another copy's
 // row lock, then fails with the server's message. When the connection is lost
 // (the server restarted), the statement in progress raises EngineError and the
@@ -26,8 +27,6 @@ class PostgresEngine : public Engine {
 public:
     // How long a statement waits for another connection's lock before it fails.
     static constexpr int kLockTimeoutMs = PostgresConnectionString::kLockTimeoutMs;
-    // How long a statement with Access::ReadOnly may run before the server stops it.
-    static constexpr int kReadOnlyTimeLimitSeconds = 30;
 
     // Connects to the server that link, the connection string read from the
     // link file linkFile, names (see PostgresConnectionString), then applies the
@@ -60,8 +59,9 @@ public:
     // session took none, as after connecting anew.
     std::optional<qint64> lastInsertId() override;
 
-    // Replaces the time limit of statements with Access::ReadOnly (for tests).
-    void setReadOnlyTimeLimit(std::chrono::milliseconds limit) { readOnlyTimeLimit_ = limit; }
+    // Asks the server to cancel the statement in progress (a cancel request
+    // on a connection of its own); it then ends with an error of kind Stopped.
+    void interrupt() noexcept override;
 
     // A statement as prepare() checked it, run by the calls below.
     struct Statement {
@@ -112,6 +112,10 @@ private:
     // to maxRows rows to rowsInto when given. Once it is over, ends it as
     // finish() does and returns the rows it changed; nullopt while more may come.
     std::optional<qint64> collect(const Statement& statement, Snapshot* rowsInto, size_t maxRows);
+    // While an open watch waits for the statement in progress: takes in what
+    // the server sends until a result is whole, calling the watch's wait
+    // between looks at the connection, so that PQgetResult() then returns at once.
+    void waitWatched(PGconn* connection);
     // Ends the statement's transaction, if one is open, and raises for failure
     // (a result, or null when none came) or for a transaction the statement left open.
     void finish(const Statement& statement, const PGresult* failure, const QString& refusal);
@@ -129,5 +133,5 @@ private:
     quint64 preparedSerial_ = 0; // the statement the server holds as its unnamed one, 0 for none
     quint64 lastSerial_ = 0;
     std::optional<Progress> progress_; // the statement whose rows are being read
-    std::chrono::milliseconds readOnlyTimeLimit_{std::chrono::seconds(kReadOnlyTimeLimitSeconds)};
+    bool stopAsked_ = false;           // interrupt() asked the server to cancel the statement in progress
 };

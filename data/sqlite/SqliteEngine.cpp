@@ -4,6 +4,7 @@
 #include "data/engine/FileKind.h"
 #include "data/engine/PreparedStatement.h"
 #include "data/engine/Snapshot.h"
+#include "data/engine/StatementWatch.h"
 #include "data/sqlite/UnicodeLike.h"
 
 #include <QDir>
@@ -329,9 +330,11 @@ void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
 class SqlitePrepared : public PreparedStatement {
 public:
     // rule: the reading rule that the statement runs under, null for none.
-    SqlitePrepared(sqlite3* db, SqliteStatement statement, ReadingRule* rule)
-        : db_(db)
+    SqlitePrepared(SqliteEngine& engine, SqliteStatement statement, Engine::Access access, ReadingRule* rule)
+        : engine_(engine)
+        , db_(engine.handle())
         , statement_(std::move(statement))
+        , access_(access)
         , rule_(rule)
     {
     }
@@ -342,11 +345,12 @@ public:
     qint64 run() override
     {
         const UnderRule under(rule_);
+        const SqliteEngine::Steps steps(engine_, deadline());
         const sqlite3_int64 before = sqlite3_total_changes64(db_);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
-            throw refusal().value_or(writeError(db_));
+            throw refusal().value_or(steps.failure(writeError(db_)));
         return sqlite3_total_changes64(db_) - before;
     }
 
@@ -362,12 +366,15 @@ public:
         const UnderRule under(rule_);
         sqlite3_stmt* s = statement_.get();
         const int columns = sqlite3_column_count(s);
+        if (!started_)
+            deadline_ = deadline();
+        const SqliteEngine::Steps steps(engine_, deadline_);
         if (!started_) {
             // The first step takes the read lock: when it fails (another copy
             // holds the file), the snapshot still holds what it held.
             step_ = sqlite3_step(s);
             if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
-                throw refusal().value_or(EngineError(messageOf(db_)));
+                throw refusal().value_or(steps.failure(EngineError(messageOf(db_))));
             snapshot.reset(columnNames());
             started_ = true;
         }
@@ -377,7 +384,7 @@ public:
             step_ = sqlite3_step(s);
         }
         if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
-            throw refusal().value_or(EngineError(messageOf(db_)));
+            throw refusal().value_or(steps.failure(EngineError(messageOf(db_))));
         return step_ == SQLITE_DONE;
     }
 
@@ -410,9 +417,21 @@ private:
         return names;
     }
 
+    // The time by which a statement that starts now must end: none for one
+    // that may write; raises when a watched run leaves it no time to start.
+    std::optional<SqliteEngine::Deadline> deadline() const
+    {
+        if (access_ != Engine::Access::ReadOnly)
+            return std::nullopt;
+        return SqliteEngine::Deadline::clock::now() + engine_.startReadingStatement();
+    }
+
+    SqliteEngine& engine_;
     sqlite3* db_;
     SqliteStatement statement_;
+    Engine::Access access_;
     ReadingRule* rule_;
+    std::optional<SqliteEngine::Deadline> deadline_; // a reader's, fixed at its first step
     bool started_ = false;
     int step_ = SQLITE_OK; // what the last step gave: SQLITE_ROW for a row not yet appended
 };
@@ -447,6 +466,9 @@ SqliteEngine::SqliteEngine(const QString& path)
         throw openError(path, messageOf(db.get()));
     if (sqlite3_set_authorizer(db.get(), authorize, rule_.get()) != SQLITE_OK)
         throw openError(path, messageOf(db.get()));
+    // Called every few steps of the engine's program, which is how a reader's
+    // time limit and the waits of a watched run reach a statement that runs.
+    sqlite3_progress_handler(db.get(), kProgressSteps, &SqliteEngine::onProgress, this);
 
     // A file that is not a database opens without complaint; reading its schema
     // tells at once, so that the error comes where the connection is opened.
@@ -514,6 +536,7 @@ bool SqliteEngine::onlyReads(sqlite3_stmt* statement)
 
 std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command, Access access)
 {
+    refuseWhileWaiting();
     const bool reading = access == Access::ReadOnly;
     QString error;
     QString refused;
@@ -524,11 +547,12 @@ std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command,
         throw EngineError(error);
     if (reading && !onlyReads(stmt.get()))
         throw EngineError(readOnlyRefusal());
-    return std::make_unique<SqlitePrepared>(db_.get(), std::move(stmt), reading ? rule_.get() : nullptr);
+    return std::make_unique<SqlitePrepared>(*this, std::move(stmt), access, reading ? rule_.get() : nullptr);
 }
 
 bool SqliteEngine::couldChange(const QString& command, QString& refused)
 {
+    refuseWhileWaiting();
     QString error;
     refused.clear();
     const SqliteStatement stmt = prepareOne(command, error, &refused);
@@ -539,6 +563,62 @@ std::optional<qint64> SqliteEngine::lastInsertId()
 {
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_.get());
     return rowid != 0 ? std::optional<qint64>(rowid) : std::nullopt;
+}
+
+void SqliteEngine::interrupt() noexcept
+{
+    if (db_)
+        sqlite3_interrupt(db_.get());
+}
+
+std::chrono::milliseconds SqliteEngine::startReadingStatement() const
+{
+    return startReading();
+}
+
+int SqliteEngine::onProgress(void* engine)
+{
+    auto* self = static_cast<SqliteEngine*>(engine);
+    if (!self->stepping_)
+        return 0;
+    if (StatementWatch* watch = self->watch()) {
+        watch->waitIfDue(); // a Stop in the wait interrupts the statement
+        if (watch->stopped())
+            return 1;
+    }
+    if (self->deadline_ && Deadline::clock::now() >= *self->deadline_) {
+        self->timedOut_ = true;
+        return 1; // the statement ends as interrupted
+    }
+    return 0;
+}
+
+SqliteEngine::Steps::Steps(SqliteEngine& engine, std::optional<Deadline> deadline)
+    : engine_(engine)
+{
+    // A statement stepped from a wait of the one that steps now would share its
+    // connection's program state.
+    if (engine_.stepping_)
+        engine_.refuseWhileWaiting();
+    engine_.stepping_ = true;
+    engine_.deadline_ = deadline;
+    engine_.timedOut_ = false;
+}
+
+SqliteEngine::Steps::~Steps()
+{
+    engine_.stepping_ = false;
+    engine_.deadline_.reset();
+}
+
+EngineError SqliteEngine::Steps::failure(const EngineError& otherwise) const
+{
+    if (sqlite3_errcode(engine_.db_.get()) != SQLITE_INTERRUPT)
+        return otherwise;
+    const QString details = messageOf(engine_.db_.get());
+    if (engine_.timedOut_)
+        return EngineError::timedOut(engine_.readOnlyTimeLimit(), details);
+    return EngineError::stopped(details);
 }
 
 bool SqliteEngine::hasTable(const QString& name)

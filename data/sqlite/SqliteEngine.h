@@ -3,7 +3,10 @@
 #include "data/engine/Engine.h"
 #include "data/sqlite/SqliteHandles.h"
 
+#include <chrono>
 #include <memory>
+
+class EngineError;
 
 // What a statement with Access::ReadOnly may do while it is prepared and run;
 // defined where the engine installs it.
@@ -16,11 +19,20 @@ struct ReadingRule;
 // functions that only compute. Anything else it holds (a PRAGMA, ATTACH, a
 // transaction, a write, load_extension, ...) is refused before it acts: some
 // of SQLite's statements act while they are prepared already. The program's
-// own statements with Access::ReadWrite are not held to the rule.
+// own statements with Access::ReadWrite are not held to the rule. A statement
+// with Access::ReadOnly also runs under the engine's read-only time limit
+// (Engine), which a progress handler of the connection holds it to; the same
+// handler calls the waits of an open StatementWatch.
 class SqliteEngine : public Engine {
 public:
     // How long a statement waits for another connection's lock before it fails.
     static constexpr int kBusyTimeoutMs = 5000;
+    // The steps of the engine's program between two calls of the progress
+    // handler: often enough for a wait every few milliseconds, seldom enough
+    // to cost nothing measurable.
+    static constexpr int kProgressSteps = 1000;
+
+    using Deadline = std::chrono::steady_clock::time_point;
 
     // Opens the existing database file at path, for reading and writing; never
     // creates one. Raises EngineError naming the file when it is missing,
@@ -29,6 +41,7 @@ public:
     // this program's.
     explicit SqliteEngine(const QString& path);
     ~SqliteEngine() override;
+    // The progress handler and the rule hold the engine's address.
     SqliteEngine(const SqliteEngine&) = delete;
     SqliteEngine& operator=(const SqliteEngine&) = delete;
 
@@ -46,6 +59,8 @@ public:
     // The rowid of the last row inserted, which is the Id of a table whose Id
     // is its INTEGER PRIMARY KEY (as kampelo-makedb makes it).
     std::optional<qint64> lastInsertId() override;
+    // Interrupts the connection's running statement (sqlite3_interrupt).
+    void interrupt() noexcept override;
 
     // Whether the database holds a table of that name.
     bool hasTable(const QString& name);
@@ -54,7 +69,28 @@ public:
     bool fileMoved();
     sqlite3* handle() const { return db_.get(); }
 
+    // For the engine's statements. The time limit of a reader that starts
+    // now; raises as Engine::startReading().
+    std::chrono::milliseconds startReadingStatement() const;
+    // The steps of one statement, from one call to its end: a reader's
+    // deadline applies, and the open watch waits, only while they last.
+    class Steps {
+    public:
+        Steps(SqliteEngine& engine, std::optional<Deadline> deadline);
+        ~Steps();
+        Steps(const Steps&) = delete;
+        Steps& operator=(const Steps&) = delete;
+        // The error for a step that failed: ended at the deadline or by a
+        // stop, else otherwise.
+        EngineError failure(const EngineError& otherwise) const;
+
+    private:
+        SqliteEngine& engine_;
+    };
+
 private:
+    static int onProgress(void* engine);
+
     // Prepares command, which must be exactly one statement; a null statement
     // and the engine's message when it does not prepare. With a refused text,
     // it is prepared under the reading rule, and a statement that the rule
@@ -67,4 +103,7 @@ private:
     // rule until then.
     std::unique_ptr<ReadingRule> rule_;
     SqliteDb db_;
+    bool stepping_ = false;            // a statement's steps are under way (Steps)
+    std::optional<Deadline> deadline_; // when the stepping statement must end; none for a writer
+    bool timedOut_ = false;            // the progress handler ended it at its deadline
 };
