@@ -166,9 +166,9 @@ void TKampelorivandra_tab1TableF1::SpdBtnFilterClick(QObject*)
 {
     EdtZoek->setText(QString());
     ModalShow::show(Kampelorivandra_tab1FilterF1);
-    Query& grid = *KampelorivandraDatF1->Qry1;
-    grid.execute();
-    grid.open();
+    // The grid query's statement once more: it opens only when the filter's
+    // run left it closed, and may then be stopped as the run could be.
+    Kampelorivandra_tab1FilterF1->runGridAgain();
 }
 
 QString TKampelorivandra_tab1TableF1::wildcard() const

@@ -8,6 +8,7 @@
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
+#include "toolkit/StopBox.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,9 @@ namespace {
 using Self = TKampelorivandra_tab1FilterF1;
 
 const QString kFontFamily = QStringLiteral("Courier New");
+
+const QString kRunningText = QStringLiteral("The filter is still running. Wait for its records, or press Stop to end "
+                                            "it: the list then keeps the records it shows now.");
 
 // Where the controls of one condition row stand, and their places in the tab
 // order. Row 01 has no connector (-1).
@@ -317,8 +321,13 @@ void TKampelorivandra_tab1FilterF1::SpdBtnSqlTonenClick(QObject*)
 
 void TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick(QObject*)
 {
-    // The raw text keeps what the user typed, non-breaking blanks included.
-    const FilterSession::Outcome outcome = session_.execute(MemoSql->document()->toRawText());
+    FilterSession::Outcome outcome;
+    {
+        // A run that takes a while can be stopped; the box goes before the outcome shows.
+        StopBox box(this, kRunningText, [this] { session_.stop(); });
+        // The raw text keeps what the user typed, non-breaking blanks included.
+        outcome = session_.execute(MemoSql->document()->toRawText(), [&box] { box.wait(); });
+    }
     if (!outcome.notice.isEmpty())
         MessageBoxes::showMessage(outcome.notice);
     if (outcome.counted())
@@ -330,4 +339,10 @@ void TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick(QObject*)
         return;
     }
     close();
+}
+
+void TKampelorivandra_tab1FilterF1::runGridAgain()
+{
+    StopBox box(parentWidget(), kRunningText, [this] { session_.stop(); });
+    session_.runGridAgain([&box] { box.wait(); });
 }

@@ -128,6 +128,11 @@ public:
     void SpdBtnSqlTonenClick(QObject* Sender);
     void SpdBtnSqlUitvoerenClick(QObject* Sender);
 
+    // Runs the grid query's statement again, as the browser does once the
+    // window has closed, with the same box to stop it as SQL EXECUTE has.
+    // Raises EngineError as the query does.
+    void runGridAgain();
+
     // Appends an empty entry and then every field name of the field descriptor
     // table to CmbxBest's items; what the list held and chose stays.
     void CmbxVul(QComboBox* CmbxBest);

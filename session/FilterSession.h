@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/engine/StatementWatch.h"
 #include "statements/FilterStatements.h"
 
 #include <QString>
@@ -14,7 +15,8 @@ class Query;
 // edited: it counts the matches on the side query and reloads the grid query
 // with the statement, both only reading. It shows nothing itself but returns
 // an outcome that the window turns into the count box, an error box or its
-// closing.
+// closing. Both statements of a run share one time budget, and the user may
+// stop a run while it goes on.
 class FilterSession {
 public:
     // What a run came to.
@@ -22,8 +24,8 @@ public:
         enum class Kind {
             Shown,       // counted, and the grid query holds the matches
             Refused,     // the statement could change the database: nothing ran
-            CountFailed, // the count failed: the grid query is as it was
-            GridFailed,  // counted, but the grid query failed and stays closed
+            CountFailed, // the count failed or was stopped: the grid query is as it was
+            GridFailed,  // counted, but the grid query failed or was stopped and stays closed
         };
         Kind kind = Kind::Shown;
         QString count;   // the number of matches, decimal digits; empty when not counted
@@ -54,7 +56,25 @@ public:
     // database; else counts its matches on the side query and reloads the grid
     // query with its lines, both only reading. The grid query keeps only
     // reading also when it runs the statement again later.
-    Outcome execute(const QString& memoText);
+    //
+    // The run, count and grid statement together, has the engine's read-only
+    // time limit as its one budget; a statement that runs past what is left
+    // of it is ended and the run fails with the limit's message. While a
+    // statement runs, wait is called every few milliseconds (see
+    // StatementWatch), and stop() from it ends the run.
+    Outcome execute(const QString& memoText, const StatementWatch::Wait& wait = {});
+
+    // Runs the grid query's statement again as the browser does after the
+    // window closed (execute, then open when it is closed), under a budget of
+    // its own and stoppable as a run is. Raises EngineError as the query does.
+    void runGridAgain(const StatementWatch::Wait& wait = {});
+
+    // Ends the run in progress: the statement that runs now ends at once and
+    // nothing more of the run starts. Called from a wait; nothing happens
+    // when no run is in progress.
+    void stop();
+    // Whether a run is in progress.
+    bool running() const { return watch_ != nullptr; }
 
     // The statement that counts what lines show: for the lines the session
     // last composed, the count of their conditions; for anything the user
@@ -66,5 +86,6 @@ private:
     Query& grid_;
     Query& side_;
     const FieldTable& fields_;
-    QStringList composed_; // what compose() last returned
+    QStringList composed_;            // what compose() last returned
+    StatementWatch* watch_ = nullptr; // the run in progress
 };

@@ -4,15 +4,24 @@
 // sees when a statement fails or is refused. Which statements count and run,
 // and every case of them, are the filter session's tests.
 
+#include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/sqlite/SqliteEngine.h"
 #include "statements/FullTable.h"
 #include "tests/filter/FilterDriving.h"
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/ProgramFixture.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPaintEvent>
 #include <QTest>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace FilterDriving;
 
@@ -35,6 +44,75 @@ void pressFilter()
 {
     QTest::mouseClick(browser()->SpdBtnFilter, Qt::LeftButton);
 }
+
+// A statement that reads without end: its count never gives its row.
+const QString kEndless
+    = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x AS Id FROM c");
+
+// The box with Stop while it stands, else null.
+QWidget* stopBox()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("StopBox") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    int paints_ = 0;
+};
+
+// Ends the file's running statement from another thread when it still runs
+// after a long while, so that a program that waited for it without end fails
+// this test instead of hanging it. The server's own time limit does the same
+// there.
+class Watchdog {
+public:
+    Watchdog()
+    {
+        auto* file = dynamic_cast<SqliteEngine*>(&KampelorivandraDatF1->Con1->engine());
+        if (file == nullptr)
+            return;
+        thread_ = std::thread([this, handle = file->handle()] {
+            std::unique_lock lock(mutex_);
+            if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; }))
+                sqlite3_interrupt(handle);
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -319,6 +397,67 @@ private slots:
         QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
         QCOMPARE(gridQuery().sqlLines(), QStringList{Statements::kFullTable});
         QCOMPARE(gridRows(), before);
+    }
+
+    // A statement without end: while it runs the window goes on painting, and
+    // after a moment a box with Stop stands over it; Escape there ends the
+    // statement itself. The user reads that it was stopped, in the engine's
+    // words too, and the grid and the count box stay as they were.
+    void anEndlessFilterIsStoppedWithEscapeWhileTheWindowPaints()
+    {
+        TempDatabase db;
+        FilterBuilder::fillFiveRecords(db);
+        ProgramFixture program(db);
+        program.start();
+        browser()->EdtAantFilt->setText(QStringLiteral("42"));
+        const QStringList before = gridRows();
+        const PaintCounter paints(filter());
+
+        int paintsBefore = 0;
+        int paintsWhileRunning = -1;
+        QString stopTip;
+        QTimer probe;
+        probe.setInterval(50);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            filter()->update();
+            QWidget* box = stopBox();
+            if (box == nullptr)
+                return;
+            probe.stop();
+            QApplication::processEvents(); // the paint that update() asked for
+            paintsWhileRunning = paints.paints();
+            if (auto* stop = box->findChild<QWidget*>(QStringLiteral("SpdBtnStop")))
+                stopTip = stop->toolTip();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        program.modal.push([&](QDialog* dialog) {
+            filter()->MemoSql->setPlainText(kEndless);
+            program.boxes.expectErrorContaining(TempDatabase::byKind(
+                QStringLiteral("interrupted"), QStringLiteral("canceling statement due to user request")));
+            QApplication::processEvents();
+            paintsBefore = paints.paints();
+            const Watchdog watchdog;
+            probe.start();
+            QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
+            probe.stop();
+            QVERIFY2(paintsWhileRunning > paintsBefore, "the window did not paint while the statement ran");
+            QCOMPARE(stopTip, QStringLiteral("Stop the statement (Esc)"));
+            QVERIFY(stopBox() == nullptr);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
+            QCOMPARE(gridRows(), before);
+            dialog->close();
+        });
+        pressFilter();
+
+        QVERIFY2(program.modal.problems().isEmpty(), qPrintable(program.modal.problems()));
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+        QCOMPARE(program.boxes.boxes().size(), size_t(1));
+        QVERIFY(program.boxes.boxes()[0].text.startsWith(QStringLiteral("The statement was stopped before it ended")));
+        QCOMPARE(gridQuery().sqlLines(), QStringList{Statements::kFullTable});
+        QVERIFY(gridQuery().active());
+        QCOMPARE(gridRows(), before);
+        QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
     }
 
     // The grid query remembers that it holds the filter's statement, which may

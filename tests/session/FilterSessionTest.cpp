@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -413,6 +414,83 @@ TEST_F(FilterRun, TheGridQueryKeepsOnlyReadingWhenItsStatementRunsAgain)
                   Engine::readOnlyRefusal(
                       TempDatabase::byKind(QStringLiteral("DELETE FROM Kampelorivandra_tab1"), QString())));
     }
+    expectRecordsUnchanged();
+}
+
+// A statement that reads without end: its count never gives its row.
+const QString kEndless
+    = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x AS Id FROM c");
+
+struct EndedCase {
+    const char* name;
+    bool stopped;   // stopped from the wait, else ended at the time limit
+    QString prefix; // how the message begins
+};
+
+// A run that does not end by itself is ended, at the time limit or by a stop
+// from its wait; the count fails, and the grid keeps its statement and rows.
+TEST_F(FilterRun, AnEndlessRunIsEndedAndTheGridKeepsItsRecords)
+{
+    using namespace std::chrono_literals;
+    const std::vector<EndedCase> cases{
+        {"at the time limit", false, QStringLiteral("The statement ran longer than 0.3 seconds")},
+        {"by a stop", true, QStringLiteral("The statement was stopped before it ended")},
+    };
+    for (const EndedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        // A stop would not come in time if the limit ended the run first.
+        con.engine().setReadOnlyTimeLimit(c.stopped ? 60s : 300ms);
+        const QStringList gridRowsBefore = gridRows();
+        int waits = 0;
+        bool runningInWait = false;
+        const FilterSession::Outcome outcome = session->execute(kEndless, [&] {
+            runningInWait = session->running();
+            if (++waits == 2 && c.stopped)
+                session->stop();
+        });
+        EXPECT_EQ(outcome.kind, Kind::CountFailed) << kindName(outcome.kind);
+        EXPECT_TRUE(outcome.message.startsWith(c.prefix)) << outcome.message.toStdString();
+        if (c.stopped) {
+            EXPECT_TRUE(outcome.message.contains(TempDatabase::byKind(
+                QStringLiteral("interrupted"), QStringLiteral("canceling statement due to user request"))))
+                << outcome.message.toStdString();
+        }
+        EXPECT_GE(waits, 2) << "the run did not wait while its statement ran";
+        EXPECT_TRUE(runningInWait);
+        EXPECT_FALSE(session->running());
+        EXPECT_EQ(grid->sqlLines(), QStringList{Statements::kFullTable});
+        EXPECT_TRUE(grid->active());
+        EXPECT_EQ(gridRows(), gridRowsBefore);
+        // The next run is one of its own, with a budget of its own.
+        EXPECT_EQ(session->execute(kSelect).kind, Kind::Shown);
+        EXPECT_EQ(gridRows(), gridRowsBefore);
+    }
+    expectRecordsUnchanged();
+}
+
+// The run's statements share one budget: a count and a grid statement that
+// each fit in the limit, but not both, end in the grid's failure. The server
+// sleeps to order; a file has no such function.
+TEST_F(FilterRun, TheCountAndTheGridShareOneBudget)
+{
+    using namespace std::chrono_literals;
+    if (TempDatabase::kindUnderTest() != TempDatabase::Kind::Server)
+        GTEST_SKIP() << "a file's statements cannot sleep";
+    begin();
+    con.engine().setReadOnlyTimeLimit(1500ms);
+    const QString slow = QStringLiteral("SELECT k.* FROM Kampelorivandra_tab1 AS k, pg_sleep(1.0) AS s");
+    const FilterSession::Outcome outcome = session->execute(slow);
+    EXPECT_EQ(outcome.kind, Kind::GridFailed) << kindName(outcome.kind) << ": " << outcome.message.toStdString();
+    EXPECT_EQ(outcome.count, QStringLiteral("5"));
+    EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("The statement ran longer than 1.5 seconds")))
+        << outcome.message.toStdString();
+    EXPECT_FALSE(grid->active());
+
+    // Each alone fits.
+    con.engine().setReadOnlyTimeLimit(1200ms);
+    grid->reload(QStringList{slow}, Engine::Access::ReadOnly);
+    EXPECT_EQ(grid->recordCount(), 5);
     expectRecordsUnchanged();
 }
 
