@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/postgres/PostgresEngine.h"
 #include "data/sqlite/SqliteEngine.h"
 #include "statements/FullTable.h"
 #include "tests/filter/FilterDriving.h"
@@ -458,6 +459,54 @@ private slots:
         QVERIFY(gridQuery().active());
         QCOMPARE(gridRows(), before);
         QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
+    }
+
+    // A grid statement that ran out of the run's time is run once more by the
+    // browser when the window closes (its statement may run again, on a time
+    // budget of its own); that run, too, can be stopped from its box. The
+    // server sleeps to order; a file has no such function.
+    void theBrowsersRerunOfTheGridStatementCanBeStopped()
+    {
+        if (TempDatabase::kindUnderTest() != TempDatabase::Kind::Server)
+            QSKIP("a file's statements cannot sleep");
+        TempDatabase db;
+        FilterBuilder::fillFiveRecords(db);
+        ProgramFixture program(db);
+        program.start();
+        const QStringList before = gridRows();
+        dynamic_cast<PostgresEngine&>(KampelorivandraDatF1->Con1->engine())
+            .setReadOnlyTimeLimit(std::chrono::milliseconds(1500));
+
+        bool stopped = false;
+        QTimer probe;
+        probe.setInterval(50);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (QWidget* box = stopBox()) {
+                probe.stop();
+                stopped = true;
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        program.modal.push([&](QDialog* dialog) {
+            filter()->MemoSql->setPlainText(
+                QStringLiteral("SELECT k.* FROM Kampelorivandra_tab1 AS k, pg_sleep(1.0) AS s"));
+            program.boxes.expectErrorContaining(QStringLiteral("The statement ran longer than 1.5 seconds"));
+            QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
+            QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("5"));
+            QVERIFY(!gridQuery().active());
+            program.boxes.expectErrorContaining(QStringLiteral("The statement was stopped before it ended"));
+            probe.start();
+            dialog->close();
+        });
+        pressFilter();
+        probe.stop();
+
+        QVERIFY2(program.modal.problems().isEmpty(), qPrintable(program.modal.problems()));
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+        QVERIFY2(stopped, "the browser's run had no box to stop it");
+        QCOMPARE(program.boxes.boxes().size(), size_t(2));
+        QVERIFY(!gridQuery().active());
+        QCOMPARE(gridRows(), before);
     }
 
     // The grid query remembers that it holds the filter's statement, which may
