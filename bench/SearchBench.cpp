@@ -1,5 +1,6 @@
 // The browser's search and a filter's runs against bare loops over the same
-// statements, and the search with the case-folding LIKE against SQLite's own.
+// statements, the filter's runs also as the window makes them (reading only,
+// watched), and the search with the case-folding LIKE against SQLite's own.
 
 #include "BareDb.h"
 #include "BenchData.h"
@@ -7,6 +8,8 @@
 #include "data/Connection.h"
 #include "data/FieldTable.h"
 #include "data/Query.h"
+#include "data/engine/Engine.h"
+#include "data/engine/StatementWatch.h"
 #include "statements/SearchStatement.h"
 
 #include "statements/FilterStatements.h"
@@ -104,6 +107,25 @@ void Filter_OursReading(benchmark::State& state)
     }
 }
 
+// The same three runs as the filter window makes them: only reading, in a
+// watched run with one time budget, whose wait (here empty) the engine calls
+// every few milliseconds and whose reader's time limit the progress handler
+// checks every few steps.
+void Filter_Watched(benchmark::State& state)
+{
+    auto con = BenchData::connect(BenchData::generated(state.range(0)));
+    Query grid(*con), side(*con);
+    for ([[maybe_unused]] auto _ : state) {
+        const StatementWatch watch(con->engine(), [] {});
+        side.reload(countLines(), Engine::Access::ReadOnly);
+        benchmark::DoNotOptimize(side.fieldByName(QStringLiteral("Expr1000")));
+        grid.reload(filterLines(), Engine::Access::ReadOnly);
+        grid.execute();
+        grid.open();
+        benchmark::DoNotOptimize(grid.recordCount());
+    }
+}
+
 void Filter_Bare(benchmark::State& state)
 {
     BareDb db(BenchData::generated(state.range(0)), true);
@@ -123,6 +145,7 @@ BENCHMARK(Search_Bare)->Apply(sizes);
 BENCHMARK(Search_NativeLike)->Apply(sizes);
 BENCHMARK(Filter_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Filter_OursReading)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Filter_Watched)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Filter_Bare)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -45,9 +45,9 @@ public:
     // because the connection was opened anew since. Never raises.
     virtual std::optional<qint64> lastInsertId() = 0;
 
-    // Ends the statement that runs now, from a StatementWatch's wait or from
-    // another thread: it raises EngineError of kind Stopped. Nothing happens
-    // when none runs. Never throws.
+    // Ends the statement that runs now, called from a StatementWatch's wait
+    // while it runs: the statement raises EngineError of kind Stopped.
+    // Nothing happens when none runs. Never throws.
     virtual void interrupt() noexcept = 0;
 
     // A statement with Access::ReadOnly runs at most this long, counted from
