@@ -140,10 +140,10 @@ TEST_F(ReadingLimit, StopFromTheWaitEndsTheRunningStatementItself)
             // The server itself ran it no further: no session of the database
             // runs it still.
             const PgConnection other = TestServer::connect(db.serverDatabase());
-            const PgResult running
-                = TestServer::exec(other.get(),
-                                   QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND "
-                                                  "query LIKE 'WITH RECURSIVE%'"));
+            const PgResult running = TestServer::exec(
+                other.get(),
+                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND state = 'active' AND query LIKE 'WITH RECURSIVE%'"));
             EXPECT_EQ(QByteArray(PQgetvalue(running.get(), 0, 0)), QByteArray("0"));
         }
         expectConnectionServes();
