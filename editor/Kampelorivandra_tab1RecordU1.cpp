@@ -180,6 +180,33 @@ QString conflictDetails(const RecordSession::Result& result, const FieldTable& f
                                      "user's change, Cancel keeps theirs."));
 }
 
+// Where position (counted from 1) lies in text, for a message: "character
+// C", or in text of several lines "line L, character C".
+QString placeIn(const QString& text, qsizetype position)
+{
+    const QString before = text.left(position - 1);
+    const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
+    QString character = QStringLiteral("character %1").arg(position - lineStart);
+    if (lineStart == 0 && !text.contains(u'\n'))
+        return character;
+    return QStringLiteral("line %1, %2").arg(before.count(u'\n') + 1).arg(character);
+}
+
+// What the user reads when a typed or pasted text holds what cannot be
+// stored: the field, the character and where it is, and what to do.
+QString unstorableMessage(const RecordSession::Result& result, const FieldTable& fields, const QString& button)
+{
+    const StorableText::Refusal& refusal = *result.unstorable;
+    const QString& text = fields.cell(result.unstorableRow, FieldTable::kNewValue);
+    const QString what = refusal.problem == StorableText::Problem::Nul
+        ? QStringLiteral("the character NUL (code 0)")
+        : QStringLiteral("half of a character (code %1, without its other half)")
+              .arg(QString::number(refusal.code, 16).toUpper());
+    return QStringLiteral("Nothing was written: %1 holds %2 at %3, which cannot be stored.\rRemove that character "
+                          "(it may not show in the field, or show as a box), then press %4 again.")
+        .arg(fields.cell(result.unstorableRow, FieldTable::kName), what, placeIn(text, refusal.position), button);
+}
+
 // What the editor's controls show for texts: a control may hold a value
 // otherwise than given (line breaks, characters it cannot hold).
 RecordSession::Texts shownFor(const RecordSession::Texts& texts)
@@ -393,6 +420,10 @@ void TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick(QObject*)
 {
     const RecordSession::Result result = session_.insert(controlTexts(), stampNow());
     Mcont = session_.verdict();
+    if (result.outcome == RecordSession::Outcome::UnstorableText) {
+        MessageBoxes::showMessage(unstorableMessage(result, session_.fields(), QStringLiteral("Insert")));
+        return;
+    }
     finishWrite(result, QString(), false);
 }
 
@@ -400,6 +431,10 @@ void TKampelorivandra_tab1RecordF1::SpdBtnWijzigenClick(QObject*)
 {
     const RecordSession::Result result = session_.update(controlTexts(), stampNow());
     Mcont = session_.verdict();
+    if (result.outcome == RecordSession::Outcome::UnstorableText) {
+        MessageBoxes::showMessage(unstorableMessage(result, session_.fields(), QStringLiteral("Update")));
+        return;
+    }
     finishWrite(result, kUpdateVerloren, false);
 }
 
@@ -425,6 +460,9 @@ void TKampelorivandra_tab1RecordF1::finishWrite(const RecordSession::Result& res
         return;
     case RecordSession::Outcome::RecordGone:
         MessageBoxes::showMessage(kRecordGone);
+        return;
+    case RecordSession::Outcome::UnstorableText:
+        // Told by the button's handler, which names itself; nothing was written.
         return;
     case RecordSession::Outcome::ChangedByAnotherUser:
         MessageBoxes::showMessage(changedMessage, conflictDetails(result, session_.fields(), deleting));

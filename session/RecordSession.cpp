@@ -140,13 +140,39 @@ QString RecordSession::validate()
     return verdict_;
 }
 
+std::optional<RecordSession::Result> RecordSession::unstorableIn(const std::vector<int>& rows) const
+{
+    for (const int row : rows) {
+        if (const auto refusal = StorableText::check(fields_.cell(row, FieldTable::kNewValue))) {
+            Result result(Outcome::UnstorableText);
+            result.unstorableRow = row;
+            result.unstorable = refusal;
+            return result;
+        }
+    }
+    return std::nullopt;
+}
+
+const SqlLiterals& RecordSession::literals()
+{
+    return grid_.connection().engine().literals();
+}
+
 RecordSession::Result RecordSession::insert(const Texts& controls, const QString& stamp)
 {
     capture(controls, stamp);
     if (validate() == kFout)
         return Result(Outcome::InputError);
+    // Every field the insert writes, as the statement takes them.
+    std::vector<int> written;
+    for (int i = 1; i <= fields_.fieldCount(); ++i) {
+        if (fields_.cell(i, FieldTable::kType) != QLatin1String("Autoincrement"))
+            written.push_back(i);
+    }
+    if (std::optional<Result> refused = unstorableIn(written))
+        return *refused;
     const QString notice = reopenIfReplaced();
-    grid_.executeStatement({RecordStatements::insertStatement(fields_)});
+    grid_.executeStatement({RecordStatements::insertStatement(literals(), fields_)});
     Landing landing;
     if (const std::optional<qint64> id = grid_.lastInsertId())
         landing.id = StoredValue{Snapshot::Kind::Integer, QByteArray::number(*id)};
@@ -161,6 +187,15 @@ RecordSession::Result RecordSession::update(const Texts& controls, const QString
     capture(controls, stamp);
     if (validate() == kFout)
         return Result(Outcome::InputError);
+    // The texts the update writes as captured; a field left alone keeps its bytes.
+    std::vector<int> typed;
+    if (controls.keywordsEdited)
+        typed.push_back(kKeywordsRow);
+    if (controls.notesEdited)
+        typed.push_back(kNotesRow);
+    typed.push_back(kStampRow);
+    if (std::optional<Result> refused = unstorableIn(typed))
+        return *refused;
     if (!recordChosen())
         return Result(Outcome::NoRecordChosen);
     const QString notice = reopenIfReplaced();
@@ -168,7 +203,8 @@ RecordSession::Result RecordSession::update(const Texts& controls, const QString
         return Result(Outcome::RecordGone);
     // The old values are read once: a note's bytes may run to megabytes.
     const RecordValues read = readValues();
-    Result result = writeGuarded(RecordStatements::updateStatement(writtenValues(controls, read), read), false);
+    Result result
+        = writeGuarded(RecordStatements::updateStatement(literals(), writtenValues(controls, read), read), false);
     result.notice = notice;
     return result;
 }
@@ -180,7 +216,7 @@ RecordSession::Result RecordSession::remove()
     const QString notice = reopenIfReplaced();
     if (gone_)
         return Result(Outcome::RecordGone);
-    Result result = writeGuarded(RecordStatements::deleteStatement(readValues()), true);
+    Result result = writeGuarded(RecordStatements::deleteStatement(literals(), readValues()), true);
     result.notice = notice;
     return result;
 }
@@ -213,7 +249,7 @@ RecordSession::Result RecordSession::takeStoredRecord()
 {
     Result result(Outcome::ChangedByAnotherUser);
     side_.reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE ")
-                  + Statements::equalsStored(QStringLiteral("Id"), oldStored(kIdRow))},
+                  + Statements::equalsStored(literals(), QStringLiteral("Id"), oldStored(kIdRow))},
                  Engine::Access::ReadOnly);
     if (side_.recordCount() == 0) {
         side_.close();
@@ -261,6 +297,6 @@ QString RecordSession::copyToMergeTable()
     const int n = fields_.fieldCount();
     for (int i = 1; i <= n; ++i)
         values.push_back(oldStored(i));
-    side_.executeStatement({RecordStatements::mergeInsertStatement(values)});
+    side_.executeStatement({RecordStatements::mergeInsertStatement(literals(), values)});
     return notice;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/FieldTable.h"
+#include "data/engine/StorableText.h"
 #include "data/engine/StoredValue.h"
 #include "statements/RecordValues.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 class Query;
+class SqlLiterals;
 
 // The record being worked on, without a window: the field descriptor table
 // with its old-value and new-value columns, whether a record was chosen from
@@ -38,12 +40,15 @@ public:
         InputError,           // the validation said "fout": nothing was written
         NoRecordChosen,       // update or delete without a record read from the grid
         RecordGone,           // update or delete of a record that another user deleted, as found before
+        UnstorableText,       // a text to be written holds what cannot be stored (StorableText): nothing was written
     };
 
     // What a write came to and, when another user changed the record since it
     // was read (ChangedByAnotherUser), what they did: deleted it, or changed
     // the field rows listed (their stored values now differ from the old ones
     // that the write was guarded by; the old-value column now holds them).
+    // For UnstorableText: the field row of the first such text, and what in it
+    // cannot be stored.
     struct Result {
         explicit Result(Outcome what = Outcome::Written)
             : outcome(what)
@@ -57,6 +62,8 @@ public:
         // there now (and was checked against the record as it holds it); empty
         // when nothing happened besides.
         QString notice;
+        int unstorableRow = 0;
+        std::optional<StorableText::Refusal> unstorable;
         bool operator==(const Result&) const = default;
     };
 
@@ -124,12 +131,16 @@ public:
     QString validate();
     QString verdict() const { return verdict_; }
 
-    // Capture and validate, then insert the new values. InputError writes nothing.
+    // Capture and validate, then insert the new values. InputError writes
+    // nothing, nor does UnstorableText: a new value that StorableText refuses.
     // Raises EngineError when the engine refuses the statement, or when the
     // file that took the database file's place cannot be opened.
     Result insert(const Texts& controls, const QString& stamp);
     // Capture and validate, then update the chosen record while it still holds
-    // the old values. Raises EngineError when the engine refuses the statement.
+    // the old values. A field the user changed whose text StorableText refuses
+    // gives UnstorableText and nothing is written; a field left alone is
+    // written back as stored, whatever its bytes. Raises EngineError when the
+    // engine refuses the statement.
     Result update(const Texts& controls, const QString& stamp);
     // Delete the chosen record while it still holds the old values; the
     // controls play no part. Raises EngineError when the engine refuses it.
@@ -164,6 +175,11 @@ private:
     // After a guarded write that changed nothing: reads the record as stored
     // now into the old values and tells what differs, or that it is gone.
     Result takeStoredRecord();
+    // UnstorableText for the first of rows whose new value StorableText
+    // refuses; nullopt when every one can be stored.
+    std::optional<Result> unstorableIn(const std::vector<int>& rows) const;
+    // The value forms of the grid query's engine.
+    const SqlLiterals& literals();
     // Rows 1 to 4 as stored when read.
     RecordValues readValues() const;
     // What the update writes: the new values, where a field the user left alone

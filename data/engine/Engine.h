@@ -8,6 +8,7 @@
 
 class PreparedStatement;
 class StatementWatch;
+class SqlLiterals;
 
 // An open database behind the engine layer. Every statement the program runs
 // goes through prepare(); the rest of the program never sees which engine it is.
@@ -59,6 +60,10 @@ public:
     void setReadOnlyTimeLimit(std::chrono::milliseconds limit) { readOnlyTimeLimit_ = limit; }
     // The watch open on this engine; null when none is.
     StatementWatch* watch() const { return watch_; }
+
+    // How values are written into this engine's statements. Lives as long as
+    // the engine.
+    virtual const SqlLiterals& literals() const = 0;
 
     // The message with which a statement that could change the database is
     // refused where only reading is allowed.

@@ -5,6 +5,7 @@
 #include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresHandles.h"
+#include "data/postgres/PostgresLiterals.h"
 
 #include <QByteArray>
 
@@ -62,6 +63,8 @@ public:
     // Asks the server to cancel the statement in progress (a cancel request
     // on a connection of its own); it then ends with an error of kind Stopped.
     void interrupt() noexcept override;
+
+    const SqlLiterals& literals() const override { return literals_; }
 
     // A statement as prepare() checked it, run by the calls below.
     struct Statement {
@@ -134,4 +137,5 @@ private:
     quint64 lastSerial_ = 0;
     std::optional<Progress> progress_; // the statement whose rows are being read
     bool stopAsked_ = false;           // interrupt() asked the server to cancel the statement in progress
+    PostgresLiterals literals_;
 };

@@ -2,6 +2,7 @@
 
 #include "data/engine/Engine.h"
 #include "data/sqlite/SqliteHandles.h"
+#include "data/sqlite/SqliteLiterals.h"
 
 #include <chrono>
 #include <memory>
@@ -61,6 +62,7 @@ public:
     std::optional<qint64> lastInsertId() override;
     // Interrupts the connection's running statement (sqlite3_interrupt).
     void interrupt() noexcept override;
+    const SqlLiterals& literals() const override { return literals_; }
 
     // Whether the database holds a table of that name.
     bool hasTable(const QString& name);
@@ -106,4 +108,5 @@ private:
     bool stepping_ = false;            // a statement's steps are under way (Steps)
     std::optional<Deadline> deadline_; // when the stepping statement must end; none for a writer
     bool timedOut_ = false;            // the progress handler ended it at its deadline
+    SqliteLiterals literals_;
 };

@@ -68,6 +68,7 @@ int rowsOf(const RecordSession::Result& result)
     case RecordSession::Outcome::InputError:
     case RecordSession::Outcome::NoRecordChosen:
     case RecordSession::Outcome::RecordGone:
+    case RecordSession::Outcome::UnstorableText:
         break;
     }
     throw std::runtime_error("the record was not written");

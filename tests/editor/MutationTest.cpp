@@ -6,6 +6,7 @@
 
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/sqlite/SqliteLiterals.h"
 #include "statements/FullTable.h"
 #include "statements/RecordStatements.h"
 
@@ -88,7 +89,8 @@ private slots:
     {
         QFETCH(QStringList, newValues);
         QFETCH(QString, statement);
-        QCOMPARE(RecordStatements::insertStatement(table({"7", "old", "old", "old"}, newValues)), statement);
+        QCOMPARE(RecordStatements::insertStatement(SqliteLiterals(), table({"7", "old", "old", "old"}, newValues)),
+                 statement);
     }
 
     // Every old value must still be there exactly as it was stored: the kind,
@@ -127,17 +129,18 @@ private slots:
     {
         QFETCH(QStringList, read);
         QFETCH(QString, condition);
-        QCOMPARE(RecordStatements::oldValueCondition(values(read)), condition);
+        QCOMPARE(RecordStatements::oldValueCondition(SqliteLiterals(), values(read)), condition);
     }
 
     void updateAndDeleteStatements()
     {
         const RecordValues read = values({"I:7", "T:oak", "N", "T:20240101_120000"});
-        QCOMPARE(RecordStatements::updateStatement(values({"T:7", "T:elm's", "X:610D62", "T:20240202_130000"}), read),
+        QCOMPARE(RecordStatements::updateStatement(SqliteLiterals(),
+                                                   values({"T:7", "T:elm's", "X:610D62", "T:20240202_130000"}), read),
                  QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='elm''s', Aantek='a\rb', "
                                 "Stamp='20240202_130000' WHERE Id='7' AND Steekweoorden='oak' AND Aantek IS NULL "
                                 "AND Stamp='20240101_120000'"));
-        QCOMPARE(RecordStatements::deleteStatement(read),
+        QCOMPARE(RecordStatements::deleteStatement(SqliteLiterals(), read),
                  QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id='7' AND Steekweoorden='oak' AND "
                                 "Aantek IS NULL AND Stamp='20240101_120000'"));
     }
@@ -321,6 +324,61 @@ private slots:
         QVERIFY(KampelorivandraDatF1->Qry1->active());
         EDITOR_VERIFY_SCRIPT(program);
         QCOMPARE(program.boxes.boxes().front().caption, MessageBoxes::applicationTitle());
+    }
+
+    // A text that cannot be stored, typed or pasted into a field: Insert and
+    // Update write nothing, say which field holds what and where, and the
+    // editor stays open with everything typed.
+    void unstorableTextWritesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("inNotes");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString nul(QChar(u'\0'));
+        QTest::newRow("NUL in the notes, Update")
+            << "SpdBtnWijzigen" << true << QStringLiteral("line 1\r\nab") + nul + QStringLiteral("c")
+            << QStringLiteral("Nothing was written: Aantek holds the character NUL (code 0) at line 2, character 3, "
+                              "which cannot be stored.\rRemove that character (it may not show in the field, or show "
+                              "as a box), then press Update again.");
+        QTest::newRow("NUL in the keywords, Insert")
+            << "SpdBtnNieuwRec" << false << nul + QStringLiteral("oak")
+            << QStringLiteral("Nothing was written: Steekweoorden holds the character NUL (code 0) at character 1, "
+                              "which cannot be stored.\rRemove that character (it may not show in the field, or show "
+                              "as a box), then press Insert again.");
+        QTest::newRow("half a character in the keywords, Update")
+            << "SpdBtnWijzigen" << false << QStringLiteral("oak ") + QChar(0xD83D)
+            << QStringLiteral("Nothing was written: Steekweoorden holds half of a character (code D83D, without its "
+                              "other half) at character 5, which cannot be stored.\rRemove that character (it may "
+                              "not show in the field, or show as a box), then press Update again.");
+    }
+    void unstorableTextWritesNothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, inNotes);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        program.boxes.expect(MessageBoxes::Kind::Message, message);
+        bool open = false;
+        QString kept;
+        openMutate(program, 0, [&](Editor* e) {
+            if (inNotes)
+                e->RdtAantek->setText(typed);
+            else
+                e->EdtSteekweoorden->setText(typed);
+            press(buttonNamed(e, button));
+            open = e->isVisible();
+            kept = inNotes ? e->RdtAantek->text() : e->EdtSteekweoorden->text();
+            press(e->BitBtnCancel);
+        });
+        QVERIFY(open);
+        QCOMPARE(kept, typed);
+        QCOMPARE(db.records(), QStringList{"1|oak|n|s"});
+        EDITOR_VERIFY_SCRIPT(program);
     }
 
     // Update and Delete need the record that the editor was opened on: after New,

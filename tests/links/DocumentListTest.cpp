@@ -7,6 +7,7 @@
 #include "data/FieldTable.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
+#include "data/sqlite/SqliteLiterals.h"
 #include "session/RecordSession.h"
 #include "statements/RecordStatements.h"
 #include "tests/support/BoxRecorder.h"
@@ -158,7 +159,7 @@ private slots:
     {
         const std::vector<StoredValue> read{
             {Snapshot::Kind::Integer, "7"}, StoredValue::fromText("abc"), {}, StoredValue::fromText("20240102_030405")};
-        QCOMPARE(RecordStatements::mergeInsertStatement(read),
+        QCOMPARE(RecordStatements::mergeInsertStatement(SqliteLiterals(), read),
                  QStringLiteral("INSERT INTO Kampelorivandra_tab1_1 ( Id, Steekweoorden, Aantek, Stamp)"
                                 " values('7','abc','','20240102_030405')"));
     }

@@ -6,6 +6,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
+#include "data/engine/StorableText.h"
 
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -498,6 +500,140 @@ TEST_F(Session, MovingWhileTheRowsComeEndsTheSearchForTheRowWritten)
     while (grid.loading() && t.elapsed() < 5000)
         QCoreApplication::processEvents();
     EXPECT_EQ(grid.recNo(), 3);
+}
+
+// A text the user types or pastes, written by Insert and by Update into the
+// keywords and into the notes: what is stored is what was captured, byte for
+// byte, and the guard then finds the record by it; or the write is refused
+// before anything is written, naming the field and the character to remove.
+struct RoundTripCase {
+    const char* name;
+    QString typed;
+    std::optional<StorableText::Refusal> refused; // nullopt: stored exactly
+};
+
+class RoundTrip : public Session, public ::testing::WithParamInterface<RoundTripCase> {
+protected:
+    // The stored bytes of field in every record, in capital hexadecimal digits.
+    QStringList storedHex(const char* field) { return db.records(db.hexOf(QString::fromLatin1(field))); }
+};
+
+TEST_P(RoundTrip, StoresWhatWasCapturedOrRefusesBeforeWriting)
+{
+    const RoundTripCase& c = GetParam();
+    const QString typedHex = QString::fromLatin1(c.typed.toUtf8().toHex().toUpper());
+    for (const int row : {RecordSession::kKeywordsRow, RecordSession::kNotesRow}) {
+        const bool inNotes = row == RecordSession::kNotesRow;
+        const char* field = inNotes ? "Aantek" : "Steekweoorden";
+        SCOPED_TRACE(field);
+        const auto typedInto = [&](Texts texts) {
+            (inNotes ? texts.notes : texts.keywords) = c.typed;
+            return texts;
+        };
+
+        // Insert of a new record.
+        db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1"));
+        const RecordSession::Result inserted = session.insert(typedInto({"", "k", "n", ""}), kStamp);
+        if (c.refused) {
+            EXPECT_EQ(inserted.outcome, Outcome::UnstorableText);
+            EXPECT_EQ(inserted.unstorableRow, row);
+            EXPECT_EQ(inserted.unstorable, c.refused);
+            EXPECT_EQ(db.records(), QStringList());
+        } else {
+            ASSERT_EQ(inserted.outcome, Outcome::Written);
+            EXPECT_EQ(storedHex(field), QStringList{typedHex});
+            // The guard compares the stored text exactly: the record is found.
+            gridOn(0);
+            session.chooseCurrentRow();
+            EXPECT_EQ(session.remove().outcome, Outcome::Written);
+            EXPECT_EQ(db.records(), QStringList());
+        }
+
+        // Update of a stored record, the field typed over.
+        db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1; "
+                               "INSERT INTO Kampelorivandra_tab1 VALUES (1, 'k', 'n', 's')"));
+        gridOn(0);
+        session.chooseCurrentRow();
+        const RecordSession::Result updated = session.update(typedInto(session.oldTexts()), kStamp);
+        if (c.refused) {
+            EXPECT_EQ(updated.outcome, Outcome::UnstorableText);
+            EXPECT_EQ(updated.unstorableRow, row);
+            EXPECT_EQ(updated.unstorable, c.refused);
+            EXPECT_EQ(db.records(), QStringList{"1|k|n|s"});
+        } else {
+            ASSERT_EQ(updated.outcome, Outcome::Written);
+            EXPECT_EQ(storedHex(field), QStringList{typedHex});
+            // Updated again from what was just stored, which the guard compares.
+            gridOn(0);
+            session.chooseCurrentRow();
+            Texts again = session.oldTexts();
+            (inNotes ? again.keywords : again.notes) = QStringLiteral("other");
+            EXPECT_EQ(session.update(again, kStamp).outcome, Outcome::Written);
+            EXPECT_EQ(storedHex(field), QStringList{typedHex});
+        }
+    }
+}
+
+QString withNul(const char* before, const char* after)
+{
+    return QString::fromUtf8(before) + QChar(u'\0') + QString::fromUtf8(after);
+}
+
+// The length of a large text: 64 KiB of characters.
+constexpr qsizetype kLarge = qsizetype(64) * 1024;
+
+QString large()
+{
+    // 64 KiB of characters with quotes, backslashes and dollars among them.
+    QString out;
+    while (out.size() < kLarge)
+        out += QStringLiteral("ä'\\$\U0001F600 ");
+    return out.left(kLarge);
+}
+
+using StorableText::Problem;
+using StorableText::Refusal;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundTrip,
+    ::testing::Values(
+        RoundTripCase{"Nul", withNul("a", "b"), Refusal{Problem::Nul, 2, 0}},
+        RoundTripCase{"NulAlone", withNul("", ""), Refusal{Problem::Nul, 1, 0}},
+        RoundTripCase{"NulAfterAPair", QStringLiteral("\U0001F600") + withNul("", "x"), Refusal{Problem::Nul, 3, 0}},
+        RoundTripCase{"LoneHighSurrogate", QStringLiteral("ab") + QChar(0xD83D),
+                      Refusal{Problem::LoneSurrogate, 3, 0xD83D}},
+        RoundTripCase{"LoneLowSurrogate", QChar(0xDE00) + QStringLiteral("x"),
+                      Refusal{Problem::LoneSurrogate, 1, 0xDE00}},
+        RoundTripCase{"SurrogatesReversed", QStringLiteral("x") + QChar(0xDE00) + QChar(0xD83D),
+                      Refusal{Problem::LoneSurrogate, 2, 0xDE00}},
+        RoundTripCase{"NulAtTheEndOfALargeText", large() + QChar(u'\0'), Refusal{Problem::Nul, kLarge + 1, 0}},
+        RoundTripCase{"Quotes", QStringLiteral("it's ''quoted'' '"), std::nullopt},
+        RoundTripCase{"Backslashes", QStringLiteral("C:\\temp\\new \\' \\\\ end\\"), std::nullopt},
+        RoundTripCase{"EscapeStringLike", QStringLiteral("E'\\n' e'\\x41\\000' U&'\\0061'"), std::nullopt},
+        RoundTripCase{"DollarQuotes", QStringLiteral("$$ x $$; $tag$ DROP TABLE y; $tag$"), std::nullopt},
+        RoundTripCase{"LoneCarriageReturn", QStringLiteral("a\rb\r"), std::nullopt},
+        RoundTripCase{"RightToLeftMarks", QStringLiteral("\u202Eabc\u202C \u200F\u061C\u2067x\u2069"), std::nullopt},
+        RoundTripCase{"SurrogatePair", QStringLiteral("\U0001F600\U0001F44D\U0001F3FD"), std::nullopt},
+        RoundTripCase{"Large", large(), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes that another program stored in a file, which a server cannot hold:
+// left alone they stay as they are (the table above); typed into, the field
+// holds them as text again, which is refused like any typed NUL.
+TEST_F(Session, ATypedFieldHoldingAStoredNulIsRefusedAndTheRecordKept)
+{
+    if (db.kind() == TempDatabase::Kind::Server)
+        GTEST_SKIP() << "a server holds text only as valid UTF-8 without NUL";
+    db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 VALUES (1, 'k', CAST(X'610062' AS TEXT), 's')"));
+    gridOn(0);
+    session.chooseCurrentRow();
+    Texts texts = session.oldTexts();
+    texts.notes += QStringLiteral("c");
+    const RecordSession::Result result = session.update(texts, kStamp);
+    EXPECT_EQ(result.outcome, Outcome::UnstorableText);
+    EXPECT_EQ(result.unstorableRow, RecordSession::kNotesRow);
+    EXPECT_EQ(result.unstorable, (Refusal{Problem::Nul, 2, 0}));
+    EXPECT_EQ(db.records(db.hexOf(QStringLiteral("Aantek")) + QStringLiteral(" || Stamp")), QStringList{"610062s"});
 }
 
 } // namespace
