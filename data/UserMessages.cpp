@@ -7,6 +7,18 @@ QString withDetails(const QString& sentence, const QString& details)
     return details.isEmpty() ? sentence : sentence + QStringLiteral("\n\nDetails: ") + details;
 }
 
+// Where position (counted from 1) lies in text: "character C", or in text of
+// several lines "line L, character C".
+QString placeIn(const QString& text, qsizetype position)
+{
+    const QString before = text.left(position - 1);
+    const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
+    QString character = QStringLiteral("character %1").arg(position - lineStart);
+    if (lineStart == 0 && !text.contains(u'\n'))
+        return character;
+    return QStringLiteral("line %1, %2").arg(before.count(u'\n') + 1).arg(character);
+}
+
 } // namespace
 
 QString UserMessages::notAFile(const QString& path, const QString& what)
@@ -63,4 +75,16 @@ QString UserMessages::replaced(const QString& path)
                           "restore, or a copy put in its place). The program has opened the file that is there now "
                           "and shows its records; what you do from now on reads and changes that file.")
         .arg(path);
+}
+
+QString UserMessages::unstorableText(const QString& field, const QString& text, const StorableText::Refusal& refusal,
+                                     const QString& button)
+{
+    const QString what = refusal.problem == StorableText::Problem::Nul
+        ? QStringLiteral("the character NUL (code 0)")
+        : QStringLiteral("half of a character (code %1, without its other half)")
+              .arg(QString::number(refusal.code, 16).toUpper());
+    return QStringLiteral("Nothing was written: %1 holds %2 at %3, which cannot be stored.\rRemove that character "
+                          "(it may not show in the field, or show as a box), then press %4 again.")
+        .arg(field, what, placeIn(text, refusal.position), button);
 }

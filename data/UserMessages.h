@@ -1,12 +1,13 @@
 #pragma once
 
 #include "data/engine/EngineError.h"
+#include "data/engine/StorableText.h"
 
 #include <QString>
 
-// What the user reads when the database file is not what it seems: each
-// sentence says what happened and what to do next, in plain words; the
-// engine's own words follow only as details. The data layer and the sessions
+// What the user reads when the database file is not what it seems, or a text
+// cannot be stored: each sentence says what happened and what to do next, in
+// plain words; the engine's own words follow only as details. The data layer and the sessions
 // take their sentences from here, so that each is written once.
 class UserMessages {
 public:
@@ -24,4 +25,9 @@ public:
     // The database file at path was replaced since it was opened: the
     // program has opened the file there now, shows its records and works on it.
     static QString replaced(const QString& path);
+    // Nothing was written because the text typed into field holds what
+    // refusal names (StorableText); button is the one to press once it is
+    // removed.
+    static QString unstorableText(const QString& field, const QString& text, const StorableText::Refusal& refusal,
+                                  const QString& button);
 };

@@ -1,5 +1,6 @@
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 
+#include "data/UserMessages.h"
 #include "editor/DocumentList.h"
 #include "editor/NoteLinks.h"
 #include "toolkit/CaptionFitter.h"
@@ -180,31 +181,12 @@ QString conflictDetails(const RecordSession::Result& result, const FieldTable& f
                                      "user's change, Cancel keeps theirs."));
 }
 
-// Where position (counted from 1) lies in text, for a message: "character
-// C", or in text of several lines "line L, character C".
-QString placeIn(const QString& text, qsizetype position)
-{
-    const QString before = text.left(position - 1);
-    const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
-    QString character = QStringLiteral("character %1").arg(position - lineStart);
-    if (lineStart == 0 && !text.contains(u'\n'))
-        return character;
-    return QStringLiteral("line %1, %2").arg(before.count(u'\n') + 1).arg(character);
-}
-
-// What the user reads when a typed or pasted text holds what cannot be
-// stored: the field, the character and where it is, and what to do.
+// What the user reads when a typed or pasted text holds what cannot be stored.
 QString unstorableMessage(const RecordSession::Result& result, const FieldTable& fields, const QString& button)
 {
-    const StorableText::Refusal& refusal = *result.unstorable;
-    const QString& text = fields.cell(result.unstorableRow, FieldTable::kNewValue);
-    const QString what = refusal.problem == StorableText::Problem::Nul
-        ? QStringLiteral("the character NUL (code 0)")
-        : QStringLiteral("half of a character (code %1, without its other half)")
-              .arg(QString::number(refusal.code, 16).toUpper());
-    return QStringLiteral("Nothing was written: %1 holds %2 at %3, which cannot be stored.\rRemove that character "
-                          "(it may not show in the field, or show as a box), then press %4 again.")
-        .arg(fields.cell(result.unstorableRow, FieldTable::kName), what, placeIn(text, refusal.position), button);
+    return UserMessages::unstorableText(fields.cell(result.unstorableRow, FieldTable::kName),
+                                        fields.cell(result.unstorableRow, FieldTable::kNewValue), *result.unstorable,
+                                        button);
 }
 
 // What the editor's controls show for texts: a control may hold a value

@@ -23,6 +23,7 @@ public:
         Replaced,    // another file was put in the open file's place
         TimedOut,    // a reading statement ran past its time limit and was ended
         Stopped,     // the user stopped the statement while it ran
+        Unstorable,  // a text that the engine cannot hold (a NUL, bytes that are no UTF-8); nothing was sent
     };
 
     explicit EngineError(const QString& message);

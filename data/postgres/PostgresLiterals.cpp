@@ -14,6 +14,8 @@ QString PostgresLiterals::blob(const QByteArray& bytes) const
 
 QString PostgresLiterals::undecodableText(const QByteArray&) const
 {
-    throw EngineError(QStringLiteral("A value holds bytes that are no text (a NUL character, or bytes that are not "
-                                     "UTF-8), which the database server cannot store, so nothing was run."));
+    throw EngineError(EngineError::Kind::Unstorable,
+                      QStringLiteral("A value holds bytes that are no text (a NUL character, or bytes that are not "
+                                     "UTF-8), which the database server cannot store, so nothing was sent. Remove "
+                                     "them from the value, then do it again."));
 }

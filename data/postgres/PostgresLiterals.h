@@ -10,6 +10,6 @@ class PostgresLiterals : public SqlLiterals {
 public:
     QString text(QStringView text) const override;
     QString blob(const QByteArray& bytes) const override;
-    // Raises EngineError.
+    // Raises EngineError (Unstorable).
     QString undecodableText(const QByteArray& bytes) const override;
 };

@@ -38,7 +38,12 @@ TEST_P(Literals, ReadBackAsTheValueOrAreRefused)
     const StoredValue value{c.kind, c.bytes};
     const SqlLiterals& literals = con.engine().literals();
     if (db.kind() == TempDatabase::Kind::Server && !c.onServer) {
-        EXPECT_THROW(Statements::literal(literals, value), EngineError);
+        try {
+            const QString literal = Statements::literal(literals, value);
+            ADD_FAILURE() << "written as " << literal.toStdString();
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineError::Kind::Unstorable);
+        }
         return;
     }
     query.reload({QStringLiteral("SELECT %1 AS v").arg(Statements::literal(literals, value))});
