@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Runs the administrator's guide of the README as written: every shell block
-# marked "<!-- guide: ROLE -->", in the README's order, against a private
-# PostgreSQL cluster of this script's own (its socket and 127.0.0.1 only, and,
-# as a fresh install can be, without encryption or a certificate until the
-# guide makes them), then starts the installed program, offscreen, on what the
-# guide made, as the user the guide made a role for, with PG* variables that
-# would lead it elsewhere if it read them.
+# Runs the administrator's guide (docs/admin-guide.md) as written: every
+# shell block marked "<!-- guide: ROLE -->", in the guide's order, against a
+# private PostgreSQL cluster of this script's own (its socket and 127.0.0.1
+# only, and, as a fresh install can be, without encryption or a certificate
+# until the guide makes them), then starts the installed program, offscreen,
+# on what the guide made, as the user the guide made a role for, with PG*
+# variables that would lead it elsewhere if it read them.
 #
-#   check_admin_guide.sh README CMAKE BUILD_DIR
+#   check_admin_guide.sh GUIDE CMAKE BUILD_DIR
 #
 # What stands in for the machines of the guide:
 #   - the server's and the desktops' root: the user running this script; the
@@ -31,7 +31,7 @@
 # (skipped) without the server packages.
 set -euo pipefail
 
-readme=$1
+guide=$1
 cmake=$2
 build=$3
 # shellcheck source=tests/support/checks.sh
@@ -190,7 +190,7 @@ sed -e "s#/etc/postgresql/15/main#$cluster#g" \
   -e "s#db\.example#localhost#g" \
   -e "s#5432#$port#g" \
   -e "s#\balice\b#$user#g" \
-  "$readme" |
+  "$guide" |
   awk -v steps="$steps" '
     /^<!-- guide: [a-z]+ -->$/ { role = $3; wanted = 1; next }
     wanted && /^```sh$/ { inside = 1; wanted = 0; n++; file = sprintf("%s/%02d-%s.sh", steps, n, role); next }
@@ -198,7 +198,7 @@ sed -e "s#/etc/postgresql/15/main#$cluster#g" \
     inside { print > file }
   '
 count=$(find "$steps" -name '*.sh' | wc -l)
-[ "$count" -ge 7 ] || fault "the README holds $count marked blocks of the guide, fewer than its steps"
+[ "$count" -ge 7 ] || fault "the guide holds $count marked blocks, fewer than its steps"
 for role in server desktop user; do
   ls "$steps"/*-"$role".sh >/dev/null 2>&1 || fault "the guide has no block for the $role"
 done
