@@ -9,6 +9,23 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// bytes as the user reads a size: in GiB from 1 GiB on, else in MiB, with one
+// decimal where it is not a whole number.
+QString sizeText(size_t bytes)
+{
+    const bool gib = bytes >= (size_t(1) << 30);
+    const double tenths = std::round(double(bytes) * 10 / double(size_t(1) << (gib ? 30 : 20)));
+    const QString number
+        = std::fmod(tenths, 10) == 0 ? QString::number(qint64(tenths / 10)) : QString::number(tenths / 10, 'f', 1);
+    return number + (gib ? QStringLiteral(" GiB") : QStringLiteral(" MiB"));
+}
+
+} // namespace
 
 Query::Query(Connection& connection, QObject* parent)
     : QObject(parent)
@@ -111,7 +128,8 @@ void Query::open()
         stopShowingPreviousRows();
         // Read into the spare snapshot: its rows' blocks serve the new result
         // where the rows are the same, and a failed read keeps them for the next.
-        const bool complete = statement->readSome(*spare_, loadsInSteps_ ? firstStepRows_ : SIZE_MAX);
+        spare_->setLimit(resultLimit_);
+        const bool complete = readRows(*statement, *spare_, loadsInSteps_ ? firstStepRows_ : SIZE_MAX);
         std::unique_ptr<Snapshot> snapshot = std::move(spare_);
         if (complete)
             snapshot->finish();
@@ -150,7 +168,7 @@ void Query::readMore(size_t rows)
 {
     Q_ASSERT(loading_ && snapshot_);
     const int before = snapshot_->rowCount();
-    const bool complete = loading_->readSome(*snapshot_, rows);
+    const bool complete = readRows(*loading_, *snapshot_, rows);
     if (complete) {
         loading_.reset();
         connection_.loadingEnded(this);
@@ -159,6 +177,28 @@ void Query::readMore(size_t rows)
     if (snapshot_->rowCount() > before)
         emit rowsAppended(snapshot_->rowCount());
     continueLocate();
+}
+
+bool Query::readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows)
+{
+    QString message;
+    try {
+        return statement.readSome(rows, maxRows);
+    } catch (const Snapshot::TooLarge& e) {
+        message = QStringLiteral("The records found take more than %1 of memory, the most that one list may take on "
+                                 "this computer (a quarter of its memory), so reading them stopped. Narrow the search "
+                                 "or the filter's conditions, or leave the largest fields out, and run it again.")
+                      .arg(sizeText(e.limitBytes()));
+    } catch (const std::bad_alloc&) {
+        message = QStringLiteral("The computer ran out of memory while reading the records, so reading them stopped. "
+                                 "Close other programs, or narrow the search or the filter's conditions, and run it "
+                                 "again.");
+    }
+    // Read into the spare snapshot, the rows are not on show yet: the last
+    // result, still whole in it, stays on show instead.
+    if (&rows == spare_.get() && spare_->generation() != closedGeneration_ && spare_->restorePrevious())
+        closedGeneration_ = spare_->generation();
+    throw EngineError(message);
 }
 
 void Query::loadStep()

@@ -94,6 +94,13 @@ public:
     // query that keeps its rows, the rows of its last result; else none.
     const Snapshot* shownRows() const;
 
+    // A result that would hold more than Snapshot::machineLimit() bytes, or
+    // more than the memory there is, stops being read with EngineError
+    // saying so; when that happens before the result is on show, the last
+    // result comes back whole, as if the statement had not run. Replaces
+    // that limit (for tests).
+    void setResultLimit(size_t bytes) { resultLimit_ = bytes; }
+
     // The open result, whole. recordCount() is 0 while closed.
     int recordCount() const;
     const Snapshot* snapshot() const;
@@ -146,6 +153,10 @@ private:
     Q_INVOKABLE void loadStep();
     // Reads up to rows more rows; finishes the read once the last is in.
     void readMore(size_t rows);
+    // statement.readSome() into rows, raising EngineError for a result too
+    // large to hold (after restoring the spare snapshot's rows, when rows is
+    // the spare).
+    bool readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows);
     void scheduleStep();
     // Tests the rows that came since the last look for the row that locate()
     // waits for; once found, or once the last row is in, makes it current.
@@ -164,6 +175,7 @@ private:
     // The last closed snapshot, refilled by the next open(), which takes over
     // the blocks of its rows that the new result holds unchanged.
     std::unique_ptr<Snapshot> spare_;
+    size_t resultLimit_ = Snapshot::machineLimit();
     int recNo_ = -1;
     qint64 rowsAffected_ = 0;
     bool readOnly_ = false;

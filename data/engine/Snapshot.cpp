@@ -5,13 +5,43 @@
 #include <thread>
 #include <utility>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 struct Snapshot::Previous {
     GrowArray<Block> blocks;
     std::vector<bool> taken; // per block: a block of the new result took it over
     // The blocks by hash, sorted; made when first needed.
     std::vector<std::pair<uint64_t, size_t>> byHash;
     size_t next = 0; // the block after the last one taken over: the likeliest to be the same as the next
+    // A result that was whole when the snapshot was reset keeps the rest of
+    // it until the next result is finished, for restorePrevious().
+    bool whole = false;
+    QStringList columns;
+    uint64_t rows = 0;
+    size_t textBytes = 0;
+    GrowArray<char> large;
 };
+
+const char* Snapshot::TooLarge::what() const noexcept
+{
+    return "the result holds more than the snapshot's limit";
+}
+
+size_t Snapshot::machineLimit()
+{
+    static const size_t limit = [] {
+#ifdef __linux__
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && pageSize > 0)
+            return size_t(pages) / 4 * size_t(pageSize);
+#endif
+        return size_t(1) << 30; // where the machine does not tell its memory
+    }();
+    return limit;
+}
 
 Snapshot::Packing Snapshot::machinePacking()
 {
@@ -30,12 +60,21 @@ Snapshot::~Snapshot() = default;
 void Snapshot::reset(QStringList columnNames)
 {
     placePacked(0);
-    // The rows held become the result before, unless there are none (a reset
-    // before any block was closed), which leaves the one before as it is.
-    if (!blocks_.empty()) {
+    // The rows held become the result before, unless there are none and the
+    // result was not finished (a reset before any block was closed), which
+    // leaves the one before as it is. A finished result keeps its columns
+    // and large cells too, to be restored should the next one fail.
+    if (!blocks_.empty() || finished_) {
         auto before = std::make_unique<Previous>();
         before->taken.assign(blocks_.size(), false);
         before->blocks = std::move(blocks_);
+        if (finished_) {
+            before->whole = true;
+            before->columns = columns_;
+            before->rows = rows_;
+            before->textBytes = textBytes_;
+            before->large = std::move(large_);
+        }
         previous_.push_back(std::move(before));
         // Of the older ones, the largest stays.
         while (previous_.size() > 2) {
@@ -48,6 +87,9 @@ void Snapshot::reset(QStringList columnNames)
     blocks_.clear();
     large_.clear();
     open_.clear();
+    takenFrom_.clear();
+    finished_ = false;
+    closedBytes_ = 0;
     columns_ = std::move(columnNames);
     columnCount_ = size_t(columns_.size());
     ++generation_;
@@ -105,7 +147,7 @@ void Snapshot::closeBlock(bool last)
         return;
     Q_ASSERT(open_.size() <= UINT32_MAX);
     Q_ASSERT(blocks_.empty() || blocks_.back().firstRow < openFirstRow_);
-    Block block{openFirstRow_, openLargeStart_, 0, {}, 0, uint32_t(open_.size()), false, false};
+    Block block{openFirstRow_, openLargeStart_, 0, {}, 0, uint32_t(open_.size()), false, false, false};
     // A block that a result before held is found here, which costs less than
     // handing it over (a reload holds mostly such blocks); only the others
     // need compressing.
@@ -114,6 +156,7 @@ void Snapshot::closeBlock(bool last)
         block.hash = CellBlock::hash(open_.data(), open_.size());
         if (reuse(block)) {
             blocks_.push_back(block);
+            closedBytes_ += block.packedSize;
             ++takenOver_;
             startBlock();
             placePacked(last ? 0 : kMaxPending);
@@ -147,6 +190,7 @@ void Snapshot::closeBlock(bool last)
         blocks_.truncate(blocks_.size() - 1);
         throw;
     }
+    closedBytes_ += block.rawSize;
     // A result of one block is compressed at once, without a thread.
     if (last && !packer_) {
         BlockPacker::pack(handed);
@@ -202,6 +246,7 @@ void Snapshot::placePacked(size_t keep)
         block.packedSize = uint32_t(size);
         block.stored = stored;
         block.pending = false;
+        closedBytes_ = closedBytes_ - block.rawSize + size;
         spareJobs_.push_back(std::move(pending_.front()));
         pending_.pop_front();
     }
@@ -225,9 +270,11 @@ bool Snapshot::reuse(Block& block)
                 || std::string_view(scratch_.data(), old.rawSize) != cells)
                 return false;
         }
+        takenFrom_.emplace_back(&before, i);
         block.place = old.place;
         block.packedSize = old.packedSize;
         block.stored = old.stored;
+        block.takenOver = true;
         before.taken[i] = true;
         before.next = i + 1;
         return true;
@@ -261,10 +308,18 @@ void Snapshot::finish()
     // blocks are placed here.
     placePacked(0);
     Q_ASSERT(pending_.empty());
+    finished_ = true;
     std::vector<char>().swap(scratch_);
     arena_.releaseSpare();
     if (packer_)
         packer_->discardChunk();
+    // This result is whole: none before it is restored any more.
+    std::vector<std::pair<Previous*, size_t>>().swap(takenFrom_);
+    for (const auto& before : previous_) {
+        before->whole = false;
+        before->columns.clear();
+        before->large.release();
+    }
     keepPreviousIfLarger();
     blocks_.trim();
     large_.trim();
@@ -287,6 +342,40 @@ void Snapshot::finish()
         packed.trim();
         arena_.swap(packed);
     }
+}
+
+bool Snapshot::restorePrevious()
+{
+    if (previous_.empty() || !previous_.back()->whole)
+        return false;
+    placePacked(0);
+    // The blocks of this result go back to the arena, but those taken over,
+    // which go back to the results that held them.
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        if (!blocks_[i].takenOver)
+            arena_.release(blocks_[i].place, blocks_[i].packedSize);
+    for (const auto& [before, i] : takenFrom_)
+        before->taken[i] = false;
+    takenFrom_.clear();
+    Previous& before = *previous_.back();
+    blocks_ = std::move(before.blocks);
+    large_ = std::move(before.large);
+    columns_ = std::move(before.columns);
+    columnCount_ = size_t(columns_.size());
+    rows_ = before.rows;
+    textBytes_ = before.textBytes;
+    previous_.pop_back();
+    closedBytes_ = 0;
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        closedBytes_ += blocks_[i].packedSize;
+    ++generation_;
+    open_.clear();
+    cellInRow_ = 0;
+    startBlock();
+    lastBlock_ = 0;
+    takenOver_ = 0;
+    finished_ = true;
+    return true;
 }
 
 int Snapshot::columnIndex(const QString& name) const
@@ -426,9 +515,9 @@ size_t Snapshot::memoryBytes() const
         bytes += d.bytes.capacity() + d.cells.capacity() * sizeof(CellBlock::Cell);
     for (const auto& before : previous_) {
         bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8
-            + before->byHash.capacity() * sizeof(before->byHash[0]);
+            + before->byHash.capacity() * sizeof(before->byHash[0]) + before->large.capacity();
     }
-    bytes += scratch_.capacity();
+    bytes += scratch_.capacity() + takenFrom_.capacity() * sizeof(takenFrom_[0]);
     const auto jobBytes = [](const auto& job) { return sizeof(*job) + job->raw.capacity() + job->packed.capacity(); };
     for (const auto& job : pending_)
         bytes += jobBytes(job);

@@ -10,8 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The rows of one result, held after the statement that produced them is gone,
@@ -54,12 +56,40 @@ public:
     // Counts the resets: rows read before a reset are gone after it.
     uint64_t generation() const { return generation_; }
 
+    // Raised by append() when the cell would bring the bytes that the result
+    // holds beyond the snapshot's limit: the cell is not appended, and the
+    // rows appended before it stay as they are.
+    class TooLarge : public std::exception {
+    public:
+        explicit TooLarge(size_t limitBytes)
+            : limitBytes_(limitBytes)
+        {
+        }
+        size_t limitBytes() const { return limitBytes_; }
+        const char* what() const noexcept override;
+
+    private:
+        size_t limitBytes_;
+    };
+
+    // The most that one result may hold, as a snapshot is made: a quarter of
+    // the machine's memory, so that a result of huge values stops with
+    // TooLarge before the memory runs out.
+    static size_t machineLimit();
+    // Replaces the limit (for tests); a result that holds more already is
+    // left as it is, and the next cell is refused.
+    void setLimit(size_t bytes) { limit_ = bytes; }
+    size_t limit() const { return limit_; }
+
     // Appends the next cell, row by row and column by column: a value of kind
-    // made of size bytes at data.
+    // made of size bytes at data. Raises TooLarge, or std::bad_alloc when
+    // the memory runs out, with the cell not appended.
     void append(Kind kind, const char* data, size_t size)
     {
         Q_ASSERT(columnCount_ > 0);
         Q_ASSERT(kind <= Kind::Real);
+        if (size > limit_ || closedBytes_ + large_.size() + open_.size() + CellBlock::kMaxHeader > limit_ - size)
+            throw TooLarge(limit_);
         const bool large = size >= CellBlock::kLargeCell;
         char* header = open_.extend(CellBlock::kMaxHeader);
         open_.truncate(open_.size() - CellBlock::kMaxHeader + CellBlock::putHeader(header, size, uint8_t(kind), large));
@@ -77,6 +107,11 @@ public:
     // still with the packer, gives back the growth room and drops the rows of
     // the results before (but a much larger one).
     void finish();
+    // After a read that cannot go on: drops the rows appended since the last
+    // reset and holds again the result before it, whole, with its columns,
+    // in a new generation. False, with nothing changed, when that result is
+    // not whole (it had not been finished, or there was none).
+    bool restorePrevious();
 
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
@@ -136,6 +171,7 @@ private:
         uint32_t rawSize; // its cells' bytes before compression
         bool stored;      // kept uncompressed, since compressing did not make it smaller
         bool pending;     // with the packer: its cells are in its job, not yet in the arena
+        bool takenOver;   // from a result before, which held it first
     };
     // The blocks of the result before, while a reset snapshot fills again.
     struct Previous;
@@ -184,6 +220,10 @@ private:
     QStringList columns_;
     size_t columnCount_ = 0;
     Packing packing_;
+    size_t limit_ = machineLimit();
+    // The bytes of the closed blocks: compressed, or as handed to the packer.
+    size_t closedBytes_ = 0;
+    bool finished_ = false; // finish() came after the last reset
     uint64_t generation_ = 0;
     uint64_t rows_ = 0;
     size_t textBytes_ = 0;
@@ -200,6 +240,9 @@ private:
     // last: the one just before, and an older, larger one kept.
     std::vector<std::unique_ptr<Previous>> previous_;
     size_t takenOver_ = 0;
+    // The blocks of results before that this result took over: the result
+    // and the block's index there.
+    std::vector<std::pair<Previous*, size_t>> takenFrom_;
     std::vector<char> scratch_; // a block of a result before, decompressed to be compared
     // The blocks with the packer, in order, and jobs done with for reuse.
     std::deque<std::unique_ptr<BlockPacker::Job>> pending_;

@@ -790,4 +790,77 @@ TEST_F(Engine, EveryCellOfALargeResultReadsBackExactlyAcrossReloads)
     expectExact("a value became NULL and a row was added");
 }
 
+// Values of 40 MB, as a filter computes them or another tool stored them,
+// with the most that one result may hold set to 100 MiB: the third row is
+// refused, the read stops with a message naming the limit, and the grid goes
+// on showing what it showed: the records from before, or the rows already
+// shown of a read in steps.
+struct HugeValueCase {
+    const char* name;
+    bool stored;  // in the table, loaded whole; else computed by a filter
+    bool inSteps; // one row a step, the rest read at once as a count does
+};
+
+void PrintTo(const HugeValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HugeValues : public Engine, public ::testing::WithParamInterface<HugeValueCase> { };
+
+TEST_P(HugeValues, TheReadStopsAtTheLimitAndTheGridKeepsWhatItShowed)
+{
+    for (const char* keywords : {"a", "b", "c"})
+        db.insert({QString::fromLatin1(keywords), {}, {}});
+    query.setKeepsRowsOnFailure(true);
+    query.setResultLimit(size_t(100) << 20);
+    if (GetParam().inSteps) {
+        query.setLoadsInSteps(true);
+        query.setLoadSteps(1, 1);
+    }
+    query.reload({Statements::kFullTable});
+    const std::vector<QStringList> before = snapshotCells(*query.snapshot(), false);
+    ASSERT_EQ(before.size(), 3U);
+
+    const QString huge
+        = TempDatabase::byKind(QStringLiteral("zeroblob(40000000)"), QStringLiteral("repeat('x', 40000000)"));
+    QStringList lines{Statements::kFullTable};
+    if (GetParam().stored)
+        db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek = %1").arg(huge));
+    else
+        lines = {QStringLiteral("SELECT Id, Steekweoorden, %1 AS Aantek, Stamp FROM Kampelorivandra_tab1 ORDER BY Id")
+                     .arg(huge)};
+    QString error;
+    try {
+        query.reload(lines, GetParam().stored ? ::Engine::Access::ReadWrite : ::Engine::Access::ReadOnly);
+        query.finishLoading();
+    } catch (const EngineError& e) {
+        error = e.message();
+    }
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The records found take more than 100 MiB of memory, the most that "
+                                                "one list may take")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("still shows the records"))) << error.toStdString();
+    EXPECT_FALSE(query.active());
+    ASSERT_NE(query.shownRows(), nullptr);
+    const Snapshot& shown = *query.shownRows();
+    if (!GetParam().inSteps) {
+        EXPECT_EQ(snapshotCells(shown, false), before);
+        return;
+    }
+    // Two rows of 40 MB fit, and were shown as they came.
+    ASSERT_EQ(shown.rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(shown.utf8(r, 2).size(), size_t(40000000));
+    EXPECT_EQ(shown.text(0, 1), QStringLiteral("a"));
+    EXPECT_EQ(shown.text(1, 1), QStringLiteral("b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, HugeValues,
+                         ::testing::Values(HugeValueCase{"AFilter", false, false},
+                                           HugeValueCase{"AFilterInSteps", false, true},
+                                           HugeValueCase{"TheStoredTable", true, false},
+                                           HugeValueCase{"TheStoredTableInSteps", true, true}),
+                         [](const ::testing::TestParamInfo<HugeValueCase>& i) { return std::string(i.param.name); });
+
 } // namespace

@@ -462,6 +462,128 @@ INSTANTIATE_TEST_SUITE_P(Packings, SnapshotBlockEnds,
                              return std::string(i.param == Snapshot::Packing::OnThread ? "OnThread" : "OnCaller");
                          });
 
+// A result that goes beyond the snapshot's limit: the cell that would take
+// it beyond is refused, the rows before it read back exactly, and the result
+// before comes back whole, its blocks still there for a reload to take over.
+struct LimitCase {
+    const char* name;
+    size_t limit;
+    std::function<Rows()> rows;
+    int rowsAppended; // -1: some, depending on how well the blocks compress
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Rows withCell(int count, const Cell& cell)
+{
+    Rows rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{Kind::Integer, digits(uint64_t(i))}, {Kind::Text, "k"}, cell, {Kind::Text, "s"}});
+    return rows;
+}
+
+class SnapshotLimit : public ::testing::TestWithParam<LimitCase> { };
+
+TEST_P(SnapshotLimit, TheCellBeyondIsRefusedAndTheResultBeforeComesBack)
+{
+    const Rows before = concatenated(records(3000, 4), hostile(300));
+    const Rows after = GetParam().rows();
+    for (const Snapshot::Packing packing : {Snapshot::Packing::OnThread, Snapshot::Packing::OnCaller}) {
+        SCOPED_TRACE(packing == Snapshot::Packing::OnThread ? "on the packer's thread" : "on the caller's thread");
+        Snapshot s(kColumns, packing);
+        fill(s, before);
+        s.setLimit(GetParam().limit);
+        s.reset(kColumns);
+        int appended = 0;
+        try {
+            for (; appended < int(after.size()); ++appended)
+                append(s, after[size_t(appended)]);
+            FAIL() << "every row was appended";
+        } catch (const Snapshot::TooLarge& e) {
+            EXPECT_EQ(e.limitBytes(), GetParam().limit);
+        }
+        if (GetParam().rowsAppended >= 0) {
+            EXPECT_EQ(appended, GetParam().rowsAppended);
+        }
+        ASSERT_EQ(s.rowCount(), appended);
+        for (int r = 0; r < appended; ++r)
+            ASSERT_TRUE(holds(s, r, after[size_t(r)]));
+
+        ASSERT_TRUE(s.restorePrevious());
+        expectRows(s, before);
+        s.setLimit(Snapshot::machineLimit());
+        s.reset(kColumns);
+        fill(s, before);
+        expectRows(s, before);
+        EXPECT_EQ(s.blocksTakenOver(), s.blockCount());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SnapshotLimit,
+    ::testing::Values(LimitCase{"ManySmallRows", size_t(256) << 10, [] { return records(40000); }, -1},
+                      LimitCase{"LargeCellsOneAfterAnother", size_t(1) << 20,
+                                [] {
+                                    return withCell(10, {Kind::Blob, noise(300000, 1)});
+                                },
+                                3},
+                      LimitCase{"ZeroBlobs", size_t(4) << 20,
+                                [] {
+                                    return withCell(10, {Kind::Blob, std::string(3000000, '\0')});
+                                },
+                                1},
+                      LimitCase{"TheFirstCellAloneBeyond", size_t(1) << 20,
+                                [] {
+                                    return withCell(1, {Kind::Text, std::string(size_t(2) << 20, 'x')});
+                                },
+                                0}),
+    [](const ::testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.name); });
+
+// Only a whole result comes back: none after a fresh start, and none after a
+// reset that cut a read short. The rows held then stay as they are.
+TEST(Snapshot, OnlyAWholeResultComesBack)
+{
+    const Rows rows = records(2000);
+    Snapshot s(kColumns);
+    for (int r = 0; r < 1000; ++r)
+        append(s, rows[size_t(r)]);
+    EXPECT_FALSE(s.restorePrevious());
+    EXPECT_EQ(s.rowCount(), 1000);
+    s.reset(kColumns);
+    for (int r = 0; r < 500; ++r)
+        append(s, rows[size_t(r)]);
+    EXPECT_FALSE(s.restorePrevious());
+    ASSERT_EQ(s.rowCount(), 500);
+    EXPECT_TRUE(holds(s, 499, rows[499]));
+}
+
+// A result with its own columns, large cells and an empty one comes back as
+// it was after a read of other columns stopped; and a result finished since
+// is whole, so that the one before it comes back no more.
+TEST(Snapshot, TheResultBeforeComesBackWithItsColumnsAndLargeCells)
+{
+    const Rows table = concatenated(records(500), largeCells());
+    Snapshot s(kColumns);
+    fill(s, table);
+    s.reset({QStringLiteral("Expr1000")});
+    s.append(Kind::Integer, "3", 1);
+    ASSERT_TRUE(s.restorePrevious());
+    EXPECT_EQ(s.columnNames(), kColumns);
+    expectRows(s, table);
+
+    s.reset({QStringLiteral("Expr1000")});
+    s.finish();
+    s.reset(kColumns);
+    append(s, table[0]);
+    ASSERT_TRUE(s.restorePrevious());
+    EXPECT_EQ(s.columnNames(), QStringList{QStringLiteral("Expr1000")});
+    EXPECT_EQ(s.rowCount(), 0);
+    EXPECT_FALSE(s.restorePrevious());
+}
+
 TEST(Snapshot, ColumnsComeWithTheResult)
 {
     Snapshot s(kColumns);
