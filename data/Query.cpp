@@ -9,23 +9,8 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cmath>
 #include <new>
-
-namespace {
-
-// bytes as the user reads a size: in GiB from 1 GiB on, else in MiB, with one
-// decimal where it is not a whole number.
-QString sizeText(size_t bytes)
-{
-    const bool gib = bytes >= (size_t(1) << 30);
-    const double tenths = std::round(double(bytes) * 10 / double(size_t(1) << (gib ? 30 : 20)));
-    const QString number
-        = std::fmod(tenths, 10) == 0 ? QString::number(qint64(tenths / 10)) : QString::number(tenths / 10, 'f', 1);
-    return number + (gib ? QStringLiteral(" GiB") : QStringLiteral(" MiB"));
-}
-
-} // namespace
+#include <optional>
 
 Query::Query(Connection& connection, QObject* parent)
     : QObject(parent)
@@ -181,24 +166,19 @@ void Query::readMore(size_t rows)
 
 bool Query::readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows)
 {
-    QString message;
+    std::optional<EngineError> error;
     try {
         return statement.readSome(rows, maxRows);
     } catch (const Snapshot::TooLarge& e) {
-        message = QStringLiteral("The records found take more than %1 of memory, the most that one list may take on "
-                                 "this computer (a quarter of its memory), so reading them stopped. Narrow the search "
-                                 "or the filter's conditions, or leave the largest fields out, and run it again.")
-                      .arg(sizeText(e.limitBytes()));
+        error.emplace(EngineError::Kind::TooLarge, UserMessages::resultTooLarge(e.limitBytes()));
     } catch (const std::bad_alloc&) {
-        message = QStringLiteral("The computer ran out of memory while reading the records, so reading them stopped. "
-                                 "Close other programs, or narrow the search or the filter's conditions, and run it "
-                                 "again.");
+        error.emplace(EngineError::Kind::OutOfMemory, UserMessages::outOfMemoryWhileReading());
     }
     // Read into the spare snapshot, the rows are not on show yet: the last
     // result, still whole in it, stays on show instead.
     if (&rows == spare_.get() && spare_->generation() != closedGeneration_ && spare_->restorePrevious())
         closedGeneration_ = spare_->generation();
-    throw EngineError(message);
+    throw *error;
 }
 
 void Query::loadStep()
@@ -224,7 +204,7 @@ void Query::finishLoading()
     try {
         readMore(SIZE_MAX);
     } catch (const EngineError& e) {
-        throw EngineError(abandon(e.message()));
+        throw EngineError(e.kind(), abandon(e.message()));
     }
 }
 

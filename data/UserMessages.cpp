@@ -1,5 +1,7 @@
 #include "data/UserMessages.h"
 
+#include <cmath>
+
 namespace {
 
 QString withDetails(const QString& sentence, const QString& details)
@@ -67,6 +69,26 @@ QString UserMessages::of(const EngineError& error, const QString& path)
     default:
         return error.message();
     }
+}
+
+QString UserMessages::resultTooLarge(size_t limitBytes)
+{
+    // In GiB from 1 GiB on, else in MiB, with one decimal where the amount
+    // is not whole.
+    const bool gib = limitBytes >= (size_t(1) << 30);
+    const double tenths = std::round(double(limitBytes) * 10 / double(size_t(1) << (gib ? 30 : 20)));
+    const QString amount
+        = std::fmod(tenths, 10) == 0 ? QString::number(qint64(tenths / 10)) : QString::number(tenths / 10, 'f', 1);
+    return QStringLiteral("The records found take more than %1 %2 of memory, the most that one list may take on this "
+                          "computer (a quarter of its memory), so reading them stopped. Narrow the search or the "
+                          "filter's conditions, or leave the largest fields out, and run it again.")
+        .arg(amount, gib ? QStringLiteral("GiB") : QStringLiteral("MiB"));
+}
+
+QString UserMessages::outOfMemoryWhileReading()
+{
+    return QStringLiteral("The computer ran out of memory while reading the records, so reading them stopped. Close "
+                          "other programs, or narrow the search or the filter's conditions, and run it again.");
 }
 
 QString UserMessages::replaced(const QString& path)

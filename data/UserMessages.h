@@ -30,4 +30,9 @@ public:
     // removed.
     static QString unstorableText(const QString& field, const QString& text, const StorableText::Refusal& refusal,
                                   const QString& button);
+    // A result would have taken more than limitBytes, the most that one
+    // result may take (Snapshot::machineLimit()), so its read stopped.
+    static QString resultTooLarge(size_t limitBytes);
+    // The memory ran out while a result was read, so its read stopped.
+    static QString outOfMemoryWhileReading();
 };

@@ -24,6 +24,8 @@ public:
         TimedOut,    // a reading statement ran past its time limit and was ended
         Stopped,     // the user stopped the statement while it ran
         Unstorable,  // a text that the engine cannot hold (a NUL, bytes that are no UTF-8); nothing was sent
+        TooLarge,    // a result would have taken more memory than one result may
+        OutOfMemory, // the memory ran out while a result was read
     };
 
     explicit EngineError(const QString& message);

@@ -835,6 +835,7 @@ TEST_P(HugeValues, TheReadStopsAtTheLimitAndTheGridKeepsWhatItShowed)
         query.reload(lines, GetParam().stored ? ::Engine::Access::ReadWrite : ::Engine::Access::ReadOnly);
         query.finishLoading();
     } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), EngineError::Kind::TooLarge);
         error = e.message();
     }
     EXPECT_TRUE(error.startsWith(QStringLiteral("The records found take more than 100 MiB of memory, the most that "
