@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/UserMessages.h"
+#include "session/RecordIds.h"
 #include "statements/FullTable.h"
 #include "statements/Quoting.h"
 #include "statements/RecordStatements.h"
@@ -10,35 +11,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <charconv>
 #include <compare>
 #include <string_view>
 #include <utility>
-
-namespace {
-
-std::optional<qint64> wholeNumber(std::string_view digits)
-{
-    qint64 value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-        return std::nullopt;
-    return value;
-}
-
-// Two stored Ids in the order in which the full-table statement lists them:
-// by value when both are whole numbers (as the engines number records), else
-// by their bytes.
-std::strong_ordering compareIds(std::string_view a, std::string_view b)
-{
-    const std::optional<qint64> x = wholeNumber(a);
-    const std::optional<qint64> y = wholeNumber(b);
-    if (x && y)
-        return *x <=> *y;
-    return a <=> b;
-}
-
-} // namespace
 
 const QString RecordSession::kGoed = QStringLiteral("goed");
 const QString RecordSession::kFout = QStringLiteral("fout");
@@ -284,7 +259,7 @@ void RecordSession::showWholeTable()
         if (idColumn < 0 || !landing->id)
             return false;
         const std::string_view target(landing->id->bytes.constData(), size_t(landing->id->bytes.size()));
-        const std::strong_ordering order = compareIds(rows.utf8(row, idColumn), target);
+        const std::strong_ordering order = RecordIds::compare(rows.utf8(row, idColumn), target);
         return landing->after ? std::is_gt(order) : std::is_gteq(order);
     });
 }

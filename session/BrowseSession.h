@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Query;
+
+// What the browser does, without a window: loads every record into the grid
+// query, searches the three text fields, shows all records again, reloads
+// what the grid shows keeping its current record, and puts the grid on a
+// record by its Id. It follows whatever runs on the grid query (also the
+// filter's statement and the reload after a write) and tells what the grid
+// shows: all records, a search's matches or a filter's, how many, and how
+// many the last load of every record read. It shows nothing itself but
+// returns what the user is told, which the window shows.
+class BrowseSession : public QObject {
+    Q_OBJECT
+public:
+    // What the grid query shows.
+    enum class View {
+        Nothing, // no statement opened on it yet
+        All,     // every record, in Id order
+        Search,  // the records that a search found
+        Filter,  // what another statement (the filter's) selected
+    };
+
+    struct Status {
+        View view = View::Nothing;
+        int shown = 0; // the records the grid query holds, so far while still read
+        // The records that the last load of every record read; nullopt before one.
+        std::optional<int> total;
+        QString searchText; // what the search looked for, for View::Search
+        // The status line: "7 records", "2 of 7 records, search: oak",
+        // "12 of 7,000 records, filter".
+        QString text() const;
+        bool operator==(const Status&) const = default;
+    };
+
+    // What going to a record came to.
+    struct GoTo {
+        enum class Kind {
+            Found,    // the grid's current row is the record
+            NotAnId,  // the text is no record number: nothing moved
+            NotShown, // no record of that Id among those shown: nothing moved
+        };
+        Kind kind = Kind::Found;
+        QString message; // what the user is told when not found; empty when found
+        bool operator==(const GoTo&) const = default;
+    };
+
+    // grid is the query that the browser's grid shows; it must outlive the session.
+    explicit BrowseSession(Query& grid, QObject* parent = nullptr);
+
+    Status status() const { return status_; }
+
+    // Each of the next four first opens the file that took the database
+    // file's place, when another did, and tells so by notice() before its
+    // statement runs. Each raises EngineError when the engine refuses the
+    // statement; the grid query then shows what it keeps.
+
+    // Every record, in Id order, the first current.
+    void load();
+    // Every record whose Steekweoorden, Aantek or Stamp holds text.
+    void search(const QString& text);
+    // Every record again, in Id order, on the record that was current; on the
+    // first after it by Id when it is not among them any more.
+    void showAll();
+    // The grid's statement once more, as it was (a filter's only reading), on
+    // the record that was current: in Id order on the first after it when it
+    // is gone, else on the last row when it is gone.
+    void reload();
+
+    // After the filter window closed: the grid's statement executed once more,
+    // and opened where it was left closed; an open one stays as it is.
+    void openAgain();
+
+    // Puts the grid on the record whose Id idText holds (blanks around it
+    // allowed), among the records shown.
+    GoTo goTo(const QString& idText);
+
+signals:
+    // The status changed: another statement opened, or more rows came.
+    void statusChanged();
+    // Another file had taken the database file's place: text tells the user
+    // that the program opened it and now shows and works on its records.
+    void notice(const QString& text);
+
+private:
+    // Opens the file that took the database file's place, when another did,
+    // and tells so.
+    void reopenIfReplaced();
+    // Puts the grid on the record of id, or, with orLater, on the first
+    // record after it by Id when it is not there; nothing without an id.
+    void locate(const std::optional<QByteArray>& id, bool orLater);
+    // The Id of the grid's current record, as stored; nullopt without one.
+    std::optional<QByteArray> currentId() const;
+    // Reads the status from the grid query.
+    void follow();
+
+    Query& grid_;
+    QStringList searchLines_; // the statement of the last search
+    QString searchText_;
+    Status status_;
+};
