@@ -1,13 +1,10 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 
-#include "data/KampelorivandraDatU1.h"
-#include "data/Query.h"
-#include "data/UserMessages.h"
+#include "data/DataSource.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "session/BrowseSession.h"
 #include "session/RecordSession.h"
-#include "statements/FullTable.h"
-#include "statements/SearchStatement.h"
 #include "toolkit/CaptionFitter.h"
 #include "toolkit/ClientArea.h"
 #include "toolkit/DBGrid.h"
@@ -36,7 +33,8 @@ SpeedButton* speedButton(QWidget* parent, const char* name, int left, int top, i
 
 } // namespace
 
-TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& session, QWidget* parent)
+TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& session, BrowseSession& browse,
+                                                           DataSource* rows, QWidget* parent)
     : QWidget(parent)
     , DBGrid1(Look::place(new DBGrid(this), "DBGrid1", -3, 48, 1332, 585))
     , SpdBtnHoofdmenu(speedButton(this, "SpdBtnHoofdmenu", 5, 8, 112, 34, QStringLiteral("Close Program")))
@@ -47,8 +45,14 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     , EdtAantFilt(Look::place(new QLineEdit(this), "EdtAantFilt", 894, 15, 60, 24))
     , SpdBtnMuteren(speedButton(this, "SpdBtnMuteren", 229, 8, 100, 34, QStringLiteral("Mutate")))
     , SpdBtnAantRecs(speedButton(this, "SpdBtnAantRecs", 781, 8, 110, 34, {}))
+    , SpdBtnAlles(speedButton(this, "SpdBtnAlles", 962, 8, 100, 34, QStringLiteral("Show all")))
+    , SpdBtnHerladen(speedButton(this, "SpdBtnHerladen", 1068, 8, 100, 34, QStringLiteral("Reload")))
+    , EdtGaNaar(Look::place(new QLineEdit(this), "EdtGaNaar", 1174, 15, 60, 24))
+    , SpdBtnGaNaar(speedButton(this, "SpdBtnGaNaar", 1236, 8, 100, 34, QStringLiteral("Go to Id")))
+    , LblStatus(Look::place(new QLabel(this), "LblStatus", 5, 638, 1320, 24))
     , Veldgegevens(session.fields())
     , session_(session)
+    , browse_(browse)
 {
     setObjectName(QStringLiteral("Kampelorivandra_tab1TableF1"));
     setWindowTitle(QStringLiteral("Kampelorivandra_tab1TableF1"));
@@ -61,9 +65,10 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     EdtZoek->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
     Look::setFieldColour(EdtZoek, QColor(255, 128, 255));
     Look::setFieldColour(EdtAantFilt, QColor(0, 255, 255));
+    EdtGaNaar->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
+    LblStatus->setFont(Look::font(QStringLiteral("Courier New"), 13, false));
 
-    if (KampelorivandraDatF1)
-        DBGrid1->setDataSource(KampelorivandraDatF1->Src1);
+    DBGrid1->setDataSource(rows);
     DBGrid1->setFont(Look::font(QStringLiteral("Consolas"), 12, true));
     DBGrid1->horizontalHeader()->setFont(Look::font(QStringLiteral("Courier New"), 13, false));
     Look::setFieldColour(DBGrid1, Look::buttonFace());
@@ -76,6 +81,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
 
     setTabOrder(DBGrid1, EdtZoek);
     setTabOrder(EdtZoek, EdtAantFilt);
+    setTabOrder(EdtAantFilt, EdtGaNaar);
     DBGrid1->setFocus();
     nameForAssistiveTools();
 
@@ -85,31 +91,57 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     Handlers::bind(SpdBtnZoek, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);
     Handlers::bind(SpdBtnFilter, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnFilterClick);
     Handlers::bind(SpdBtnAantRecs, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);
+    Handlers::bind(SpdBtnAlles, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnAllesClick);
+    Handlers::bind(SpdBtnHerladen, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnHerladenClick);
+    Handlers::bind(SpdBtnGaNaar, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick);
     Handlers::bind(DBGrid1, &DBGrid::dblClick, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
     bindKeys();
+
+    // The status line follows whatever the grid query shows.
+    LblStatus->setText(browse_.status().text());
+    connect(&browse_, &BrowseSession::statusChanged, LblStatus,
+            [this] { LblStatus->setText(browse_.status().text()); });
+    connect(&browse_, &BrowseSession::notice, this, &TKampelorivandra_tab1TableF1::showNotice);
+}
+
+void TKampelorivandra_tab1TableF1::opens(TKampelorivandra_tab1RecordF1* editor, TKampelorivandra_tab1FilterF1* filter)
+{
+    editor_ = editor;
+    filter_ = filter;
+}
+
+void TKampelorivandra_tab1TableF1::showNotice(const QString& notice)
+{
+    MessageBoxes::showMessage(notice);
 }
 
 void TKampelorivandra_tab1TableF1::bindKeys()
 {
-    const QList<QKeySequence> searchKeys = Shortcuts::standardOr(QKeySequence::FindNext, Qt::Key_F3);
-    Shortcuts::bind(SpdBtnHoofdmenu, QStringLiteral("Close the program"),
-                    Shortcuts::standardOr(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
-    Shortcuts::bind(SpeedBtnNieuwRec, QStringLiteral("New record"),
-                    Shortcuts::standardOr(QKeySequence::New, Qt::CTRL | Qt::Key_N));
-    Shortcuts::bind(SpdBtnMuteren, QStringLiteral("Change the selected record"),
-                    Shortcuts::standardOr(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
-    Shortcuts::bind(SpdBtnZoek, QStringLiteral("Search the text fields"), searchKeys);
+    using Action = Shortcuts::Action;
+    Shortcuts::bind(SpdBtnHoofdmenu, Action::Quit);
+    Shortcuts::bind(SpeedBtnNieuwRec, Action::NewRecord);
+    Shortcuts::bind(SpdBtnMuteren, Action::ChangeRecord);
+    Shortcuts::bind(SpdBtnZoek, Action::Search);
     // The same search: the first button's keys press it.
-    SpdBtnAantRecs->setToolTip(Shortcuts::tip(QStringLiteral("Search the text fields"), searchKeys));
-    Shortcuts::bind(SpdBtnFilter, QStringLiteral("Filter the records"),
-                    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+    SpdBtnAantRecs->setToolTip(Shortcuts::tip(Action::Search));
+    Shortcuts::bind(SpdBtnFilter, Action::Filter);
+    Shortcuts::bind(SpdBtnAlles, Action::ShowAll);
+    Shortcuts::bind(SpdBtnHerladen, Action::Reload);
+    // The key asks for the Id in the field beside the button, which Enter
+    // or the button then goes to.
+    SpdBtnGaNaar->setToolTip(Shortcuts::tip(Action::GoToId));
+    QShortcut* askId = Shortcuts::bindKey(this, Action::GoToId);
+    connect(askId, &QShortcut::activated, this, [this] {
+        EdtGaNaar->setFocus(Qt::ShortcutFocusReason);
+        EdtGaNaar->selectAll();
+    });
+    Handlers::bind(EdtGaNaar, &QLineEdit::returnPressed, this, &TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick);
 
     // Enter in the search box searches; Enter in the grid opens its row.
     Handlers::bind(EdtZoek, &QLineEdit::returnPressed, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);
     Handlers::bind(DBGrid1, &DBGrid::enterPressed, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
     // The desktop's Find key goes to the search box, its text selected to be typed over.
-    auto* find = new QShortcut(this);
-    find->setKeys(Shortcuts::standardOr(QKeySequence::Find, Qt::CTRL | Qt::Key_F));
+    QShortcut* find = Shortcuts::bindKey(this, Action::ToSearchBox);
     connect(find, &QShortcut::activated, this, [this] {
         EdtZoek->setFocus(Qt::ShortcutFocusReason);
         EdtZoek->selectAll();
@@ -121,6 +153,10 @@ void TKampelorivandra_tab1TableF1::nameForAssistiveTools()
     EdtZoek->setAccessibleName(QStringLiteral("Search text"));
     EdtAantFilt->setAccessibleName(QStringLiteral("Number of records in filter"));
     DBGrid1->setAccessibleName(QStringLiteral("Records"));
+    EdtGaNaar->setAccessibleName(QStringLiteral("Id to go to"));
+    // The status line has no name of its own: assistive tools read its text
+    // as its name, and learn of each change of it.
+    LblStatus->setAccessibleDescription(QStringLiteral("What the grid shows"));
 }
 
 void TKampelorivandra_tab1TableF1::FormCreate(QObject*)
@@ -130,17 +166,37 @@ void TKampelorivandra_tab1TableF1::FormCreate(QObject*)
     SpdBtnAantRecs->setCaption(QStringLiteral("Number of recs\rin filter     "));
     Mw = QStringLiteral("%");
     session_.describeFields();
-    KampelorivandraDatF1->Qry1->reload({Statements::kFullTable});
+    browse_.load();
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnZoekClick(QObject*)
 {
     EdtAantFilt->clear();
-    // A search never reads a file that another has replaced: the one there now is opened first.
-    Connection& connection = *KampelorivandraDatF1->Con1;
-    if (connection.reopenIfReplaced())
-        MessageBoxes::showMessage(UserMessages::replaced(connection.dataSource()));
-    KampelorivandraDatF1->Qry1->reload({SearchStatement::forText(EdtZoek->text())});
+    browse_.search(EdtZoek->text());
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnAllesClick(QObject*)
+{
+    EdtZoek->clear();
+    EdtAantFilt->clear();
+    browse_.showAll();
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnHerladenClick(QObject*)
+{
+    browse_.reload();
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick(QObject*)
+{
+    const BrowseSession::GoTo outcome = browse_.goTo(EdtGaNaar->text());
+    if (outcome.kind == BrowseSession::GoTo::Kind::Found) {
+        DBGrid1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    MessageBoxes::showMessage(outcome.message);
+    EdtGaNaar->setFocus(Qt::OtherFocusReason);
+    EdtGaNaar->selectAll();
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnHoofdmenuClick(QObject*)
@@ -152,23 +208,26 @@ void TKampelorivandra_tab1TableF1::SpeedBtnNieuwRecClick(QObject*)
 {
     EdtZoek->clear();
     EdtAantFilt->clear();
-    Kampelorivandra_tab1RecordF1->openNew();
+    if (editor_)
+        editor_->openNew();
 }
 
 void TKampelorivandra_tab1TableF1::DBGrid1DblClick(QObject*)
 {
     session_.chooseCurrentRow();
     EdtAantFilt->clear();
-    Kampelorivandra_tab1RecordF1->openRecord();
+    if (editor_)
+        editor_->openRecord();
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnFilterClick(QObject*)
 {
     EdtZoek->setText(QString());
-    ModalShow::show(Kampelorivandra_tab1FilterF1);
+    ModalShow::show(filter_);
     // The grid query's statement once more: it opens only when the filter's
     // run left it closed, and may then be stopped as the run could be.
-    Kampelorivandra_tab1FilterF1->runGridAgain();
+    if (filter_)
+        filter_->runGridAgain();
 }
 
 QString TKampelorivandra_tab1TableF1::wildcard() const

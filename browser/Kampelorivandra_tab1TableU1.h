@@ -3,23 +3,37 @@
 #include "data/FieldTable.h"
 #include "filter/FilterHost.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
+class BrowseSession;
+class DataSource;
 class DBGrid;
 class RecordSession;
 class SpeedButton;
+class TKampelorivandra_tab1FilterF1;
+class TKampelorivandra_tab1RecordF1;
 
 // The browser window, the program's main window: the read-only grid of the grid
-// query, the search over the three text fields, the count box, and the buttons
-// that open the record editor and the filter window and end the program.
+// query, the search over the three text fields, the count box, the status line
+// that says what the grid shows, the going back to all records, the reload and
+// the going to a record by its Id, and the buttons that open the record editor
+// and the filter window and end the program. What it does the browse session
+// does; the window hands it the controls' values and shows what comes back.
 class TKampelorivandra_tab1TableF1 : public QWidget, public FilterHost {
     Q_OBJECT
 public:
     // session holds the field descriptor table and the record that Mutate
-    // chooses; it must outlive the window.
-    explicit TKampelorivandra_tab1TableF1(RecordSession& session, QWidget* parent = nullptr);
+    // chooses; browse loads, searches and reloads the grid query that rows
+    // (the grid's data source) shows. All must outlive the window.
+    TKampelorivandra_tab1TableF1(RecordSession& session, BrowseSession& browse, DataSource* rows,
+                                 QWidget* parent = nullptr);
+
+    // The windows that New and Mutate and the filter button open; until
+    // given, those buttons open nothing.
+    void opens(TKampelorivandra_tab1RecordF1* editor, TKampelorivandra_tab1FilterF1* filter);
 
     // Controls.
     DBGrid* const DBGrid1;
@@ -31,6 +45,11 @@ public:
     QLineEdit* const EdtAantFilt;
     SpeedButton* const SpdBtnMuteren;
     SpeedButton* const SpdBtnAantRecs;
+    SpeedButton* const SpdBtnAlles;
+    SpeedButton* const SpdBtnHerladen;
+    QLineEdit* const EdtGaNaar;
+    SpeedButton* const SpdBtnGaNaar;
+    QLabel* const LblStatus;
 
     // Handlers.
     void FormCreate(QObject* Sender);
@@ -39,6 +58,9 @@ public:
     void SpdBtnFilterClick(QObject* Sender);
     void DBGrid1DblClick(QObject* Sender);
     void SpeedBtnNieuwRecClick(QObject* Sender);
+    void SpdBtnAllesClick(QObject* Sender);
+    void SpdBtnHerladenClick(QObject* Sender);
+    void SpdBtnGaNaarClick(QObject* Sender);
 
     // The field descriptor table, which the session holds; filled by FormCreate.
     FieldTable& Veldgegevens;
@@ -56,7 +78,13 @@ private:
     // Names the controls that no label names, for assistive tools.
     void nameForAssistiveTools();
 
+    // Shows what the browse session returned besides: a notice, when not empty.
+    static void showNotice(const QString& notice);
+
     RecordSession& session_;
+    BrowseSession& browse_;
+    TKampelorivandra_tab1RecordF1* editor_ = nullptr;
+    TKampelorivandra_tab1FilterF1* filter_ = nullptr;
 };
 
 extern TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1;

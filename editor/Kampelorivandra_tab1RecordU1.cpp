@@ -262,13 +262,10 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
 
     // Keys for the three writes; Escape is Cancel's. None is a key that
     // editing the fields needs.
-    Shortcuts::bind(SpdBtnNieuwRec, QStringLiteral("Insert as a new record"),
-                    Shortcuts::standardOr(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    Shortcuts::bind(SpdBtnWijzigen, QStringLiteral("Save the changes to this record"),
-                    Shortcuts::standardOr(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
-    Shortcuts::bind(SpdBtnVerwijderRec, QStringLiteral("Delete this record"), {QKeySequence(Qt::CTRL | Qt::Key_D)});
-    BitBtnCancel->setToolTip(
-        Shortcuts::tip(QStringLiteral("Close without saving"), {QKeySequence(QKeySequence::Cancel)}));
+    Shortcuts::bind(SpdBtnNieuwRec, Shortcuts::Action::Insert);
+    Shortcuts::bind(SpdBtnWijzigen, Shortcuts::Action::Update);
+    Shortcuts::bind(SpdBtnVerwijderRec, Shortcuts::Action::Delete);
+    BitBtnCancel->setToolTip(Shortcuts::tip(Shortcuts::Action::CancelEdit));
 
     // For assistive tools: each field is named by the label beside it.
     LblId->setBuddy(EdtId);

@@ -162,10 +162,8 @@ TKampelorivandra_tab1FilterF1::TKampelorivandra_tab1FilterF1(FilterSession& sess
                    &TKampelorivandra_tab1FilterF1::SpdBtnSqlUitvoerenClick);
     // Keys for the two buttons; none is one that the lists, the values or
     // the memo need.
-    Shortcuts::bind(SpdBtnSqlTonen, QStringLiteral("Show the statement"),
-                    Shortcuts::standardOr(QKeySequence::Refresh, Qt::Key_F5));
-    Shortcuts::bind(SpdBtnSqlUitvoeren, QStringLiteral("Count and show the matching records"),
-                    {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    Shortcuts::bind(SpdBtnSqlTonen, Shortcuts::Action::ShowStatement);
+    Shortcuts::bind(SpdBtnSqlUitvoeren, Shortcuts::Action::RunFilter);
 }
 
 void TKampelorivandra_tab1FilterF1::nameForAssistiveTools()

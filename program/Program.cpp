@@ -4,6 +4,7 @@
 #include "data/KampelorivandraDatU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "session/BrowseSession.h"
 #include "session/FilterSession.h"
 #include "session/RecordSession.h"
 #include "toolkit/Handlers.h"
@@ -20,6 +21,13 @@ std::unique_ptr<RecordSession>& session()
     return s;
 }
 
+// What the browser loads, searches and reloads on the grid query.
+std::unique_ptr<BrowseSession>& browseSession()
+{
+    static std::unique_ptr<BrowseSession> s;
+    return s;
+}
+
 // The filter that the filter window composes and runs, on the same queries.
 std::unique_ptr<FilterSession>& filterSession()
 {
@@ -31,19 +39,26 @@ std::unique_ptr<FilterSession>& filterSession()
 
 void Program::createForms(const QString& exePath)
 {
-    KampelorivandraDatF1 = new TKampelorivandraDatF1(exePath);
-    Handlers::run([] { KampelorivandraDatF1->DataModuleCreate(); });
-    session() = std::make_unique<RecordSession>(*KampelorivandraDatF1->Qry1, *KampelorivandraDatF1->Qry2);
+    // The connection and its queries, which every session below works on.
+    auto* data = new TKampelorivandraDatF1(exePath);
+    KampelorivandraDatF1 = data;
+    Handlers::run([data] { data->DataModuleCreate(); });
+    session() = std::make_unique<RecordSession>(*data->Qry1, *data->Qry2);
+    browseSession() = std::make_unique<BrowseSession>(*data->Qry1);
 
-    Kampelorivandra_tab1TableF1 = new TKampelorivandra_tab1TableF1(*session());
-    Handlers::run([] { Kampelorivandra_tab1TableF1->FormCreate(Kampelorivandra_tab1TableF1); });
+    auto* browser = new TKampelorivandra_tab1TableF1(*session(), *browseSession(), data->Src1);
+    Kampelorivandra_tab1TableF1 = browser;
+    Handlers::run([browser] { browser->FormCreate(browser); });
 
-    Kampelorivandra_tab1RecordF1 = new TKampelorivandra_tab1RecordF1(*session());
+    auto* editor = new TKampelorivandra_tab1RecordF1(*session());
+    Kampelorivandra_tab1RecordF1 = editor;
 
-    filterSession() = std::make_unique<FilterSession>(*KampelorivandraDatF1->Con1, *KampelorivandraDatF1->Qry1,
-                                                      *KampelorivandraDatF1->Qry2, session()->fields());
-    Kampelorivandra_tab1FilterF1 = new TKampelorivandra_tab1FilterF1(*filterSession(), *Kampelorivandra_tab1TableF1);
-    Handlers::run([] { Kampelorivandra_tab1FilterF1->FormCreate(Kampelorivandra_tab1FilterF1); });
+    filterSession() = std::make_unique<FilterSession>(*data->Con1, *data->Qry1, *data->Qry2, session()->fields());
+    auto* filter = new TKampelorivandra_tab1FilterF1(*filterSession(), *browser);
+    Kampelorivandra_tab1FilterF1 = filter;
+    Handlers::run([filter] { filter->FormCreate(filter); });
+
+    browser->opens(editor, filter);
 }
 
 void Program::destroyForms()
@@ -52,6 +67,7 @@ void Program::destroyForms()
     filterSession().reset();
     delete std::exchange(Kampelorivandra_tab1RecordF1, nullptr);
     delete std::exchange(Kampelorivandra_tab1TableF1, nullptr);
+    browseSession().reset();
     session().reset();
     delete std::exchange(KampelorivandraDatF1, nullptr);
 }

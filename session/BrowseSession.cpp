@@ -107,12 +107,6 @@ void BrowseSession::reload()
     locate(id, isFullTable(grid_.sqlLines()));
 }
 
-void BrowseSession::openAgain()
-{
-    grid_.execute();
-    grid_.open();
-}
-
 BrowseSession::GoTo BrowseSession::goTo(const QString& idText)
 {
     const QString typed = idText.trimmed();

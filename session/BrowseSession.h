@@ -74,10 +74,6 @@ public:
     // is gone, else on the last row when it is gone.
     void reload();
 
-    // After the filter window closed: the grid's statement executed once more,
-    // and opened where it was left closed; an open one stays as it is.
-    void openAgain();
-
     // Puts the grid on the record whose Id idText holds (blanks around it
     // allowed), among the records shown.
     GoTo goTo(const QString& idText);

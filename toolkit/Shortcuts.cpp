@@ -3,6 +3,94 @@
 #include <QAbstractButton>
 #include <QShortcut>
 
+#include <algorithm>
+
+const std::vector<Shortcuts::Entry>& Shortcuts::map()
+{
+    using A = Action;
+    using K = QKeySequence;
+    static const QString browser = QStringLiteral("browser");
+    static const QString editor = QStringLiteral("editor");
+    static const QString filter = QStringLiteral("filter");
+    static const std::vector<Entry> entries{
+        {A::NewRecord, browser, QStringLiteral("New record"), K::New, {K(Qt::CTRL | Qt::Key_N)}},
+        {A::ChangeRecord, browser, QStringLiteral("Change the selected record"), K::Open, {K(Qt::CTRL | Qt::Key_O)}},
+        {A::Search, browser, QStringLiteral("Search the text fields"), K::FindNext, {K(Qt::Key_F3)}},
+        {A::ToSearchBox, browser, QStringLiteral("Go to the search box"), K::Find, {K(Qt::CTRL | Qt::Key_F)}},
+        {A::Filter,
+         browser,
+         QStringLiteral("Filter the records"),
+         K::UnknownKey,
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}},
+        // Escape leaves the search or the filter, as it cancels elsewhere.
+        {A::ShowAll, browser, QStringLiteral("Show all records"), K::Cancel, {K(Qt::Key_Escape)}},
+        {A::Reload, browser, QStringLiteral("Reload from the database"), K::Refresh, {K(Qt::Key_F5)}},
+        // Not Ctrl+G, which is Find Next on some desktops; Ctrl+L goes to
+        // what an address names, as in a browser's or a file manager's
+        // location field.
+        {A::GoToId, browser, QStringLiteral("Go to the record of an Id"), K::UnknownKey, {K(Qt::CTRL | Qt::Key_L)}},
+        {A::Quit, browser, QStringLiteral("Close the program"), K::Quit, {K(Qt::CTRL | Qt::Key_Q)}},
+        {A::Insert, editor, QStringLiteral("Insert as a new record"), K::SaveAs, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        {A::Update, editor, QStringLiteral("Save the changes to this record"), K::Save, {K(Qt::CTRL | Qt::Key_S)}},
+        {A::Delete, editor, QStringLiteral("Delete this record"), K::UnknownKey, {K(Qt::CTRL | Qt::Key_D)}},
+        {A::CancelEdit, editor, QStringLiteral("Close without saving"), K::Cancel, {K(Qt::Key_Escape)}},
+        {A::ShowStatement, filter, QStringLiteral("Show the statement"), K::Refresh, {K(Qt::Key_F5)}},
+        {A::RunFilter,
+         filter,
+         QStringLiteral("Count and show the matching records"),
+         K::UnknownKey,
+         {K(Qt::CTRL | Qt::Key_Return), K(Qt::CTRL | Qt::Key_Enter)}},
+        {A::CloseFilter, filter, QStringLiteral("Close without running the filter"), K::Cancel, {K(Qt::Key_Escape)}},
+        {A::Stop,
+         QStringLiteral("filter, while a run takes long"),
+         QStringLiteral("Stop the statement"),
+         K::Cancel,
+         {K(Qt::Key_Escape)}},
+        {A::NextField,
+         QStringLiteral("all"),
+         QStringLiteral("The next and the previous field"),
+         K::UnknownKey,
+         {K(Qt::Key_Tab), K(Qt::SHIFT | Qt::Key_Tab)}},
+    };
+    return entries;
+}
+
+const Shortcuts::Entry& Shortcuts::entry(Action action)
+{
+    const std::vector<Entry>& entries = map();
+    const auto found
+        = std::find_if(entries.begin(), entries.end(), [action](const Entry& e) { return e.action == action; });
+    Q_ASSERT(found != entries.end());
+    return *found;
+}
+
+QList<QKeySequence> Shortcuts::keys(Action action)
+{
+    const Entry& e = entry(action);
+    QList<QKeySequence> keys;
+    if (e.standard != QKeySequence::UnknownKey)
+        keys = QKeySequence::keyBindings(e.standard);
+    return keys.isEmpty() ? e.usual : keys;
+}
+
+QString Shortcuts::tip(Action action)
+{
+    return tip(entry(action).does, keys(action));
+}
+
+void Shortcuts::bind(QAbstractButton* button, Action action)
+{
+    bind(button, entry(action).does, keys(action));
+}
+
+QShortcut* Shortcuts::bindKey(QWidget* window, Action action)
+{
+    auto* shortcut = new QShortcut(window);
+    shortcut->setKeys(keys(action));
+    shortcut->setContext(Qt::WindowShortcut);
+    return shortcut;
+}
+
 QList<QKeySequence> Shortcuts::standardOr(QKeySequence::StandardKey standard, const QKeySequence& fallback)
 {
     QList<QKeySequence> keys = QKeySequence::keyBindings(standard);

@@ -78,7 +78,7 @@ void StopBox::show()
     auto* button = new SpeedButton(box.get());
     button->setObjectName(QStringLiteral("SpdBtnStop"));
     button->setCaption(QStringLiteral("Stop"));
-    Shortcuts::bind(button, QStringLiteral("Stop the statement"), {QKeySequence(Qt::Key_Escape)});
+    Shortcuts::bind(button, Shortcuts::Action::Stop);
     QObject::connect(button, &QToolButton::clicked, box.get(), [this] { stop(); });
     row->addWidget(button);
     layout->addLayout(row);

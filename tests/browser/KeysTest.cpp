@@ -12,15 +12,19 @@
 #include "tests/support/ProgramTestCase.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/NotesField.h"
+#include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -268,6 +272,22 @@ private slots:
                                                            << "EdtZoek"
                                                            << "Ctrl+Q"
                                                            << "SpdBtnHoofdmenu";
+        QTest::newRow("Show all from the search box") << "browser"
+                                                      << "EdtZoek"
+                                                      << "Esc"
+                                                      << "SpdBtnAlles";
+        QTest::newRow("Show all from the grid") << "browser"
+                                                << "DBGrid1"
+                                                << "Esc"
+                                                << "SpdBtnAlles";
+        QTest::newRow("Reload from the grid") << "browser"
+                                              << "DBGrid1"
+                                              << "F5"
+                                              << "SpdBtnHerladen";
+        QTest::newRow("Reload from the Id box") << "browser"
+                                                << "EdtGaNaar"
+                                                << "F5"
+                                                << "SpdBtnHerladen";
         QTest::newRow("Update from the keywords") << "editor"
                                                   << "EdtSteekweoorden"
                                                   << "Ctrl+S"
@@ -449,6 +469,93 @@ private slots:
             }
             if (taken.isEmpty())
                 problems << QStringLiteral("%1 has no keys").arg(name);
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // The README's keys table lists the key map: each row's first key is the
+    // first usual key of an action of that window, and each action has its row.
+    void theReadmesKeysTableIsTheKeyMap()
+    {
+        QFile readme(QStringLiteral(KAMPELO_README));
+        QVERIFY2(readme.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(readme.fileName()));
+        const QStringList lines = QString::fromUtf8(readme.readAll()).split(u'\n');
+        const qsizetype start = lines.indexOf(QStringLiteral("## Keys"));
+        QVERIFY(start >= 0);
+        QStringList inReadme;
+        for (qsizetype i = start + 1; i < lines.size() && !lines[i].startsWith(QStringLiteral("## ")); ++i) {
+            const QStringList cells = lines[i].split(u'|');
+            if (!lines[i].startsWith(u'|') || cells.size() < 4 || cells[1].trimmed() == QLatin1String("window")
+                || cells[1].startsWith(QStringLiteral("---")))
+                continue;
+            // The first key of the row: up to a comma, a remark in brackets or an "or".
+            static const QRegularExpression end(QStringLiteral(",| \\(| or "));
+            const QString keys = cells[2].trimmed();
+            const qsizetype cut = keys.indexOf(end);
+            inReadme << cells[1].trimmed() + QStringLiteral(": ") + (cut < 0 ? keys : keys.left(cut)).trimmed();
+        }
+        QStringList inMap;
+        for (const Shortcuts::Entry& e : Shortcuts::map()) {
+            QString key = e.usual.first().toString(QKeySequence::PortableText);
+            key.replace(QStringLiteral("Return"), QStringLiteral("Enter"));
+            inMap << e.window + QStringLiteral(": ") + key;
+        }
+        inReadme.sort();
+        inMap.sort();
+        QCOMPARE(inReadme, inMap);
+    }
+
+    // No window has a key twice (a key of every window counts in each), and
+    // no key is one that the desktop gives another meaning: another standard
+    // action's here, or Ctrl+G, which is Find Next on some desktops.
+    void noKeyTwiceInAWindowNorAnotherMeaningOfTheDesktops()
+    {
+        const QMetaEnum standards = QMetaEnum::fromType<QKeySequence::StandardKey>();
+        const QKeySequence findNextElsewhere(Qt::CTRL | Qt::Key_G);
+        QStringList problems;
+        for (const QString window : {"browser", "editor", "filter"}) {
+            QList<QKeySequence> taken;
+            for (const Shortcuts::Entry& e : Shortcuts::map()) {
+                if (e.window != window && e.window != QLatin1String("all"))
+                    continue;
+                for (const QKeySequence& key : Shortcuts::keys(e.action)) {
+                    const QString name = QStringLiteral("%1's %2").arg(window, key.toString());
+                    if (taken.contains(key))
+                        problems << name + QStringLiteral(" is bound twice");
+                    taken << key;
+                    if (key == findNextElsewhere && e.standard != QKeySequence::FindNext)
+                        problems << name + QStringLiteral(" is Find Next on some desktops");
+                    for (int i = 0; i < standards.keyCount(); ++i) {
+                        const auto standard = QKeySequence::StandardKey(standards.value(i));
+                        if (standard != e.standard && standard != QKeySequence::UnknownKey
+                            && QKeySequence::keyBindings(standard).contains(key))
+                            problems << name + QStringLiteral(" is the desktop's ") + standards.key(i);
+                    }
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // Every key that a window binds is one of the key map's for that window.
+    void everyBoundKeyIsInTheKeyMap()
+    {
+        TempDatabase db;
+        ProgramFixture program(db);
+        program.start();
+        QStringList problems;
+        for (const QString window : {"browser", "editor", "filter"}) {
+            QList<QKeySequence> mapped;
+            for (const Shortcuts::Entry& e : Shortcuts::map()) {
+                if (e.window == window || e.window == QLatin1String("all"))
+                    mapped += Shortcuts::keys(e.action);
+            }
+            for (const QShortcut* s : ProgramFixture::window(window)->findChildren<QShortcut*>()) {
+                for (const QKeySequence& key : s->keys()) {
+                    if (!mapped.contains(key))
+                        problems << QStringLiteral("%1 binds %2 outside the key map").arg(window, key.toString());
+                }
+            }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }

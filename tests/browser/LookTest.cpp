@@ -78,12 +78,12 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("backward");
         QTest::addColumn<QStringList>("order");
-        const QStringList browser{"DBGrid1", "EdtZoek", "EdtAantFilt", "DBGrid1"};
+        const QStringList browser{"DBGrid1", "EdtZoek", "EdtAantFilt", "EdtGaNaar", "DBGrid1"};
         const QStringList editor{"EdtId", "EdtSteekweoorden", "RdtAantek", "EdtStamp", "EdtId"};
         QStringList filter{"EdtWaarde02", "CmbxVerg02", "CmbxVeld02", "CmbxAndOr01", "EdtWaarde01"};
         QTest::newRow("browser, Tab") << "browser" << false << browser;
         QTest::newRow("browser, Shift+Tab")
-            << "browser" << true << QStringList{"DBGrid1", "EdtAantFilt", "EdtZoek", "DBGrid1"};
+            << "browser" << true << QStringList{"DBGrid1", "EdtGaNaar", "EdtAantFilt", "EdtZoek", "DBGrid1"};
         QTest::newRow("editor, Tab") << "editor" << false << editor;
         QTest::newRow("editor, Shift+Tab")
             << "editor" << true << QStringList{"EdtId", "EdtStamp", "RdtAantek", "EdtSteekweoorden", "EdtId"};
