@@ -9,8 +9,24 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <limits>
 #include <new>
 #include <optional>
+
+namespace {
+
+// How long one step of a read by Id should take at most: another copy's write
+// waits for the step in progress (plus the pause of its wait for the lock), so
+// a step stays well below a wait that a user would notice.
+constexpr std::chrono::microseconds kStepTime{20000};
+// The fewest Ids a step spans, however long the steps before took.
+constexpr size_t kFewestStepIds = 256;
+constexpr qint64 kSmallestId = std::numeric_limits<qint64>::min();
+constexpr qint64 kLargestId = std::numeric_limits<qint64>::max();
+
+} // namespace
 
 Query::Query(Connection& connection, QObject* parent)
     : QObject(parent)
@@ -20,6 +36,7 @@ Query::Query(Connection& connection, QObject* parent)
         prepared_.reset();
         preparedCommand_.clear();
         loading_.reset();
+        idRead_.reset();
     });
 }
 
@@ -28,6 +45,8 @@ Query::~Query() = default;
 void Query::clearSql()
 {
     sql_.clear();
+    idSteps_.reset();
+    steppedCommand_.clear();
 }
 
 void Query::addSql(const QString& line)
@@ -92,12 +111,25 @@ void Query::reload(const QStringList& lines, Engine::Access access)
     open();
 }
 
+void Query::reloadInSteps(const QString& statement, IdSteps steps, Engine::Access access)
+{
+    const BusyIndicator::Scope busy; // one wait for the user, not two
+    executeStatement({statement}, access);
+    idSteps_ = std::move(steps);
+    steppedCommand_ = commandText();
+    open();
+}
+
 void Query::open()
 {
     if (active())
         return;
     const BusyIndicator::Scope busy;
     try {
+        if (readsInIdSteps() && connection_.engine().wholeNumberIds(idSteps_->table)) {
+            openInIdSteps();
+            return;
+        }
         Engine& engine = connection_.engine();
         const QString command = commandText();
         std::unique_ptr<PreparedStatement> statement
@@ -135,6 +167,99 @@ void Query::open()
     }
 }
 
+void Query::openInIdSteps()
+{
+    // The whole statement was prepared to check it; the steps run statements of their own.
+    prepared_.reset();
+    preparedCommand_.clear();
+    if (!spare_)
+        spare_ = std::make_unique<Snapshot>(QStringList());
+    stopShowingPreviousRows();
+    idRead_ = IdRead{*idSteps_, access(), kSmallestId, loadsInSteps_ ? firstStepRows_ : stepRows_};
+    try {
+        // Read into the spare snapshot, as open() does: the first step resets
+        // it once its first row is in, so a read that cannot start keeps it.
+        // Read in steps from the event loop, the steps go on here until the
+        // first rows are in (a narrow search finds them in later steps).
+        do
+            readIdStep(*spare_);
+        while (idRead_ && (!loadsInSteps_ || size_t(spare_->rowCount()) < firstStepRows_));
+    } catch (const EngineError&) {
+        idRead_.reset();
+        throw;
+    }
+    std::unique_ptr<Snapshot> snapshot = std::move(spare_);
+    if (!idRead_)
+        snapshot->finish();
+
+    emit aboutToChangeState();
+    snapshot_ = std::move(snapshot);
+    recNo_ = snapshot_->rowCount() > 0 ? 0 : -1;
+    emit stateChanged();
+    emit currentRowChanged(recNo_);
+    if (idRead_) {
+        connection_.setLoadingQuery(this);
+        scheduleStep();
+    }
+}
+
+void Query::readIdStep(Snapshot& rows)
+{
+    Q_ASSERT(idRead_);
+    IdRead& read = *idRead_;
+    // The read's own statements go through; statements of others still find
+    // the rest read first.
+    connection_.loadingEnded(this);
+    Engine& engine = connection_.engine();
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<qint64> first = firstIdFrom(engine, read.from);
+    const qint64 span = qint64(read.width) - 1;
+    const qint64 last = !first ? 0 : *first > kLargestId - span ? kLargestId : *first + span;
+    // With no record left the read is over; one that has not begun takes its
+    // columns from a step over no Id at all.
+    if (first || !read.started) {
+        const QString command = first ? read.steps.range(*first, last) : read.steps.range(1, 0);
+        const std::unique_ptr<PreparedStatement> step = engine.prepare(command, read.access);
+        if (!step->returnsRows())
+            raise(QStringLiteral("The statement returns no result set."));
+        // Read whole: the step's statement is finished here.
+        [[maybe_unused]] const bool whole = readRows(*step, rows, SIZE_MAX, read.started);
+        Q_ASSERT(whole);
+        read.started = true;
+    } // the file is free until the next step
+    if (!first || last == kLargestId) {
+        idRead_.reset();
+        return;
+    }
+    read.from = last + 1;
+    // The next step spans as many Ids as fit into the step's time at the pace
+    // of this one, but no more than a step may.
+    const auto took
+        = std::max(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start),
+                   std::chrono::microseconds(1));
+    const double fitting = double(read.width) * double(kStepTime.count()) / double(took.count());
+    const auto most = double(stepRows_);
+    read.width = size_t(std::clamp(fitting, double(std::min(kFewestStepIds, stepRows_)), most));
+}
+
+std::optional<qint64> Query::firstIdFrom(Engine& engine, qint64 from)
+{
+    Q_ASSERT(idRead_);
+    if (!idProbe_)
+        idProbe_ = std::make_unique<Snapshot>(QStringList());
+    engine.prepare(idRead_->steps.firstIdFrom(from), idRead_->access)->readInto(*idProbe_);
+    idProbe_->finish();
+    if (idProbe_->rowCount() == 0 || idProbe_->columnCount() == 0 || idProbe_->isNull(0, 0))
+        return std::nullopt;
+    const std::string_view digits = idProbe_->utf8(0, 0);
+    qint64 id = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, id);
+    if (error != std::errc() || stop != end)
+        raise(QStringLiteral("The records' numbers (Id) are not all whole numbers, so the records cannot be read."));
+    return id;
+}
+
 void Query::setLoadSteps(int firstRows, int rowsPerStep)
 {
     firstStepRows_ = size_t(std::max(1, firstRows));
@@ -151,11 +276,23 @@ void Query::scheduleStep()
 
 void Query::readMore(size_t rows)
 {
-    Q_ASSERT(loading_ && snapshot_);
+    Q_ASSERT(loading() && snapshot_);
     const int before = snapshot_->rowCount();
-    const bool complete = readRows(*loading_, *snapshot_, rows);
+    bool complete = false;
+    if (idRead_) {
+        // Steps until rows more rows are in (a step may bring more), or the last.
+        do
+            readIdStep(*snapshot_);
+        while (idRead_ && size_t(snapshot_->rowCount() - before) < rows);
+        complete = !idRead_;
+        if (!complete)
+            connection_.setLoadingQuery(this);
+    } else {
+        complete = readRows(*loading_, *snapshot_, rows);
+        if (complete)
+            loading_.reset();
+    }
     if (complete) {
-        loading_.reset();
         connection_.loadingEnded(this);
         snapshot_->finish();
     }
@@ -164,11 +301,14 @@ void Query::readMore(size_t rows)
     continueLocate();
 }
 
-bool Query::readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows)
+bool Query::readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows, bool appends)
 {
     std::optional<EngineError> error;
     try {
-        return statement.readSome(rows, maxRows);
+        if (!appends)
+            return statement.readSome(rows, maxRows);
+        statement.appendInto(rows);
+        return true;
     } catch (const Snapshot::TooLarge& e) {
         error.emplace(EngineError::Kind::TooLarge, UserMessages::resultTooLarge(e.limitBytes()));
     } catch (const std::bad_alloc&) {
@@ -183,7 +323,7 @@ bool Query::readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRow
 
 void Query::loadStep()
 {
-    if (!loading_)
+    if (!loading())
         return;
     try {
         readMore(stepRows_);
@@ -192,13 +332,13 @@ void Query::loadStep()
         emit loadFailed(abandon(e.message()));
         return;
     }
-    if (loading_)
+    if (loading())
         scheduleStep();
 }
 
 void Query::finishLoading()
 {
-    if (!loading_)
+    if (!loading())
         return;
     const BusyIndicator::Scope busy;
     try {
@@ -253,9 +393,10 @@ const Snapshot* Query::shownRows() const
 void Query::close()
 {
     locating_ = nullptr;
-    if (loading_) {
+    if (loading()) {
         // The rest of the result is not wanted any more.
         loading_.reset();
+        idRead_.reset();
         connection_.loadingEnded(this);
     }
     if (!active())
@@ -319,7 +460,7 @@ void Query::continueLocate()
         }
     }
     locatedUpTo_ = rows;
-    if (loading_)
+    if (loading())
         return; // the row may still come
     locating_ = nullptr;
     if (rows > 0)

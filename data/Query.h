@@ -60,6 +60,33 @@ public:
     // Reloads: executeStatement(), then opens the query on the statement's result.
     void reload(const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite);
 
+    // How a statement over the records of the table is read in steps by ranges
+    // of Id, each step a statement of its own that is read to its end at once:
+    // a file's read lock is then held for one step at a time and is free in
+    // between, so that another copy's write waits for one step at most.
+    struct IdSteps {
+        // The table whose records the statement reads. Only where its Id
+        // holds a whole number in every record (Engine::wholeNumberIds()) is
+        // the statement read in steps, else as one.
+        QString table;
+        // The statement for the records whose Id lies in first..last (both
+        // included): the whole statement's conditions and order, with that range.
+        std::function<QString(qint64 first, qint64 last)> range;
+        // The statement whose one value is the smallest Id of the table from
+        // from on (of every record, whatever the conditions), NULL when none.
+        std::function<QString(qint64 from)> firstIdFrom;
+    };
+    // Reloads as reload() does the statement, which steps stands for, but opens
+    // it, now and whenever it is opened again while the statement text stays,
+    // in steps by Id (where the table's Ids allow it): ranges of Id in ascending order, each starting at the
+    // smallest Id after the range before. The result holds every record once,
+    // in Id order of the ranges, each as it was stored when its step read it:
+    // a record that another copy inserts meanwhile is in it when its Id falls
+    // in a later step, one deleted meanwhile is not. A step's range holds at
+    // most the rows per step of setLoadSteps() (the first one's, for the first
+    // step of a read in steps), fewer where the steps before took long.
+    void reloadInSteps(const QString& statement, IdSteps steps, Engine::Access access = Engine::Access::ReadWrite);
+
     // Runs the command and holds all its rows as a snapshot, positioned on the
     // first row; nothing happens when the query is active already. The statement
     // is finished once its last row is in, so no read lock stays on the file.
@@ -80,7 +107,7 @@ public:
     // Rows per step of such a read: the first step's, and each later one's.
     void setLoadSteps(int firstRows, int rowsPerStep);
     // Whether rows are still to come.
-    bool loading() const { return loading_ != nullptr; }
+    bool loading() const { return loading_ != nullptr || idRead_.has_value(); }
     // Reads what is still to come, at once. Raises EngineError when the read
     // fails; the query is then closed.
     void finishLoading();
@@ -156,7 +183,17 @@ private:
     // statement.readSome() into rows, raising EngineError for a result too
     // large to hold (after restoring the spare snapshot's rows, when rows is
     // the spare).
-    bool readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows);
+    // With appends, statement.appendInto() instead (all its rows, after those
+    // rows holds).
+    bool readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows, bool appends = false);
+    // Whether the statement text is one that is read in steps by Id.
+    bool readsInIdSteps() const { return idSteps_ && steppedCommand_ == commandText(); }
+    // Opens the query in steps by Id (reloadInSteps()).
+    void openInIdSteps();
+    // Reads the next step by Id into rows; ends the read once no record is left.
+    void readIdStep(Snapshot& rows);
+    // The smallest Id of the table from from on; nullopt when there is none.
+    std::optional<qint64> firstIdFrom(Engine& engine, qint64 from);
     void scheduleStep();
     // Tests the rows that came since the last look for the row that locate()
     // waits for; once found, or once the last row is in, makes it current.
@@ -186,6 +223,20 @@ private:
     size_t firstStepRows_ = 4096;
     size_t stepRows_ = 32768;
     std::unique_ptr<PreparedStatement> loading_; // a read in steps still going on
-    RowTest locating_;                           // the row locate() waits for
-    int locatedUpTo_ = 0;                        // the rows it has tested
+    std::optional<IdSteps> idSteps_;             // how the statement text is read in steps by Id
+    QString steppedCommand_;                     // the statement text that idSteps_ stands for
+    // A read in steps by Id that has records still to come: its statements,
+    // where the next step starts, how many Ids it spans, and whether the
+    // result has begun.
+    struct IdRead {
+        IdSteps steps;
+        Engine::Access access;
+        qint64 from;
+        size_t width;
+        bool started = false;
+    };
+    std::optional<IdRead> idRead_;
+    std::unique_ptr<Snapshot> idProbe_; // the smallest Id that a step starts from
+    RowTest locating_;                  // the row locate() waits for
+    int locatedUpTo_ = 0;               // the rows it has tested
 };

@@ -6,6 +6,7 @@
 #include "data/engine/Snapshot.h"
 #include "session/RecordIds.h"
 #include "statements/FullTable.h"
+#include "statements/IdSteps.h"
 #include "statements/SearchStatement.h"
 
 #include <QLocale>
@@ -73,7 +74,7 @@ void BrowseSession::reopenIfReplaced()
 void BrowseSession::load()
 {
     reopenIfReplaced();
-    grid_.reload({Statements::kFullTable});
+    grid_.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
 }
 
 void BrowseSession::search(const QString& text)
@@ -81,14 +82,14 @@ void BrowseSession::search(const QString& text)
     reopenIfReplaced();
     searchLines_ = QStringList{SearchStatement::forText(text)};
     searchText_ = text;
-    grid_.reload(searchLines_);
+    grid_.reloadInSteps(searchLines_.first(), SearchStatement::steps(text));
 }
 
 void BrowseSession::showAll()
 {
     const std::optional<QByteArray> id = currentId();
     reopenIfReplaced();
-    grid_.reload({Statements::kFullTable});
+    grid_.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
     locate(id, true);
 }
 

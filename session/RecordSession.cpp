@@ -5,6 +5,7 @@
 #include "data/UserMessages.h"
 #include "session/RecordIds.h"
 #include "statements/FullTable.h"
+#include "statements/IdSteps.h"
 #include "statements/Quoting.h"
 #include "statements/RecordStatements.h"
 
@@ -248,7 +249,7 @@ RecordSession::Result RecordSession::takeStoredRecord()
 
 void RecordSession::showWholeTable()
 {
-    grid_.reload({Statements::kFullTable});
+    grid_.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
     const std::optional<Landing> landing = std::exchange(landing_, std::nullopt);
     if (!landing)
         return;

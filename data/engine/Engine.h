@@ -41,6 +41,14 @@ public:
     // nothing, and nothing in command acts while it is judged.
     virtual bool couldChange(const QString& command, QString& refused) = 0;
 
+    // Whether every record of table holds a whole number in its column Id,
+    // so that ranges of Id find each record (its Id the table's own
+    // numbering, as in the tables kampelo-makedb makes). False for a table of
+    // another tool whose Id may hold text, nothing or a fraction, and for one
+    // that is not there. Raises EngineError only when the database cannot be
+    // reached.
+    virtual bool wholeNumberIds(const QString& table) = 0;
+
     // The Id that the last INSERT on this connection gave its new record (the
     // table's own numbering); nullopt when that is not known, for instance
     // because the connection was opened anew since. Never raises.

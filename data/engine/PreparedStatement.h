@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -27,6 +28,19 @@ public:
     // fails; snapshot is reset only once the first row (or the end) has been
     // read, so a statement that cannot start leaves it as it was.
     virtual void readInto(Snapshot& snapshot) = 0;
+
+    // Runs it and appends every row of its result to snapshot after the rows
+    // that snapshot holds already: for a result that several statements read
+    // one after the other, each the next step of it. Raises EngineError when
+    // the statement fails, or when its columns are not snapshot's (nothing is
+    // appended then).
+    virtual void appendInto(Snapshot& snapshot) = 0;
+    // The message with which appendInto() refuses a result of other columns.
+    static QString otherColumnsRefusal()
+    {
+        return QStringLiteral("The table's fields changed while its records were being read, so not every record "
+                              "could be shown. Search again to show them.");
+    }
 
     // Reads up to maxRows more rows of its result into snapshot, which the
     // first call resets as readInto() does; returns true once the last row is

@@ -38,6 +38,12 @@ public:
     {
         return engine_.readSome(statement_, snapshot, maxRows);
     }
+    void appendInto(Snapshot& snapshot) override
+    {
+        if (snapshot.columnNames() != statement_.columns.names())
+            throw EngineError(otherColumnsRefusal());
+        while (!engine_.readSome(statement_, snapshot, SIZE_MAX, true)) { }
+    }
 
 private:
     PostgresEngine& engine_;
@@ -163,6 +169,26 @@ bool PostgresEngine::couldChange(const QString& command, QString& /*refused*/)
     return false;
 }
 
+bool PostgresEngine::wholeNumberIds(const QString& table)
+{
+    PGconn* connection = live();
+    // A statement of its own, unprepared: it also drops the unnamed statement.
+    preparedSerial_ = 0;
+    static const char* const kQuery
+        = "SELECT a.atttypid IN ('pg_catalog.int2'::pg_catalog.regtype, 'pg_catalog.int4'::pg_catalog.regtype, "
+          "'pg_catalog.int8'::pg_catalog.regtype) AND a.attnotnull FROM pg_catalog.pg_attribute a "
+          "WHERE a.attrelid = pg_catalog.to_regclass($1) AND a.attname = 'id' AND NOT a.attisdropped";
+    const QByteArray name = table.toUtf8();
+    const char* values[] = {name.constData()};
+    const PgResult answer(PQexecParams(connection, kQuery, 1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) {
+        if (PQstatus(connection) != CONNECTION_OK)
+            raiseFrom(answer.get());
+        return false;
+    }
+    return PQntuples(answer.get()) == 1 && std::strcmp(PQgetvalue(answer.get(), 0, 0), "t") == 0;
+}
+
 std::optional<qint64> PostgresEngine::lastInsertId()
 {
     if (progress_ || !connection_ || PQstatus(connection_.get()) != CONNECTION_OK)
@@ -183,10 +209,13 @@ qint64 PostgresEngine::run(const Statement& statement)
     return collect(statement, nullptr, SIZE_MAX).value_or(0);
 }
 
-bool PostgresEngine::readSome(const Statement& statement, Snapshot& snapshot, size_t maxRows)
+bool PostgresEngine::readSome(const Statement& statement, Snapshot& snapshot, size_t maxRows, bool appends)
 {
-    if (!progress_ || progress_->serial != statement.serial)
+    if (!progress_ || progress_->serial != statement.serial) {
         start(statement, true);
+        // Rows that follow those of a statement before: the snapshot keeps them.
+        progress_->started = appends;
+    }
     return collect(statement, &snapshot, maxRows).has_value();
 }
 

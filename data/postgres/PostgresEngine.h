@@ -55,6 +55,11 @@ public:
     // stays empty.
     bool couldChange(const QString& command, QString& refused) override;
 
+    // True when the table's column id is of a whole-number type and may not
+    // be NULL. Connects again first when the connection was lost, raising
+    // EngineError when the server cannot be reached.
+    bool wholeNumberIds(const QString& table) override;
+
     // The last value that this connection's session took from a sequence (the
     // identity of the main table's Id, after an INSERT); nullopt when the
     // session took none, as after connecting anew.
@@ -86,8 +91,9 @@ public:
     // calls the statement stays in progress on the connection, and nothing
     // else may be sent. Raises EngineError (the statement is then over);
     // snapshot then holds the rows read so far, or what it held when the
-    // statement could not start.
-    bool readSome(const Statement& statement, Snapshot& snapshot, size_t maxRows);
+    // statement could not start. With appends, snapshot is never reset: the
+    // rows follow those it holds.
+    bool readSome(const Statement& statement, Snapshot& snapshot, size_t maxRows, bool appends = false);
 
     // Stops statement when its rows are still being read: the server is asked
     // to cancel it and what it still sends is dropped. Never throws.

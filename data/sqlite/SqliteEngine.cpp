@@ -359,6 +359,14 @@ public:
         while (!readSome(snapshot, SIZE_MAX)) { }
     }
 
+    void appendInto(Snapshot& snapshot) override
+    {
+        if (snapshot.columnNames() != columnNames())
+            throw EngineError(otherColumnsRefusal());
+        appends_ = true;
+        while (!readSome(snapshot, SIZE_MAX)) { }
+    }
+
     bool readSome(Snapshot& snapshot, size_t maxRows) override
     {
         // A step prepares the statement anew when the schema changed since,
@@ -375,8 +383,9 @@ public:
             step_ = sqlite3_step(s);
             if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
                 throw refusal().value_or(steps.failure(EngineError(messageOf(db_))));
-            snapshot.reset(columnNames());
-            started_ = true;
+            // Rows that follow those of a statement before keep them.
+            if (!appends_)
+                snapshot.reset(columnNames());
         }
         for (size_t n = 0; step_ == SQLITE_ROW && n < maxRows; ++n) {
             for (int c = 0; c < columns; ++c)
@@ -433,6 +442,7 @@ private:
     ReadingRule* rule_;
     std::optional<SqliteEngine::Deadline> deadline_; // a reader's, fixed at its first step
     bool started_ = false;
+    bool appends_ = false; // its rows follow those the snapshot holds (appendInto())
     int step_ = SQLITE_OK; // what the last step gave: SQLITE_ROW for a row not yet appended
 };
 
@@ -557,6 +567,26 @@ bool SqliteEngine::couldChange(const QString& command, QString& refused)
     refused.clear();
     const SqliteStatement stmt = prepareOne(command, error, &refused);
     return !refused.isEmpty() || (stmt && !onlyReads(stmt.get()));
+}
+
+bool SqliteEngine::wholeNumberIds(const QString& table)
+{
+    // Selecting the rowid names as its origin the column that is the rowid
+    // under a name of its own: Id exactly when Id is the rowid, a whole number
+    // in every record. A table without rowid does not prepare. Stepping it
+    // (for no row) prepares it again when another connection changed the
+    // tables since this one read them.
+    QString quotedTable = table;
+    quotedTable.replace(u'"', QStringLiteral("\"\""));
+    QString error;
+    const SqliteStatement stmt
+        = prepareOne(QStringLiteral("SELECT rowid FROM \"%1\" LIMIT 0").arg(quotedTable), error, nullptr);
+    if (!stmt)
+        return false;
+    if (const int rc = sqlite3_step(stmt.get()); rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw EngineError(messageOf(db_.get()));
+    const char* origin = sqlite3_column_origin_name(stmt.get(), 0);
+    return origin != nullptr && QString::fromUtf8(origin).compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0;
 }
 
 std::optional<qint64> SqliteEngine::lastInsertId()

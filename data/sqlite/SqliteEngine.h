@@ -57,6 +57,8 @@ public:
     // Judges command by preparing it under the reading rule: refused names the
     // first thing the rule refused, empty when the rule let it through.
     bool couldChange(const QString& command, QString& refused) override;
+    // True when Id is the table's rowid (INTEGER PRIMARY KEY).
+    bool wholeNumberIds(const QString& table) override;
     // The rowid of the last row inserted, which is the Id of a table whose Id
     // is its INTEGER PRIMARY KEY (as kampelo-makedb makes it).
     std::optional<qint64> lastInsertId() override;

@@ -246,6 +246,36 @@ private slots:
         QVERIFY(!browser()->isVisible());
     }
 
+    // The start-up load and a search read the records in steps, and another
+    // copy writes while their rows still come, without waiting for them; the
+    // records still to come show what it wrote.
+    void anotherCopyWritesWhileTheRowsOfTheStartAndOfASearchStillCome()
+    {
+        TempDatabase db;
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                               "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) SELECT 'k' || i FROM n"));
+        ProgramFixture program(db);
+        program.start();
+        Query& grid = *KampelorivandraDatF1->Qry1;
+        QVERIFY(grid.loading()); // the first rows are in, the rest still come
+        db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'theirs' WHERE Id = 4900"));
+        QTRY_VERIFY(!grid.loading());
+        QCOMPARE(gridRows().size(), 5000);
+        QCOMPARE(gridRows().at(4899), QStringLiteral("4900|theirs"));
+
+        grid.setLoadSteps(7, 11);
+        browser()->EdtZoek->setText(QStringLiteral("k49"));
+        QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
+        QVERIFY(grid.loading());
+        db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('k49 theirs')"));
+        QTRY_VERIFY(!grid.loading());
+        const QStringList found = gridRows();
+        QCOMPARE(found.first(), QStringLiteral("49|k49"));
+        QCOMPARE(found.last(), QStringLiteral("5001|k49 theirs"));
+        QCOMPARE(found.size(), 1 + 10 + 100 - 1 + 1); // k49, k490..k499, k4900..k4999 less 4900, and the new one
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
     // While another copy holds the file's lock, a search waits with the busy
     // cursor up; when the wait runs out the grid still shows the records it
     // showed, drawn as out of date, and the error says so.

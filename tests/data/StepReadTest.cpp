@@ -1,12 +1,18 @@
 // A result read in steps: the first rows at once, the rest from the event loop,
 // the statement run once; whatever needs the whole result reads the rest first,
-// closing stops the read, and no lock stays once the read is over.
+// closing stops the read, and no lock stays once the read is over. The full
+// table and the search read in steps by Id, each step a statement of its own:
+// other copies write between the steps, and the result shows their writes
+// where their records come in a later step.
 
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
+#include "data/sqlite/SqliteEngine.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
+#include "statements/IdSteps.h"
+#include "statements/SearchStatement.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
 #include "tests/support/TestServer.h"
@@ -15,6 +21,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -223,6 +231,231 @@ TEST_F(StepRead, AFailureWhileTheRestIsReadAtOnceRaises)
     EXPECT_FALSE(query.loading());
     EXPECT_FALSE(query.active());
     EXPECT_TRUE(failures.isEmpty());
+}
+
+// ---- Steps by Id ------------------------------------------------------------
+
+// A statement that reads in steps by Id, and the records it shows of those
+// that StepsById's fixture makes.
+struct StepsCase {
+    const char* name;
+    std::function<QString()> statement;
+    std::function<Query::IdSteps()> steps;
+    // Whether a record of that Aantek is in the result.
+    std::function<bool(const QString& aantek)> shows;
+};
+
+class StepsById : public StepRead, public ::testing::WithParamInterface<StepsCase> {
+protected:
+    void SetUp() override
+    {
+        StepRead::SetUp();
+        // Every even record "even", every odd one "odd".
+        db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek = CASE WHEN Id % 2 = 0 THEN 'even' "
+                               "ELSE 'odd' END"));
+    }
+
+    void reload() { query.reloadInSteps(GetParam().statement(), GetParam().steps()); }
+
+    // The result as "Id|Steekweoorden", row by row.
+    QStringList shown() const
+    {
+        QStringList out;
+        const Snapshot* rows = query.shownRows();
+        for (int row = 0; rows != nullptr && row < rows->rowCount(); ++row)
+            out << rows->text(row, 0) + u'|' + rows->text(row, 1);
+        return out;
+    }
+
+    // What the result is to hold: each record of the table as it is now, where
+    // the statement shows it, in Id order; then those of before.
+    QStringList expected(const QStringList& before = {})
+    {
+        QStringList out = before;
+        for (const QString& record : db.records(QStringLiteral("Id, Steekweoorden, Aantek")))
+            if (GetParam().shows(record.section(u'|', 2)))
+                out << record.section(u'|', 0, 1);
+        return out;
+    }
+};
+
+TEST_P(StepsById, ReadsEveryRecordOnceInIdOrder)
+{
+    // Gaps in the Ids, as deletes leave them, and a record far beyond the rest.
+    db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id BETWEEN 30 AND 70"));
+    db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Id, Steekweoorden, Aantek) VALUES "
+                           "(9000000000000, 'far', 'even'), (9223372036854775807, 'last', 'even')"));
+    reload();
+    ASSERT_TRUE(query.loading());
+    letTheReadFinish();
+    EXPECT_FALSE(query.loading());
+    EXPECT_EQ(shown(), expected());
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_TRUE(anotherCopyCanWrite());
+}
+
+TEST_P(StepsById, AnotherCopyWritesWhileTheRestIsStillToCome)
+{
+    reload();
+    ASSERT_TRUE(query.loading());
+    const QStringList first = shown();
+    ASSERT_FALSE(first.isEmpty());
+    const int readUpTo = first.last().section(u'|', 0, 0).toInt();
+    ASSERT_LT(readUpTo, 60);
+    EXPECT_TRUE(anotherCopyCanWrite());
+
+    // Another copy changes records already read and records still to come,
+    // and adds one; nobody waits for the read.
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'changed' WHERE Id IN (2, 3, 80, 81)"));
+    db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id IN (4, 5, 90, 91)"));
+    db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek) VALUES ('new', 'even')"));
+    letTheReadFinish();
+    EXPECT_FALSE(query.loading());
+    EXPECT_TRUE(failures.isEmpty());
+    // The records read before the writes as they were read; the later ones as
+    // they are now: every record once, in Id order.
+    QStringList before;
+    for (const QString& row : first)
+        before << row;
+    QStringList now = expected();
+    now.erase(std::remove_if(now.begin(), now.end(),
+                             [readUpTo](const QString& row) { return row.section(u'|', 0, 0).toInt() <= readUpTo; }),
+              now.end());
+    EXPECT_EQ(shown(), before + now);
+    EXPECT_TRUE(shown().contains(QStringLiteral("80|changed")) || !GetParam().shows(QStringLiteral("even")));
+    EXPECT_FALSE(shown().join(u' ').contains(QStringLiteral("90|")));
+    EXPECT_EQ(shown().last(), QStringLiteral("101|new"));
+}
+
+TEST_P(StepsById, AStepThatFailsEndsTheReadAndKeepsTheRowsReadOnShow)
+{
+    query.setKeepsRowsOnFailure(true);
+    reload();
+    ASSERT_TRUE(query.loading());
+    const int firstRows = query.shownRows()->rowCount();
+    // The table goes away between two steps.
+    db.exec(QStringLiteral("DROP TABLE Kampelorivandra_tab1"));
+    letTheReadFinish();
+    EXPECT_FALSE(query.loading());
+    EXPECT_FALSE(query.active());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.front().contains(QStringLiteral("still shows the records"))) << failures.front().toStdString();
+    ASSERT_NE(query.shownRows(), nullptr);
+    EXPECT_GE(query.shownRows()->rowCount(), firstRows);
+    // (A server's table that is gone cannot be locked to tell.)
+    if (db.kind() == TempDatabase::Kind::File) {
+        EXPECT_TRUE(anotherCopyCanWrite());
+    }
+}
+
+TEST_P(StepsById, WhatNeedsTheWholeResultReadsTheRestInSteps)
+{
+    reload();
+    ASSERT_TRUE(query.loading());
+    db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek) VALUES ('new', 'even')"));
+    EXPECT_EQ(query.recordCount(), expected().size());
+    EXPECT_FALSE(query.loading());
+    EXPECT_EQ(shown(), expected());
+    EXPECT_TRUE(anotherCopyCanWrite());
+
+    // Opened again, as after the filter window closes without a filter, the
+    // same statement reads in steps again.
+    query.close();
+    query.open();
+    EXPECT_TRUE(query.loading());
+    letTheReadFinish();
+    EXPECT_EQ(shown(), expected());
+}
+
+TEST_P(StepsById, AnEmptyTableGivesAnEmptyResultWithTheColumns)
+{
+    db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1"));
+    reload();
+    EXPECT_FALSE(query.loading());
+    ASSERT_TRUE(query.active());
+    EXPECT_EQ(query.recordCount(), 0);
+    EXPECT_EQ(query.recNo(), -1);
+    // The columns that the statement read as one gives (a server spells a
+    // name as the statement does, and a step's range names Id).
+    Query whole(con);
+    whole.reload({GetParam().statement()});
+    EXPECT_EQ(query.snapshot()->columnNames().join(u' ').toLower(),
+              whole.snapshot()->columnNames().join(u' ').toLower());
+    EXPECT_EQ(query.snapshot()->columnCount(), 4);
+}
+
+// A table of another tool, whose Id is not the table's own numbering (text,
+// nothing, fractions): ranges of Id would miss records, so the statement is
+// read as one and shows every record.
+TEST_P(StepsById, ATableWhoseIdIsNoNumberingIsReadWhole)
+{
+    db.exec(TempDatabase::byKind(
+        QStringLiteral("DROP TABLE Kampelorivandra_tab1; CREATE TABLE Kampelorivandra_tab1 (Id, Steekweoorden TEXT, "
+                       "Aantek TEXT, Stamp TEXT); INSERT INTO Kampelorivandra_tab1 VALUES (NULL, 'a', 'even', ''), "
+                       "(1.5, 'b', 'even', ''), ('x', 'c', 'even', ''), (2, 'd', 'even', ''), (3, 'e', 'odd', '')"),
+        QStringLiteral("DROP TABLE Kampelorivandra_tab1; CREATE TABLE Kampelorivandra_tab1 (Id text, Steekweoorden "
+                       "text, Aantek text, Stamp text); INSERT INTO Kampelorivandra_tab1 VALUES (NULL, 'a', 'even', "
+                       "''), ('1.5', 'b', 'even', ''), ('x', 'c', 'even', ''), ('2', 'd', 'even', ''), ('3', 'e', "
+                       "'odd', '')")));
+    reload();
+    letTheReadFinish();
+    EXPECT_TRUE(failures.isEmpty());
+    QStringList keywords;
+    for (const QString& row : shown())
+        keywords << row.section(u'|', 1);
+    keywords.sort();
+    const QStringList all = GetParam().shows(QStringLiteral("odd")) ? QStringList{"a", "b", "c", "d", "e"}
+                                                                    : QStringList{"a", "b", "c", "d"};
+    EXPECT_EQ(keywords, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, StepsById,
+    ::testing::Values(StepsCase{"FullTable", [] { return Statements::kFullTable; }, Statements::fullTableSteps,
+                                [](const QString&) { return true; }},
+                      StepsCase{"Search", [] { return SearchStatement::forText(QStringLiteral("EVEN")); },
+                                [] { return SearchStatement::steps(QStringLiteral("EVEN")); },
+                                [](const QString& aantek) { return aantek == QStringLiteral("even"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A whole read at once (not from the event loop) leaves the file free between
+// its steps too: another copy's write, tried as each statement starts and as
+// each row comes once 30 rows are in, gets through before the read ends.
+TEST_F(StepRead, AReadAtOnceLeavesTheFileFreeBetweenItsSteps)
+{
+    if (db.kind() == TempDatabase::Kind::Server)
+        GTEST_SKIP() << "a server's reads never hold back another copy's writes";
+    query.setLoadsInSteps(false);
+    auto* file = dynamic_cast<SqliteEngine*>(&con.engine());
+    ASSERT_NE(file, nullptr);
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(db.filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const SqliteDb other(raw);
+    ASSERT_EQ(opened, SQLITE_OK);
+    struct Watch {
+        sqlite3* other;
+        int rows = 0;
+        int writtenAt = -1; // the rows read when the write got through
+    } watch{other.get()};
+    const auto traced = [](unsigned event, void* context, void* statement, void*) {
+        auto& w = *static_cast<Watch*>(context);
+        if (event == SQLITE_TRACE_ROW && sqlite3_column_count(static_cast<sqlite3_stmt*>(statement)) > 1)
+            ++w.rows;
+        if (w.rows >= 30 && w.writtenAt < 0
+            && sqlite3_exec(w.other, "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('written')", nullptr,
+                            nullptr, nullptr)
+                == SQLITE_OK)
+            w.writtenAt = w.rows;
+        return 0;
+    };
+    ASSERT_EQ(sqlite3_trace_v2(file->handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, traced, &watch), SQLITE_OK);
+    query.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
+    EXPECT_EQ(sqlite3_trace_v2(file->handle(), 0, nullptr, nullptr), SQLITE_OK);
+    EXPECT_GE(watch.writtenAt, 30);
+    EXPECT_LT(watch.writtenAt, 100);
+    // The record written came in a later step.
+    EXPECT_EQ(query.recordCount(), 101);
+    EXPECT_EQ(query.snapshot()->text(100, 1), QStringLiteral("written"));
 }
 
 } // namespace

@@ -636,4 +636,31 @@ TEST_F(Session, ATypedFieldHoldingAStoredNulIsRefusedAndTheRecordKept)
     EXPECT_EQ(db.records(db.hexOf(QStringLiteral("Aantek")) + QStringLiteral(" || Stamp")), QStringList{"610062s"});
 }
 
+// The reload after a write holds nothing back: while its rows still come,
+// another copy writes at once, without waiting for the read, and the records
+// still to come show what it wrote.
+TEST_F(Landing, TheReloadAfterAWriteLetsAnotherCopyWriteWhileItsRowsCome)
+{
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                           "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) SELECT 'k' || i FROM n"));
+    grid.setLoadsInSteps(true);
+    grid.setLoadSteps(5, 7);
+    ASSERT_EQ(session.insert({"", "mine", "", ""}, kStamp).outcome, Outcome::Written);
+    session.showWholeTable();
+    ASSERT_TRUE(grid.loading());
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'theirs' WHERE Id = 50"));
+    db.exec(QStringLiteral("DELETE FROM Kampelorivandra_tab1 WHERE Id = 55"));
+    db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('also theirs')"));
+    letTheReadFinish();
+    ASSERT_FALSE(grid.loading());
+    const Snapshot& rows = *grid.shownRows();
+    ASSERT_EQ(rows.rowCount(), 61);
+    EXPECT_EQ(rows.text(49, 1), QStringLiteral("theirs"));
+    EXPECT_EQ(rows.text(54, 0), QStringLiteral("56"));
+    EXPECT_EQ(rows.text(59, 1), QStringLiteral("mine"));
+    EXPECT_EQ(rows.text(60, 1), QStringLiteral("also theirs"));
+    // The grid stands on the record written.
+    EXPECT_EQ(grid.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("mine"));
+}
+
 } // namespace
