@@ -10,6 +10,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "statements/FullTable.h"
+#include "statements/IdSteps.h"
 #include "statements/SearchStatement.h"
 
 #include <benchmark/benchmark.h>
@@ -69,6 +70,12 @@ private:
     long start_;
 };
 
+// The grid's load of the whole table: in steps by Id, as the program reads it.
+void loadTable(Query& q)
+{
+    q.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
+}
+
 void reportSnapshot(benchmark::State& state, const Query& q)
 {
     if (const Snapshot* s = q.snapshot()) {
@@ -89,7 +96,7 @@ void Load_Cold(benchmark::State& state)
     const FaultCount faults(state);
     for ([[maybe_unused]] auto _ : state) {
         auto q = std::make_unique<Query>(*con);
-        q->reload({Statements::kFullTable});
+        loadTable(*q);
         state.PauseTiming();
         reportSnapshot(state, *q);
         q.reset();
@@ -102,11 +109,11 @@ void Load_Warm(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
-    q.reload({Statements::kFullTable});
+    loadTable(q);
     {
         const FaultCount faults(state);
         for ([[maybe_unused]] auto _ : state)
-            q.reload({Statements::kFullTable});
+            loadTable(q);
     }
     reportSnapshot(state, q);
 }
@@ -116,15 +123,16 @@ void Load_AfterSearch(benchmark::State& state)
 {
     auto con = BenchData::connect(BenchData::generated(state.range(0)));
     Query q(*con);
-    q.reload({Statements::kFullTable});
-    const QString narrow = SearchStatement::forText(QStringLiteral("offerte 1234"));
+    loadTable(q);
+    const QString narrowText = QStringLiteral("offerte 1234");
+    const QString narrow = SearchStatement::forText(narrowText);
     {
         const FaultCount faults(state);
         for ([[maybe_unused]] auto _ : state) {
             state.PauseTiming();
-            q.reload({narrow});
+            q.reloadInSteps(narrow, SearchStatement::steps(narrowText));
             state.ResumeTiming();
-            q.reload({Statements::kFullTable});
+            loadTable(q);
         }
     }
     reportSnapshot(state, q);
@@ -150,7 +158,7 @@ void Load_Paired(benchmark::State& state)
     BareDb bare(path, true);
     auto con = BenchData::connect(path);
     Query warm(*con);
-    warm.reload({Statements::kFullTable});
+    loadTable(warm);
     const auto ms = [](auto&& run) {
         const auto start = std::chrono::steady_clock::now();
         run();
@@ -160,11 +168,11 @@ void Load_Paired(benchmark::State& state)
     for ([[maybe_unused]] auto _ : state) {
         const double bareMs = ms([&] { benchmark::DoNotOptimize(bare.readAll(Statements::kFullTable)); });
         auto q = std::make_unique<Query>(*con);
-        const double coldMs = ms([&] { q->reload({Statements::kFullTable}); });
+        const double coldMs = ms([&] { loadTable(*q); });
         state.PauseTiming();
         q.reset();
         state.ResumeTiming();
-        const double warmMs = ms([&] { warm.reload({Statements::kFullTable}); });
+        const double warmMs = ms([&] { loadTable(warm); });
         cold.push_back(coldMs / bareMs);
         reload.push_back(warmMs / bareMs);
     }

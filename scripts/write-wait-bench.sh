@@ -9,8 +9,10 @@
 # warm reloads and the bare loop. The loads' own times come from a run of the
 # same load without the writer, right after.
 #
-#   scripts/write-wait-bench.sh [--before BUILD] [ROUNDS] [RECORDS...]     (default: 3 1000000 10000000)
+#   scripts/write-wait-bench.sh [--build DIR] [--before BUILD] [ROUNDS] [RECORDS...]     (default: 3 1000000 10000000)
 #
+# --build DIR measures the build in DIR instead of build/ (configured by the
+# script with assertions off when it is not there yet, as the program ships).
 # --before BUILD adds the loads of another build folder (of a checkout without
 # the change being measured, holding kampelo-write-wait too): each round runs
 # both builds on every size, in turns, the writer always this build's.
@@ -22,10 +24,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 before=""
-if [ "${1:-}" = --before ]; then
-  before=$(cd "$2" && pwd)
+now=build
+while [ $# -gt 0 ]; do
+  case $1 in
+    --before) before=$(cd "$2" && pwd) ;;
+    --build) now=$2 ;;
+    *) break ;;
+  esac
   shift 2
-fi
+done
 reps=${1:-3}
 shift || true
 sizes=("$@")
@@ -33,21 +40,24 @@ sizes=("$@")
 
 load_before=$(cut -d" " -f1-3 /proc/loadavg)
 scripts/deps.sh
-[ -d build ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target kampelo-write-wait kampelo-makedb -j "$(nproc)" >/dev/null
-builds=("$PWD/build")
+[ -d "$now" ] || cmake -S . -B "$now" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMPELO_ASSERTIONS=OFF >/dev/null
+cmake --build "$now" --target kampelo-write-wait kampelo-makedb -j "$(nproc)" >/dev/null
+now=$(cd "$now" && pwd)
+builds=("$now")
 labels=(now)
 if [ -n "$before" ]; then
-  builds=("$before" "$PWD/build")
+  builds=("$before" "$now")
   labels=(before now)
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+writer=""
+# A writer still running when the script stops (a load failed) is stopped too.
+trap '[ -z "$writer" ] || kill "$writer" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p build/bench-data
 for n in "${sizes[@]}"; do
   db=build/bench-data/bench-$n.mdb
-  [ -e "$db" ] || build/kampelo-makedb --records "$n" "$db"
+  [ -e "$db" ] || "$now/kampelo-makedb" --records "$n" "$db"
   mkdir -p "$work/$n"
   ln -s "$PWD/$db" "$work/$n/Kampelorivandra.mdb"
 done
@@ -56,18 +66,19 @@ done
 # WAIT_US OK" per write to waits; then one without, which appends
 # "LABEL N RUN line" per phase to loads.
 run() {
-  local label=$1 bin=$2 n=$3 writer
+  local label=$1 bin=$2 n=$3
   run_id=$((${run_id:-0} + 1))
   "$bin/kampelo-write-wait" load "$work/$n" 2 >"$work/load"
   awk -v l="$label" -v n="$n" -v r="$run_id" '{print l, n, r, $0}' "$work/load" >>"$work/loads"
   echo "round $round, $label, $n records, alone: $(tr '\n' ' ' <"$work/load")" >&2
   rm -f "$work/stop"
-  build/kampelo-write-wait writer "$work/$n" "$work/stop" >"$work/writes" 2>>"$work/errors" &
+  "$now/kampelo-write-wait" writer "$work/$n" "$work/stop" >"$work/writes" 2>>"$work/errors" &
   writer=$!
   sleep 1
   "$bin/kampelo-write-wait" load "$work/$n" 2 >"$work/load"
   touch "$work/stop"
   wait "$writer"
+  writer=""
   # Each write goes to the phase in which it started; before the first, alone.
   awk -v l="$label" -v n="$n" '
     NR == FNR {
