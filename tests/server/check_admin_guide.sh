@@ -232,11 +232,12 @@ signed_in=""
 for _ in $(seq 1 300); do
   kill -0 "$program_pid" 2>/dev/null || break
   # The program's connection, signed in as the user over an encrypted
-  # connection, after it read the whole table into the grid.
+  # connection, after it read the whole table into the grid: its steps by Id
+  # end with the look for a record after the last step, which finds none.
   signed_in=$(as_postgres "$bindir/psql" -X -At -d kampelo -c \
     "SELECT count(*) FROM pg_stat_activity a JOIN pg_stat_ssl s USING (pid)
      WHERE a.usename = '$user' AND a.application_name = 'Kampelorivandra' AND s.ssl
-       AND a.query = 'SELECT * FROM Kampelorivandra_tab1 ORDER BY  Id' AND a.state = 'idle'" 2>/dev/null) ||
+       AND a.query LIKE 'SELECT min(Id) FROM Kampelorivandra_tab1 WHERE Id >= %' AND a.state = 'idle'" 2>/dev/null) ||
     signed_in=""
   [ "$signed_in" = 1 ] && break
   sleep 0.1
