@@ -386,6 +386,7 @@ public:
             // Rows that follow those of a statement before keep them.
             if (!appends_)
                 snapshot.reset(columnNames());
+            started_ = true;
         }
         for (size_t n = 0; step_ == SQLITE_ROW && n < maxRows; ++n) {
             for (int c = 0; c < columns; ++c)
