@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -291,11 +292,25 @@ bool isUnnamedExpression(sqlite3_stmt* stmt, int column)
     return false;
 }
 
+// The bytes of a value of length bytes that SQLite made. SQLite gives no
+// pointer for an empty value, and none either when making the bytes ran out
+// of memory (a zeroblob() expanded, a text given its terminating NUL, a
+// number written as digits), which it reports by no other sign: that raises
+// std::bad_alloc, which the query reports as memory running out, instead of
+// the value being kept as empty. A number always has digits.
+const char* madeBytes(const char* bytes, size_t length, int type)
+{
+    if (bytes == nullptr && (length > 0 || type == SQLITE_FLOAT))
+        throw std::bad_alloc();
+    return bytes;
+}
+
 // Appends column c of the statement's current row with its bytes exactly as
 // stored: a BLOB as its bytes, text as its bytes (valid UTF-8 or not), a number
 // as SQLite's decimal text (an integer's digits written here, as SQLite writes
 // them, which spares it making the text). The column is read as one value,
-// which a connection without mutexes may do (SqliteEngine's constructor).
+// which a connection without mutexes may do (SqliteEngine's constructor). The
+// length is asked for before the bytes: SQLite knows it before it makes them.
 void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
 {
     sqlite3_value* value = sqlite3_column_value(s, c);
@@ -314,14 +329,16 @@ void appendCell(Snapshot& snapshot, sqlite3_stmt* s, int c)
         return;
     }
     case SQLITE_BLOB: {
+        const size_t length = size_t(sqlite3_value_bytes(value));
         const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
-        snapshot.append(Snapshot::Kind::Blob, bytes, size_t(sqlite3_value_bytes(value)));
+        snapshot.append(Snapshot::Kind::Blob, madeBytes(bytes, length, type), length);
         return;
     }
     default: {
+        const size_t length = size_t(sqlite3_value_bytes(value));
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        snapshot.append(type == SQLITE_FLOAT ? Snapshot::Kind::Real : Snapshot::Kind::Text, text,
-                        size_t(sqlite3_value_bytes(value)));
+        snapshot.append(type == SQLITE_FLOAT ? Snapshot::Kind::Real : Snapshot::Kind::Text,
+                        madeBytes(text, length, type), length);
         return;
     }
     }
@@ -382,7 +399,7 @@ public:
             // holds the file), the snapshot still holds what it held.
             step_ = sqlite3_step(s);
             if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
-                throw refusal().value_or(steps.failure(EngineError(messageOf(db_))));
+                throw stepFailure(steps);
             // Rows that follow those of a statement before keep them.
             if (!appends_)
                 snapshot.reset(columnNames());
@@ -394,11 +411,23 @@ public:
             step_ = sqlite3_step(s);
         }
         if (step_ != SQLITE_ROW && step_ != SQLITE_DONE)
-            throw refusal().value_or(steps.failure(EngineError(messageOf(db_))));
+            throw stepFailure(steps);
         return step_ == SQLITE_DONE;
     }
 
 private:
+    // What a failed step raises: the reading rule's refusal, std::bad_alloc
+    // when SQLite ran out of memory (which the query reports as such), or
+    // what the steps' watch makes of the engine's message.
+    EngineError stepFailure(const SqliteEngine::Steps& steps) const
+    {
+        if (std::optional<EngineError> refused = refusal())
+            return *refused;
+        if ((step_ & 0xff) == SQLITE_NOMEM)
+            throw std::bad_alloc();
+        return steps.failure(EngineError(messageOf(db_)));
+    }
+
     // The error of a step that the reading rule stopped (a statement that
     // SQLite prepares while the step runs, as a table of a PRAGMA does, or
     // the statement itself prepared anew); nullopt for any other failure.

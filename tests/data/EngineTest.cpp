@@ -864,4 +864,41 @@ INSTANTIATE_TEST_SUITE_P(Reads, HugeValues,
                                            HugeValueCase{"TheStoredTableInSteps", true, true}),
                          [](const ::testing::TestParamInfo<HugeValueCase>& i) { return std::string(i.param.name); });
 
+// SQLite running out of memory while the rows are read (here making a
+// zeroblob's bytes past its memory limit) ends the read with the program's
+// sentence for memory running out, not the engine's bare "out of memory",
+// and the grid keeps what it showed.
+TEST_F(Engine, AReadThatRunsOutOfMemorySaysSoAndTheGridKeepsWhatItShowed)
+{
+    if (db.kind() != TempDatabase::Kind::File)
+        GTEST_SKIP() << "SQLite's own memory limit";
+    db.insert({QStringLiteral("a"), {}, {}});
+    query.setKeepsRowsOnFailure(true);
+    query.reload({Statements::kFullTable});
+    const std::vector<QStringList> before = snapshotCells(*query.snapshot(), false);
+
+    // The limit holds for every SQLite connection of the process: set back
+    // whatever the outcome.
+    const sqlite3_int64 heapLimit = sqlite3_hard_heap_limit64(-1);
+    constexpr sqlite3_int64 kLimit = sqlite3_int64(32) << 20;
+    sqlite3_hard_heap_limit64(kLimit);
+    std::optional<EngineError> error;
+    try {
+        query.reload({QStringLiteral("SELECT Id, Steekweoorden, zeroblob(%1) AS Aantek, Stamp FROM "
+                                     "Kampelorivandra_tab1")
+                          .arg(2 * kLimit)},
+                     ::Engine::Access::ReadOnly);
+    } catch (const EngineError& e) {
+        error = e;
+    }
+    sqlite3_hard_heap_limit64(heapLimit);
+
+    ASSERT_TRUE(error.has_value()) << "the value was read as " << query.snapshot()->utf8(0, 2).size() << " bytes";
+    EXPECT_EQ(error->kind(), EngineError::Kind::OutOfMemory) << error->message().toStdString();
+    EXPECT_TRUE(error->message().startsWith(QStringLiteral("The computer ran out of memory while reading")))
+        << error->message().toStdString();
+    ASSERT_NE(query.shownRows(), nullptr);
+    EXPECT_EQ(snapshotCells(*query.shownRows(), false), before);
+}
+
 } // namespace
