@@ -1,9 +1,11 @@
 #include "toolkit/ClientArea.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -23,16 +25,19 @@ constexpr int kMargin = 8;
 // than the view, half a view is enough; else it shows from its start.
 int showSpan(int value, int length, int start, int end)
 {
-    if (end - start + 2 * kMargin > length) {
+    if (end - start > length) {
         const int seen = std::min(end, value + length) - std::max(start, value);
         if (2 * seen >= length)
             return value;
-        return start - std::min(kMargin, std::max(0, length - (end - start)) / 2);
+        return start;
     }
-    if (start - kMargin < value)
-        return start - kMargin;
-    if (end + kMargin > value + length)
-        return end + kMargin - length;
+    // A span that fits the view but not with both margins shows whole, with
+    // what room there is around it.
+    const int margin = std::min(kMargin, (length - (end - start)) / 2);
+    if (start - margin < value)
+        return start - margin;
+    if (end + margin > value + length)
+        return end + margin - length;
     return value;
 }
 
@@ -62,12 +67,70 @@ void bringIntoView(QScrollArea* area, QWidget* now)
         show(area, QRect(now->mapTo(client, caret.topLeft()), caret.size()));
 }
 
+// Whether layout, or a layout nested in it, places widget.
+bool places(const QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return true;
+        if (item->layout() && places(item->layout(), widget))
+            return true;
+    }
+    return false;
+}
+
+// Widens extent to where the controls on container end, in client
+// coordinates, container's size following the client's. A control placed
+// by hand ends where its geometry ends; one placed by a layout grows with
+// the client, so what counts of it is what lies on it (a page control's
+// page, a panel with its own layout) or, for a plain control, its least
+// size. The room between container's far edges and the client's (a
+// layout's margins, a page control's frame) stays as it is.
+void widenToControls(const QWidget* client, const QWidget* container, QSize& extent)
+{
+    if (const auto* pages = qobject_cast<const QTabWidget*>(container)) {
+        if (const QWidget* page = pages->currentWidget())
+            widenToControls(client, page, extent);
+        return;
+    }
+    const QRect box(container->mapTo(client, QPoint(0, 0)), container->size());
+    const QSize room(client->width() - (box.x() + box.width()), client->height() - (box.y() + box.height()));
+    const QLayout* layout = container->layout();
+    for (const QWidget* control : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow() || !control->isVisibleTo(container))
+            continue;
+        const QPoint at = control->mapTo(client, QPoint(0, 0));
+        QSize size = control->size();
+        if (layout && places(layout, control)) {
+            if (control->layout() || qobject_cast<const QTabWidget*>(control)) {
+                widenToControls(client, control, extent);
+                continue;
+            }
+            size = control->minimumSize().expandedTo(control->minimumSizeHint());
+        }
+        extent = extent.expandedTo(QSize(at.x() + size.width(), at.y() + size.height()) + room);
+    }
+    if (layout)
+        extent = extent.expandedTo(layout->totalMinimumSize() + QSize(box.x(), box.y()) + room);
+}
+
+// The least size of client that keeps each of its visible controls whole.
+QSize controlsExtent(const QWidget* client)
+{
+    QSize extent(0, 0);
+    widenToControls(client, client, extent);
+    return extent;
+}
+
 // Makes a window no larger than its screen's available area, frame
 // included, and moves it onto that area: a window larger than the screen
-// would put some of its controls where no scrolling reaches them. A window
+// would put some of its controls where no scrolling reaches them. Within
+// that area it is made at least least large, so that its controls show
+// without scrolling where they can. A window
 // to be maximised is fitted too; the desktop sizes it the same, and where
 // no window manager does, it fits all the same.
-void fitOnScreen(QWidget* window)
+void fitOnScreen(QWidget* window, QSize least)
 {
     const QScreen* screen = window->screen();
     if (!screen)
@@ -75,8 +138,10 @@ void fitOnScreen(QWidget* window)
     const QRect available = screen->availableGeometry();
     const QSize frame = window->frameGeometry().size() - window->size();
     const QSize room = available.size() - frame;
-    if (window->width() > room.width() || window->height() > room.height())
-        window->resize(window->size().boundedTo(room));
+    // Large enough for its controls, as far as the screen allows.
+    const QSize fitted = window->size().expandedTo(least).boundedTo(room);
+    if (fitted != window->size())
+        window->resize(fitted);
     QRect placed = window->frameGeometry();
     // Its frame's far edges no further than the area's, its near edges no nearer.
     placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() + 1 - placed.width())));
@@ -116,12 +181,36 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window() && event->type() == QEvent::Show)
-            fitOnScreen(window());
+        if (watched == window() && event->type() == QEvent::Show) {
+            fitToControls();
+            fitOnScreen(window(), widget() ? widget()->minimumSize() : QSize());
+        }
+        // QScrollArea watches its widget already. Not on a resize: then the
+        // client area's layout has not placed its controls anew yet.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            fitToControls();
         return QScrollArea::eventFilter(watched, event);
     }
 
 private:
+    // The client area's least size is where its controls end, measured
+    // anew as the window shows and as the client area's layout changes:
+    // a scroll bar shows only when a control would lie out of view without.
+    void fitToControls()
+    {
+        QWidget* client = widget();
+        if (!client)
+            return;
+        const QSize extent = controlsExtent(client);
+        if (extent == client->minimumSize())
+            return;
+        client->setMinimumSize(extent);
+        // A smaller least size resizes nothing; the scroll bars are set anew
+        // all the same.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
+
     QMetaObject::Connection followFocus_;
 };
 
@@ -144,6 +233,8 @@ QWidget* ClientArea::install(QWidget* window, QSize clientSize)
     // made showing the first window measurably slower.
     auto* client = new QWidget(window);
     client->setObjectName(QStringLiteral("ClientArea"));
+    // The window's designed size until it shows; from then on, where its
+    // controls end.
     client->setMinimumSize(clientSize);
     for (QWidget* control : controls) {
         if (control->isWindow())

@@ -1,9 +1,10 @@
 // Every control of the three windows within reach on a laptop's screen of
-// 1366 by 768 pixels, at the scale the suite gives (1, 1.5 and 2): shown
-// maximised as the program shows them, a window that does not fit scrolls,
-// every control can be scrolled into view, and the control that takes the
-// focus, by Tab or by a key, is scrolled into view by itself. A window that
-// fits shows its client area as it is, without scroll bars.
+// 1366 by 768 pixels and on a desktop's of 1920 by 1080, at the scale the
+// suite gives (1, 1.25, 1.5 and 2): shown maximised as the program shows
+// them, a window whose controls do not fit scrolls, every control can be
+// scrolled into view, and the control that takes the focus, by Tab or by a
+// key, is scrolled into view by itself. A window whose controls fit shows
+// them as they are, without scroll bars.
 
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
@@ -20,7 +21,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -67,6 +73,21 @@ QString unreached(QScrollArea* area, QWidget* control)
         .arg(view.width())
         .arg(view.height())
         .arg(caretSeen ? QString() : QStringLiteral(", its caret out of view"));
+}
+
+// Where the controls of window end on area's client area, in its
+// coordinates; the page control and its page grow with the window.
+QPoint controlsEnd(QScrollArea* area, QWidget* window)
+{
+    static const QRegularExpression growing(QStringLiteral("^(PageControl|TabSheet)"));
+    QPoint end(0, 0);
+    for (QWidget* c : shownControls(window)) {
+        if (growing.match(c->objectName()).hasMatch())
+            continue;
+        const QPoint far = c->mapTo(area->widget(), QPoint(c->width(), c->height()));
+        end = QPoint(std::max(end.x(), far.x()), std::max(end.y(), far.y()));
+    }
+    return end;
 }
 
 // Drags area's scroll bars, as far as they go, to put control's top left
@@ -133,8 +154,10 @@ private slots:
     {
         const QScreen* screen = QGuiApplication::primaryScreen();
         const QSizeF pixels = QSizeF(screen->size()) * screen->devicePixelRatio();
-        QVERIFY2(std::abs(pixels.width() - 1366) <= 1 && std::abs(pixels.height() - 768) <= 1,
-                 "run with the laptop screen's configuration");
+        const auto is = [&pixels](int width, int height) {
+            return std::abs(pixels.width() - width) <= 1 && std::abs(pixels.height() - height) <= 1;
+        };
+        QVERIFY2(is(1366, 768) || is(1920, 1080), "run with the laptop's or the desktop's screen configuration");
     }
 
     void windows_data()
@@ -156,7 +179,20 @@ private slots:
         QWidget* w = shown.window;
         QScrollArea* area = shown.area;
         QVERIFY(area);
-        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+        const QRect available = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        // At a scale of a fraction, a whole screen of pixels rounds to one
+        // more in the window's size than in the screen's.
+        const qreal ratio = w->devicePixelRatio();
+        const int rounding = ratio == std::floor(ratio) ? 0 : 1;
+        QVERIFY2(available.adjusted(0, 0, rounding, rounding).contains(frame),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(available.width())
+                                .arg(available.height())));
         const QSize least = area->widget()->minimumSize();
         const QSize view = area->maximumViewportSize();
         QCOMPARE(area->horizontalScrollBar()->isVisible(), least.width() > view.width());
@@ -172,6 +208,87 @@ private slots:
                 problems << problem;
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+
+    // Maximised, the window scrolls along a side only where one of its
+    // controls would otherwise lie beyond the view: a client area larger
+    // than the controls on it is no reason to scroll.
+    void scrollBarsOnlyWhereAControlLiesBeyondTheView_data() { windows_data(); }
+    void scrollBarsOnlyWhereAControlLiesBeyondTheView()
+    {
+        QFETCH(QString, window);
+        const ShownMaximised shown(window);
+        QScrollArea* area = shown.area;
+        QVERIFY(area);
+        const QPoint end = controlsEnd(area, shown.window);
+        const QSize view = area->viewport()->size();
+        const QString where = QStringLiteral("controls end at %1,%2 in a view of %3x%4")
+                                  .arg(end.x())
+                                  .arg(end.y())
+                                  .arg(view.width())
+                                  .arg(view.height());
+        QVERIFY2(area->horizontalScrollBar()->isVisible() == (end.x() > view.width()), qPrintable(where));
+        QVERIFY2(area->verticalScrollBar()->isVisible() == (end.y() > view.height()), qPrintable(where));
+    }
+
+    // A window of a designed size larger than it is shown at: its scroll
+    // bars follow where its visible controls end, a layout's margins
+    // included, and not the designed size.
+    void scrollBarsFollowWhereTheControlsEnd_data()
+    {
+        QTest::addColumn<QRect>("control");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("onAPage");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("within the window") << QRect(10, 10, 200, 100) << false << false << false << false;
+        QTest::newRow("past the right edge") << QRect(10, 10, 350, 100) << false << false << true << false;
+        QTest::newRow("past the bottom edge") << QRect(10, 10, 100, 250) << false << false << false << true;
+        QTest::newRow("past both edges") << QRect(10, 10, 350, 250) << false << false << true << true;
+        QTest::newRow("hidden past both edges") << QRect(10, 10, 350, 250) << true << false << false << false;
+        QTest::newRow("on a page, within the margins") << QRect(0, 0, 200, 50) << false << true << false << false;
+        QTest::newRow("on a page, into the right margin") << QRect(0, 0, 270, 50) << false << true << true << false;
+    }
+    void scrollBarsFollowWhereTheControlsEnd()
+    {
+        QFETCH(QRect, control);
+        QFETCH(bool, hidden);
+        QFETCH(bool, onAPage);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        QWidget window;
+        window.resize(300, 200);
+        auto* always = new QLabel(QStringLiteral("always"), &window);
+        always->setGeometry(10, 10, 100, 50);
+        QWidget* client = ClientArea::install(&window, QSize(600, 400));
+        QWidget* parent = client;
+        if (onAPage) {
+            auto* layout = new QVBoxLayout(client);
+            layout->setContentsMargins(20, 20, 20, 20);
+            auto* pages = new QTabWidget;
+            layout->addWidget(pages);
+            parent = new QWidget;
+            pages->addTab(parent, QStringLiteral("page"));
+        }
+        auto* measured = new QLineEdit(parent);
+        measured->setGeometry(control);
+        measured->setHidden(hidden);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Shown, the window is as large as its controls; the user makes it smaller.
+        window.resize(300, 200);
+        QApplication::processEvents();
+        QScrollArea* area = ClientArea::scrollAreaOf(&window);
+        QCOMPARE(area->horizontalScrollBar()->isVisible(), horizontal);
+        QCOMPARE(area->verticalScrollBar()->isVisible(), vertical);
+        // What lies beyond the view can be scrolled to.
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        if (!hidden) {
+            const QPoint far = measured->mapTo(area->viewport(), QPoint(measured->width(), measured->height()));
+            QVERIFY(far.x() <= area->viewport()->width());
+            QVERIFY(far.y() <= area->viewport()->height());
+        }
     }
 
     // Tab brings each control it stops at into view, forwards and back.
@@ -227,6 +344,11 @@ private slots:
         if (farCorner) {
             area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        } else {
+            // The top left corner, where the search box is: the grid that has
+            // the focus may have been scrolled to, away from it.
+            area->horizontalScrollBar()->setValue(0);
+            area->verticalScrollBar()->setValue(0);
         }
         const QPoint before(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
@@ -278,8 +400,8 @@ private slots:
 
     // Shown at its own size, not maximised (a desktop without a window
     // manager, or the user's choice), the window lies on the screen all the
-    // same: where its client area fits, nothing scrolls and every control
-    // stands where it stands without the scroll area; where it does not,
+    // same: where its controls fit, nothing scrolls and every control
+    // stands where it stands without the scroll area; where they do not,
     // the window is as large as the screen allows and scrolls.
     void shownAtItsOwnSizeTheWindowStaysOnTheScreen_data() { windows_data(); }
     void shownAtItsOwnSizeTheWindowStaysOnTheScreen()
@@ -307,7 +429,7 @@ private slots:
                 QStringLiteral("%1x%2 at %3,%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())));
         QCOMPARE(scrolls, !fits);
         if (fits) {
-            QCOMPARE(w->size(), least);
+            QVERIFY(w->width() >= least.width() && w->height() >= least.height());
             QCOMPARE(client, w->rect());
         }
     }
