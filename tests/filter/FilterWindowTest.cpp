@@ -68,8 +68,12 @@ private slots:
         TKampelorivandra_tab1FilterF1* w = filter();
         QCOMPARE(w->windowTitle(), QStringLiteral("Kampelorivandra_tab1FilterF1"));
         // The window is shown on the test's small screen, which it fits by
-        // scrolling its client area.
-        QCOMPARE(ClientArea::scrollAreaOf(w)->widget()->minimumSize(), QSize(1125, 669));
+        // scrolling its client area; that is as large as its controls reach,
+        // the statement memo lowest of them.
+        const QSize least = ClientArea::scrollAreaOf(w)->widget()->minimumSize();
+        const QRect memo = w->MemoSql->geometry();
+        QCOMPARE(least.height(), memo.y() + memo.height());
+        QVERIFY(least.width() >= memo.x() + memo.width());
         QCOMPARE(w->font().family(), QStringLiteral("Courier New"));
         QCOMPARE(w->font().pixelSize(), 12);
         QVERIFY(!w->font().bold());
