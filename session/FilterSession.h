@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class Connection;
 class FieldTable;
@@ -26,6 +27,8 @@ public:
             Refused,     // the statement could change the database: nothing ran
             CountFailed, // the count failed or was stopped: the grid query is as it was
             GridFailed,  // counted, but the grid query failed or was stopped and stays closed
+            Empty,       // the memo holds no statement: nothing ran
+            Incomplete,  // the memo holds the composed statement, and rows of it cannot run: nothing ran
         };
         Kind kind = Kind::Shown;
         QString count;   // the number of matches, decimal digits; empty when not counted
@@ -52,10 +55,14 @@ public:
     QStringList compose(const FilterStatements::Filter& filter);
 
     // Runs the statement that memoText holds, its lines split as the memo
-    // shows them: refuses it, before anything runs, when it could change the
-    // database; else counts its matches on the side query and reloads the grid
-    // query with its lines, both only reading. The grid query keeps only
-    // reading also when it runs the statement again later.
+    // shows them. Before anything runs: an empty memo (or one of blanks only)
+    // comes to Empty; the lines the session last composed, while rows of their
+    // filter cannot run (FilterStatements::faults), come to Incomplete, every
+    // such row named in the message with what to do; a statement that could
+    // change the database is refused. Else it counts its matches on the side
+    // query and reloads the grid query with its lines, both only reading. The
+    // grid query keeps only reading also when it runs the statement again
+    // later.
     //
     // The run, count and grid statement together, has the engine's read-only
     // time limit as its one budget; a statement that runs past what is left
@@ -86,6 +93,7 @@ private:
     Query& grid_;
     Query& side_;
     const FieldTable& fields_;
-    QStringList composed_;            // what compose() last returned
-    StatementWatch* watch_ = nullptr; // the run in progress
+    QStringList composed_;                        // what compose() last returned
+    std::vector<FilterStatements::Fault> faults_; // what keeps composed_ from running
+    StatementWatch* watch_ = nullptr;             // the run in progress
 };

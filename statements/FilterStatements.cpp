@@ -79,6 +79,40 @@ bool opensSortClause(const QString& line)
     return QStringView(line).mid(start).startsWith(kOrderByLine);
 }
 
+bool isPattern(const QString& op)
+{
+    return op == QLatin1String("like") || op == QLatin1String("not like");
+}
+
+bool isNullTest(const QString& op)
+{
+    return op == QLatin1String("is null") || op == QLatin1String("is not null");
+}
+
+// The condition lines of a row that names a field: one for each field
+// descriptor of that name, its value quoted by the descriptor's type. The
+// like-comparisons put the wildcard around the value first, whatever the type.
+QStringList conditionLines(const ConditionRow& row, const QString& wildcard, const FieldTable& fields)
+{
+    const QString op = operatorOf(row.comparison);
+    QString value = row.value;
+    if (isPattern(op))
+        value = wildcard + value + wildcard;
+    QStringList lines;
+    const int n = fields.fieldCount();
+    for (int j = 1; j <= n; ++j) {
+        if (fields.cell(j, FieldTable::kName) != row.field)
+            continue;
+        if (isTextType(fields.cell(j, FieldTable::kType))) {
+            lines << conditionLine(row.field, op, Statements::quoted(value));
+        } else {
+            value = unquotedValue(value);
+            lines << conditionLine(row.field, op, value);
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 QStringList comparisonItems()
@@ -94,6 +128,82 @@ QString operatorOf(const QString& comparisonItem)
     return comparisonItem.mid(kLabelWidth, kOperatorLength);
 }
 
+QString labelOf(const QString& comparisonItem)
+{
+    return comparisonItem.left(kLabelWidth).trimmed();
+}
+
+std::vector<Fault> faults(const Filter& filter, const FieldTable& fields)
+{
+    using Kind = Fault::Kind;
+    std::vector<Fault> out;
+    const bool rowOneUsed = !filter.conditions[0].field.isEmpty();
+    bool conditionBefore = false;
+    for (int i = 1; i <= kConditionRows; ++i) {
+        const ConditionRow& row = filter.conditions[size_t(i - 1)];
+        if (row.field.isEmpty())
+            continue;
+        const QStringList lines = conditionLines(row, filter.wildcard, fields);
+        Fault base{Kind::NoComparison,
+                   i,
+                   row.field,
+                   row.connector,
+                   labelOf(row.comparison),
+                   lines.isEmpty() ? QString() : lines.first()};
+        const auto add = [&out, &base](Kind kind) {
+            Fault fault = base;
+            fault.kind = kind;
+            out.push_back(fault);
+        };
+        // Only row 1 writes the WHERE line and opens the first bracket.
+        if (!rowOneUsed && opensLaterGroup(i))
+            add(Kind::BracketUnopened);
+        else if (!conditionBefore && i > 1)
+            add(row.connector.isEmpty() ? Kind::NotFromRowOne : Kind::ConnectorFirst);
+        if (conditionBefore && row.connector.isEmpty())
+            add(Kind::NoConnector);
+        conditionBefore = true;
+
+        int descriptor = 0;
+        const int n = fields.fieldCount();
+        for (int j = n; j >= 1; --j) {
+            if (fields.cell(j, FieldTable::kName) == row.field)
+                descriptor = j;
+        }
+        if (descriptor == 0) {
+            add(Kind::UnknownField);
+            continue;
+        }
+        const QString op = operatorOf(row.comparison);
+        const bool text = isTextType(fields.cell(descriptor, FieldTable::kType));
+        base.quoted = text;
+        bool known = false;
+        for (const auto& comparison : kComparisons)
+            known = known || op == QLatin1String(comparison.second);
+        if (!known)
+            add(Kind::NoComparison);
+        else if (isNullTest(op)) {
+            // A text's value is quoted even when empty; a number's is left out when empty.
+            if (text || !unquotedValue(row.value).trimmed().isEmpty())
+                add(Kind::ValueAfterNullTest);
+        } else if (!text && isPattern(op))
+            add(Kind::PatternOnNumber);
+        else if (!text && row.value.trimmed().isEmpty())
+            add(Kind::EmptyNumber);
+    }
+    // Only sort row 1 writes the ORDER BY line.
+    if (filter.sorts[0].field.isEmpty()) {
+        for (int k = 2; k <= kSortRows; ++k) {
+            const SortRow& row = filter.sorts[size_t(k - 1)];
+            if (row.field.isEmpty())
+                continue;
+            out.push_back({Kind::SortNotFromRowOne, k, row.field, {}, {}, {}});
+            break;
+        }
+    }
+    return out;
+}
+
 QStringList compose(const Filter& filter, const FieldTable& fields)
 {
     QStringList lines{kSelectLine};
@@ -101,7 +211,6 @@ QStringList compose(const Filter& filter, const FieldTable& fields)
 
     for (int i = 1; i <= kConditionRows; ++i) {
         const ConditionRow& row = filter.conditions[size_t(i - 1)];
-        const QString op = operatorOf(row.comparison);
         if (!row.field.isEmpty() && i == 1) {
             lines << kWhereLine;
             where = true;
@@ -118,20 +227,7 @@ QStringList compose(const Filter& filter, const FieldTable& fields)
         if (opensGroup)
             lines << kOpenLine;
 
-        QString value = row.value;
-        if (op == QLatin1String("like") || op == QLatin1String("not like"))
-            value = filter.wildcard + value + filter.wildcard;
-        const int n = fields.fieldCount();
-        for (int j = 1; j <= n; ++j) {
-            if (fields.cell(j, FieldTable::kName) != row.field)
-                continue;
-            if (isTextType(fields.cell(j, FieldTable::kType))) {
-                lines << conditionLine(row.field, op, Statements::quoted(value));
-            } else {
-                value = unquotedValue(value);
-                lines << conditionLine(row.field, op, value);
-            }
-        }
+        lines << conditionLines(row, filter.wildcard, fields);
     }
     if (where)
         lines << kCloseLine;

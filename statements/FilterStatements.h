@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 class FieldTable;
 
@@ -63,6 +64,40 @@ QString operatorOf(const QString& comparisonItem);
 // the field descriptor table; raises what it raises when its field count is
 // unreadable.
 QStringList compose(const Filter& filter, const FieldTable& fields);
+
+// What keeps the lines that one row of a filter composes from running, as
+// compose() writes them.
+struct Fault {
+    enum class Kind {
+        ConnectorFirst,  // the first row that names a field comes after row 1, and its connector joins it to nothing
+        NotFromRowOne,   // the first row that names a field comes after row 1 and the conditions have no WHERE
+        BracketUnopened, // row 5 or 9 names a field while row 1 names none: its ")" closes nothing, its "(" stays open
+        NoConnector,     // nothing joins the row to the condition before it
+        UnknownField,    // no field descriptor bears the row's field name
+        NoComparison,    // a field without a comparison
+        ValueAfterNullTest, // is null or is not null, followed by a value
+        PatternOnNumber,    // like or not like on a field whose value goes unquoted: the pattern is no text
+        EmptyNumber,        // an empty value on a field whose value goes unquoted
+        SortNotFromRowOne,  // a sort row after sort row 1, which is empty: its line has no ORDER BY
+    };
+    Kind kind = Kind::NoComparison;
+    int row = 0;         // the condition row (1 to 12); the sort row (1 to 5) for SortNotFromRowOne
+    QString field;       // the row's field name
+    QString connector;   // the row's connector
+    QString comparison;  // the label of the row's comparison
+    QString line;        // the row's condition line as composed; empty when it has none
+    bool quoted = false; // whether the row's value goes quoted (a text field's)
+    bool operator==(const Fault&) const = default;
+};
+
+// The label of a comparison item, without its blanks and operator.
+QString labelOf(const QString& comparisonItem);
+
+// What keeps the statement that compose() makes of filter from running, by
+// row, in row order (condition rows, then sort rows); empty when every row's
+// lines can run. A row may have more than one fault. fields is the field
+// descriptor table; raises what it raises when its field count is unreadable.
+std::vector<Fault> faults(const Filter& filter, const FieldTable& fields);
 
 // The statement that counts the matches of the statement in memoLines: a
 // COUNT(*) line in place of the first memo line, then the memo lines from the

@@ -322,9 +322,9 @@ private slots:
         QCOMPARE(gridRows(), before);
     }
 
-    // An empty memo: every record is counted, and the empty statement fails on
-    // the grid query. The count reaches the count box, the error the user, and
-    // the window stays open.
+    // A sort on a field that the table lacks: the count, without the sort
+    // clause, reaches the count box; the grid statement fails, its error
+    // reaches the user, and the window stays open.
     void aFailedGridStatementShowsTheCountAndKeepsTheWindowOpen()
     {
         TempDatabase db;
@@ -332,11 +332,16 @@ private slots:
         ProgramFixture program(db);
         program.start();
         const QStringList before = gridRows();
-        const QString error = QStringLiteral("The statement text is empty.");
-        const QString kept = QStringLiteral("still shows the records from before");
+        const QString error = TempDatabase::byKind(QStringLiteral("no such column: Nope"),
+                                                   QStringLiteral("column \"nope\" does not exist"));
+        QStringList composed;
 
         program.modal.push([&](QDialog* dialog) {
-            filter()->MemoSql->setPlainText(QString());
+            // The sort list offers a field that the table does not hold.
+            filter()->CmbxSort1->addItem(QStringLiteral("Nope"));
+            QVERIFY(apply({"CmbxSort1=Nope", "CmbAscDesc1=Asc"}).isEmpty());
+            QTest::mouseClick(filter()->SpdBtnSqlTonen, Qt::LeftButton);
+            composed = memoText();
             program.boxes.expectErrorContaining(error);
             QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
@@ -344,7 +349,7 @@ private slots:
             // The grid query is closed, yet the grid still shows the records it showed.
             QVERIFY(!gridQuery().active());
             QCOMPARE(gridRows(), before);
-            QCOMPARE(gridQuery().sqlLines(), QStringList());
+            QCOMPARE(gridQuery().sqlLines(), composed);
             // Closing the window: the browser runs the failed statement once more.
             program.boxes.expectErrorContaining(error);
             dialog->close();
@@ -354,8 +359,6 @@ private slots:
         QVERIFY2(program.modal.problems().isEmpty(), qPrintable(program.modal.problems()));
         QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
         QCOMPARE(program.boxes.boxes().size(), size_t(2));
-        QCOMPARE(program.boxes.boxes()[1].text, program.boxes.boxes()[0].text);
-        QVERIFY(program.boxes.boxes()[0].text.contains(kept));
         QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("5"));
         QVERIFY(!gridQuery().active());
         QCOMPARE(gridRows(), before);
@@ -364,6 +367,48 @@ private slots:
         QTest::mouseClick(browser()->SpdBtnZoek, Qt::LeftButton);
         QVERIFY(gridQuery().active());
         QCOMPARE(gridRows().size(), 4);
+    }
+
+    // A filter filled in part, and an empty memo: the user is told what to
+    // do before anything runs; the count box, the grid and the window stay as
+    // they were.
+    void aFilterThatCannotRunIsNamedAndTheWindowStaysOpen()
+    {
+        TempDatabase db;
+        FilterBuilder::fillFiveRecords(db);
+        ProgramFixture program(db);
+        program.start();
+        browser()->EdtAantFilt->setText(QStringLiteral("42"));
+        const QStringList before = gridRows();
+
+        program.modal.push([&](QDialog* dialog) {
+            QVERIFY(apply({"CmbxVeld01=Id", "CmbxVerg01=Greater than", "EdtWaarde01=1", "CmbxVeld02=Aantek",
+                           "CmbxVerg02=Is null"})
+                        .isEmpty());
+            QTest::mouseClick(filter()->SpdBtnSqlTonen, Qt::LeftButton);
+            program.boxes.expectErrorContaining(QStringLiteral("Row 2: nothing joins it to the condition before"));
+            QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
+            QCOMPARE(gridRows(), before);
+
+            filter()->MemoSql->setPlainText(QString());
+            program.boxes.expectErrorContaining(QStringLiteral("Press SQL SHOW"));
+            QTest::mouseClick(filter()->SpdBtnSqlUitvoeren, Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
+            dialog->close();
+        });
+        pressFilter();
+
+        QVERIFY2(program.modal.problems().isEmpty(), qPrintable(program.modal.problems()));
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+        QVERIFY(program.boxes.boxes()[0].text.contains(QStringLiteral("Row 2: 'Is null' takes no value")));
+        QVERIFY(sideQuery().sqlLines().isEmpty());
+        QCOMPARE(gridQuery().sqlLines(), QStringList{Statements::kFullTable});
+        QVERIFY(gridQuery().active());
+        QCOMPARE(gridRows(), before);
+        QCOMPARE(browser()->EdtAantFilt->text(), QStringLiteral("42"));
     }
 
     // SQL EXECUTE shows records and changes nothing: a statement that could

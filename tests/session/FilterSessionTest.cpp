@@ -41,6 +41,10 @@ const char* kindName(Kind kind)
         return "CountFailed";
     case Kind::GridFailed:
         return "GridFailed";
+    case Kind::Empty:
+        return "Empty";
+    case Kind::Incomplete:
+        return "Incomplete";
     }
     return "?";
 }
@@ -253,7 +257,9 @@ TEST_F(FilterRun, AFailedCountLeavesTheGridAsItWas)
         {"broken condition typed",
          {filter({}), "SELECT * FROM Kampelorivandra_tab1\nWHERE (\nSteekweoorden like\n)\n;"},
          "syntax error"},
-        {"like on Id", {filter({{1, "", "Id", "Like", "5"}})}, "syntax error"},
+        {"like on Id typed by hand",
+         {filter({}), "SELECT * FROM Kampelorivandra_tab1\nWHERE (\nId like %5%\n)\n;"},
+         "syntax error"},
         {"unknown column",
          {filter({}), "SELECT * FROM Kampelorivandra_tab1\nWHERE Nope = 1\n;"},
          TempDatabase::byKind(QStringLiteral("no such column: Nope"),
@@ -261,7 +267,6 @@ TEST_F(FilterRun, AFailedCountLeavesTheGridAsItWas)
         {"first line broken",
          {filter({}), "SELEKT * FROM Kampelorivandra_tab1\nWHERE (\nId > 2\n)\n;"},
          "syntax error"},
-        {"composed, then emptied by the user", {filter({}), ""}, "syntax error"},
     };
     for (const FailedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,8 +299,6 @@ struct GridFailedCase {
 TEST_F(FilterRun, AFailedGridStatementKeepsTheCountAndLeavesTheGridClosed)
 {
     const std::vector<GridFailedCase> cases{
-        {"empty memo, never composed: every record counted, nothing to run", std::nullopt, "", "5",
-         "The statement text is empty."},
         {"sort field the table lacks: counted without the sort clause",
          filter({{1, "", "Id", "Greater than", "3"}}, {{1, "Nope", "Asc"}}), QString(), "2",
          TempDatabase::byKind(QStringLiteral("no such column: Nope"),
@@ -495,3 +498,205 @@ TEST_F(FilterRun, TheCountAndTheGridShareOneBudget)
 }
 
 } // namespace
+
+namespace {
+
+const std::vector<QString> kFieldNames{"Id", "Steekweoorden", "Aantek", "Stamp"};
+
+// What the user set in row 1 for one case: field, comparison label, value.
+QString describeRow(const QString& field, const QString& label, const QString& value)
+{
+    return field + u'|' + label + u'|' + value;
+}
+
+} // namespace
+
+// Every comparison, none chosen included, on every field, with an empty and a
+// non-empty value: either the statement runs, or the row is named and nothing
+// runs. No case reaches the engine's error.
+TEST_F(FilterRun, EveryComparisonOnEveryFieldRunsOrIsNamed)
+{
+    // The cases that cannot run: a field without a comparison, a null test
+    // followed by a value (a text's value is quoted even when empty), a
+    // pattern on the number field Id, and an empty number.
+    QStringList named;
+    for (const QString& field : kFieldNames) {
+        named << describeRow(field, "", "") << describeRow(field, "", "5");
+        for (const char* label : {"Is null", "Is not null"}) {
+            if (field != QLatin1String("Id"))
+                named << describeRow(field, label, "");
+            named << describeRow(field, label, "5");
+        }
+    }
+    for (const char* label : {"Like", "Not like"})
+        named << describeRow("Id", label, "") << describeRow("Id", label, "5");
+    for (const char* label :
+         {"Equal", "Not equal", "Greater than", "Greater than or equal", "Smaller", "Smaller or equal"})
+        named << describeRow("Id", label, "");
+
+    QStringList seenNamed;
+    int ran = 0;
+    for (const QString& field : kFieldNames) {
+        for (const QString& item : FilterStatements::comparisonItems()) {
+            const QString label = FilterStatements::labelOf(item);
+            for (const QString& value : {QString(), QStringLiteral("5")}) {
+                const QString c = describeRow(field, label, value);
+                SCOPED_TRACE(c.toStdString());
+                begin();
+                const QStringList gridBefore = gridRows();
+                QStringList memo;
+                const FilterSession::Outcome outcome = execute({filter({{1, "", field, label, value}})}, memo);
+                if (outcome.kind == Kind::Incomplete) {
+                    seenNamed << c;
+                    EXPECT_TRUE(outcome.message.contains(QStringLiteral("\nRow 1: "))) << outcome.message.toStdString();
+                    EXPECT_EQ(grid->sqlLines(), QStringList{Statements::kFullTable});
+                    EXPECT_EQ(gridRows(), gridBefore);
+                    EXPECT_TRUE(side->sqlLines().isEmpty());
+                } else {
+                    ++ran;
+                    EXPECT_EQ(outcome.kind, Kind::Shown)
+                        << kindName(outcome.kind) << ": " << outcome.message.toStdString();
+                    EXPECT_EQ(grid->sqlLines(), memo);
+                    EXPECT_EQ(outcome.count, QString::number(grid->recordCount()));
+                }
+            }
+        }
+    }
+    seenNamed.sort();
+    named.sort();
+    EXPECT_EQ(seenNamed, named);
+    EXPECT_GT(ran, 0);
+    expectRecordsUnchanged();
+}
+
+struct NamedCase {
+    const char* name;
+    FilterStatements::Filter composed;
+    QStringList sentences; // the message's lines naming the rows, in order
+};
+
+// A filter filled in part: each row whose lines cannot run is named with what
+// to do, before anything runs, and the grid keeps what it shows.
+TEST_F(FilterRun, RowsThatCannotRunAreNamedBeforeAnythingRuns)
+{
+    const std::vector<NamedCase> cases{
+        {"null test on a text, empty value",
+         filter({{1, "", "Id", "Greater than", "1"},
+                 {2, "And", "Steekweoorden", "Like", "o"},
+                 {3, "And", "Aantek", "Is null", ""}}),
+         {"Row 3: 'Is null' takes no value; remove the quotes from the line Aantek is null '' in the memo, or "
+          "choose another comparison."}},
+        {"null test on a text, with a value",
+         filter({{1, "", "Stamp", "Is not null", "x"}}),
+         {"Row 1: 'Is not null' takes no value; remove the value and its quotes from the line Stamp is not null 'x' "
+          "in the memo, or choose another comparison."}},
+        {"null test on Id, with a value",
+         filter({{1, "", "Id", "Is null", "3"}}),
+         {"Row 1: 'Is null' takes no value; empty the value of row 1, or choose another comparison."}},
+        {"connector with no condition before it",
+         filter({{2, "And", "Steekweoorden", "Equal", "a"}}),
+         {"Row 2: 'And' joins it to the condition before, but no row before it names a field; fill in row 1 first, "
+          "or move this condition to row 1."}},
+        {"conditions beginning after row 1 without a connector",
+         filter({{3, "", "Steekweoorden", "Equal", "a"}}),
+         {"Row 3: the conditions must begin in row 1, which names no field; move this condition to row 1."}},
+        {"group opened by row 5 while row 1 is empty",
+         filter({{5, "Or", "Aantek", "Equal", "a"}}),
+         {"Row 5: its group's bracket closes a group that was never opened, because row 1 names no field; fill in "
+          "row 1 first, or move this condition to row 1."}},
+        {"condition with no connector before it",
+         filter({{1, "", "Id", "Equal", "1"}, {2, "", "Id", "Equal", "2"}}),
+         {"Row 2: nothing joins it to the condition before; choose And or Or in the connector list before row 2."}},
+        {"field without a comparison",
+         filter({{1, "", "Steekweoorden", "", "x"}}),
+         {"Row 1: Steekweoorden has no comparison; choose one, such as Equal, or empty the field."}},
+        {"like on Id",
+         filter({{1, "", "Id", "Like", "5"}}),
+         {"Row 1: 'Like' compares text, but Id holds numbers, whose values go without quotes (Id like %5%); "
+          "choose another comparison, such as Equal."}},
+        {"empty value on Id",
+         filter({{1, "", "Id", "Smaller", ""}}),
+         {"Row 1: Id holds numbers, and the value is empty; type a number, or choose 'Is null'."}},
+        {"sort beginning after sort row 1",
+         filter({{1, "", "Id", "Greater than", "1"}}, {{2, "Id", "Desc"}}),
+         {"Sort row 2: the sort must begin in sort row 1, which names no field; move this sort to sort row 1."}},
+        {"several rows at once, in row order",
+         filter({{2, "Or", "Id", "Not like", "1"}, {4, "", "Aantek", "Equal", "a"}, {9, "And", "Stamp", "", ""}},
+                {{3, "Stamp", "Asc"}}),
+         {QStringLiteral("Row 2: 'Or' joins it to the condition before, but no row before it names a field; fill "
+                         "in row 1 first, or move this condition to row 1."),
+          QStringLiteral("Row 2: 'Not like' compares text, but Id holds numbers, whose values go without quotes (Id "
+                         "not like %1%); choose another comparison, such as Equal."),
+          QStringLiteral("Row 4: nothing joins it to the condition before; choose And or Or in the connector list "
+                         "before row 4."),
+          QStringLiteral("Row 9: its group's bracket closes a group that was never opened, because row 1 names no "
+                         "field; fill in row 1 first, or move this condition to row 1."),
+          QStringLiteral("Row 9: Stamp has no comparison; choose one, such as Equal, or empty the field."),
+          QStringLiteral("Sort row 3: the sort must begin in sort row 1, which names no field; move this sort to "
+                         "sort row 1.")}},
+    };
+    for (const NamedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        const QStringList gridBefore = gridRows();
+        QStringList memo;
+        const FilterSession::Outcome outcome = execute({c.composed}, memo);
+        EXPECT_EQ(outcome.kind, Kind::Incomplete) << kindName(outcome.kind) << ": " << outcome.message.toStdString();
+        const QStringList lines = outcome.message.split(u'\n');
+        ASSERT_EQ(lines.size(), c.sentences.size() + 2) << outcome.message.toStdString();
+        EXPECT_EQ(lines.mid(1, c.sentences.size()), c.sentences);
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("press SQL SHOW and then SQL EXECUTE")));
+        EXPECT_FALSE(outcome.counted());
+        EXPECT_TRUE(side->sqlLines().isEmpty());
+        EXPECT_EQ(grid->sqlLines(), QStringList{Statements::kFullTable});
+        EXPECT_TRUE(grid->active());
+        EXPECT_EQ(gridRows(), gridBefore);
+    }
+    expectRecordsUnchanged();
+}
+
+// A memo that the user changed by hand runs as it stands, even where the
+// composed lines would have been named.
+TEST_F(FilterRun, AComposedMemoMendedByHandRunsAsItStands)
+{
+    begin();
+    const QStringList composed = session->compose(filter({{1, "", "Aantek", "Is null", ""}}));
+    ASSERT_EQ(composed, (QStringList{kSelect, "WHERE (", "Aantek is null ''", ")", ";"}));
+    const FilterSession::Outcome outcome
+        = session->execute(kSelect + QStringLiteral("\nWHERE (\nAantek is null\n)\n;"));
+    EXPECT_EQ(outcome, (FilterSession::Outcome{Kind::Shown, QStringLiteral("2"), {}, {}}))
+        << kindName(outcome.kind) << ": " << outcome.message.toStdString();
+    EXPECT_EQ(gridRows(), (QStringList{"3|BORDERS of oak", "5|"}));
+}
+
+struct EmptyCase {
+    const char* name;
+    std::optional<FilterStatements::Filter> composed; // none: SQL SHOW never pressed
+    QString memo;
+};
+
+// An empty memo runs nothing: the user is told to compose the statement with
+// SQL SHOW first, and the count and the grid stay as they were.
+TEST_F(FilterRun, AnEmptyMemoRunsNothingAndSaysToComposeFirst)
+{
+    const std::vector<EmptyCase> cases{
+        {"never composed", std::nullopt, ""},
+        {"composed, then emptied by the user", filter({{1, "", "Id", "Equal", "1"}}), ""},
+        {"only line breaks and blanks", std::nullopt, " \n\t\r\n"},
+    };
+    for (const EmptyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        const QStringList gridBefore = gridRows();
+        if (c.composed)
+            session->compose(*c.composed);
+        const FilterSession::Outcome outcome = session->execute(c.memo);
+        EXPECT_EQ(outcome.kind, Kind::Empty) << kindName(outcome.kind) << ": " << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.contains(QStringLiteral("Press SQL SHOW"))) << outcome.message.toStdString();
+        EXPECT_FALSE(outcome.counted());
+        EXPECT_TRUE(side->sqlLines().isEmpty());
+        EXPECT_EQ(grid->sqlLines(), QStringList{Statements::kFullTable});
+        EXPECT_TRUE(grid->active());
+        EXPECT_EQ(gridRows(), gridBefore);
+    }
+}
