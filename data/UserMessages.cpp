@@ -66,6 +66,10 @@ QString UserMessages::of(const EngineError& error, const QString& path)
                                           "opens the file that is there now.")
                                .arg(path),
                            error.message());
+    case EngineError::Kind::Rejected:
+        return withDetails(QStringLiteral("The database did not understand the statement, so it did not run and "
+                                          "nothing changed. Correct the statement and run it again."),
+                           error.message());
     default:
         return error.message();
     }

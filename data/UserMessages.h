@@ -19,7 +19,7 @@ public:
     // This user may not read the file at path, or search a folder on the way to it.
     static QString notReadable(const QString& path);
     // The user's sentence for an error that an engine raised with its own words
-    // only (EngineError::Kind DiskFull or Replaced) on the database at path,
+    // only (EngineError::Kind DiskFull, Replaced or Rejected) on the database at path,
     // those words as details; the error's message as it is for any other kind.
     static QString of(const EngineError& error, const QString& path);
     // The database file at path was replaced since it was opened: the

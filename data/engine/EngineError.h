@@ -9,9 +9,9 @@
 // opened, a field that the open result lacks. Carries the message and the kind
 // of failure; the window layer shows it, nothing in the engine layer catches it.
 // The engines raise DiskFull and Replaced, which a statement meets as it runs,
-// with their own words only: the query that ran it puts the user's sentence,
-// which names the database file, before them (UserMessages). Every other
-// error's message is what the user reads.
+// and the file's engine Rejected, with their own words only: the query that
+// ran it puts the user's sentence, which names the database file, before
+// them (UserMessages). Every other error's message is what the user reads.
 class EngineError : public std::runtime_error {
 public:
     enum class Kind {
@@ -26,6 +26,7 @@ public:
         Unstorable,  // a text that the engine cannot hold (a NUL, bytes that are no UTF-8); nothing was sent
         TooLarge,    // a result would have taken more memory than one result may
         OutOfMemory, // the memory ran out while a result was read
+        Rejected,    // the engine did not understand the statement (its syntax, a name it does not know)
     };
 
     explicit EngineError(const QString& message);

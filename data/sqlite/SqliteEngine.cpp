@@ -525,8 +525,10 @@ SqliteEngine::SqliteEngine(const QString& path)
 
 SqliteEngine::~SqliteEngine() = default;
 
-SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error, QString* refused)
+SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error, QString* refused, bool* rejected)
 {
+    if (rejected != nullptr)
+        *rejected = false;
     sqlite3* db = db_.get();
     const QByteArray utf8 = command.toUtf8();
     // SQLite reads a statement up to its first NUL; one inside the text would
@@ -546,6 +548,8 @@ SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error,
             error = messageOf(db);
             if (refused != nullptr)
                 *refused = rule_->refused;
+            if (rejected != nullptr)
+                *rejected = true;
             return {};
         }
         stmt.reset(raw);
@@ -580,11 +584,12 @@ std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command,
     const bool reading = access == Access::ReadOnly;
     QString error;
     QString refused;
-    SqliteStatement stmt = prepareOne(command, error, reading ? &refused : nullptr);
+    bool rejected = false;
+    SqliteStatement stmt = prepareOne(command, error, reading ? &refused : nullptr, &rejected);
     if (!refused.isEmpty())
         throw EngineError(readOnlyRefusal(refused));
     if (!stmt)
-        throw EngineError(error);
+        throw EngineError(rejected ? EngineError::Kind::Rejected : EngineError::Kind::Other, error);
     if (reading && !onlyReads(stmt.get()))
         throw EngineError(readOnlyRefusal());
     return std::make_unique<SqlitePrepared>(*this, std::move(stmt), access, reading ? rule_.get() : nullptr);

@@ -99,7 +99,9 @@ private:
     // and the engine's message when it does not prepare. With a refused text,
     // it is prepared under the reading rule, and a statement that the rule
     // refuses does not prepare: refused then names what the rule refused.
-    SqliteStatement prepareOne(const QString& command, QString& error, QString* refused);
+    // rejected, when given, tells whether SQLite itself did not understand
+    // the text (error then holds its own words only).
+    SqliteStatement prepareOne(const QString& command, QString& error, QString* refused, bool* rejected = nullptr);
     // A statement that reads and shows rows, which is all that read-only access lets run.
     static bool onlyReads(sqlite3_stmt* statement);
 

@@ -704,7 +704,9 @@ TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
     db.insert({QStringLiteral("a"), {}, {}});
     query.reload({Statements::kFullTable});
     EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}),
-              TempDatabase::byKind(QStringLiteral("no such table: missing"),
+              TempDatabase::byKind(QStringLiteral("The database did not understand the statement, so it did not "
+                                                  "run and nothing changed. Correct the statement and run it "
+                                                  "again.\n\nDetails: no such table: missing"),
                                    QStringLiteral("The database server did not understand the statement. Correct it "
                                                   "and run it again.\n\nDetails: relation \"missing\" does not "
                                                   "exist")));

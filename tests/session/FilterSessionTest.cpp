@@ -700,3 +700,38 @@ TEST_F(FilterRun, AnEmptyMemoRunsNothingAndSaysToComposeFirst)
         EXPECT_EQ(gridRows(), gridBefore);
     }
 }
+
+struct NotUnderstoodCase {
+    const char* name;
+    QString memo;
+    QString details; // the engine's own words, which follow the sentence
+};
+
+// A statement the user wrote that the engine does not understand: the user
+// reads one plain sentence first and the engine's words below it, on either
+// engine.
+TEST_F(FilterRun, AStatementTheEngineDoesNotUnderstandIsToldInPlainWordsFirst)
+{
+    const std::vector<NotUnderstoodCase> cases{
+        {"connector with nothing before it typed", "SELECT * FROM Kampelorivandra_tab1\nAnd\nSteekweoorden = 'a'\n;",
+         TempDatabase::byKind(QStringLiteral("near \"And\": syntax error"),
+                              QStringLiteral("syntax error at or near \"And\""))},
+        {"unknown column", "SELECT * FROM Kampelorivandra_tab1\nWHERE Nope = 1\n;",
+         TempDatabase::byKind(QStringLiteral("no such column: Nope"),
+                              QStringLiteral("column \"nope\" does not exist"))},
+    };
+    const QString sentence
+        = TempDatabase::byKind(QStringLiteral("The database did not understand the statement, so it did not run"),
+                               QStringLiteral("The database server did not understand the statement."));
+    for (const NotUnderstoodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        session->compose(filter({}));
+        const FilterSession::Outcome outcome = session->execute(c.memo);
+        EXPECT_EQ(outcome.kind, Kind::CountFailed) << kindName(outcome.kind);
+        EXPECT_TRUE(outcome.message.startsWith(sentence)) << outcome.message.toStdString();
+        const qsizetype details = outcome.message.indexOf(QStringLiteral("\n\nDetails: "));
+        ASSERT_GT(details, 0) << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.mid(details).contains(c.details)) << outcome.message.toStdString();
+    }
+}
