@@ -14,17 +14,23 @@
 #include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1 = nullptr;
 
@@ -38,8 +44,12 @@ const QString kRecordGone = QStringLiteral("This record no longer exists: anothe
                                            "written.\rInsert stores what the editor shows as a new record; Cancel "
                                            "discards it.");
 
-// The background of a field that another user changed since the user read it.
+// The background of a field that another user changed since the user read it,
+// and of one that both this user and another changed.
 const QColor kChangedColour(255, 200, 120);
+const QColor kConflictColour(255, 160, 160);
+// How much of a stored value the conflict strip shows.
+constexpr qsizetype kStripStart = 120;
 // How much of a stored value a field's tooltip shows.
 constexpr qsizetype kShownStart = 300;
 // How much of the keywords the question before a delete names.
@@ -119,6 +129,55 @@ QComboBox* documentList(QWidget* page)
     return c;
 }
 
+// The conflict strip, in the free room beside the fields: a heading and one
+// row for each field that takes typing, placed as the window's other controls.
+QFrame* conflictStrip(QWidget* page)
+{
+    auto* strip = Look::place(new QFrame(page), "ConflictStrip", 970, 146, 380, 250);
+    strip->setFrameShape(QFrame::StyledPanel);
+    strip->setAccessibleName(QStringLiteral("Fields you and another user both changed"));
+    strip->setToolTip(Shortcuts::tip(QStringLiteral("Fields you and another user both changed: keep yours or take "
+                                                    "theirs"),
+                                     Shortcuts::conflictStrip()));
+    strip->hide();
+    return strip;
+}
+
+QLabel* conflictHeading(QFrame* strip)
+{
+    return Look::place(new QLabel(QStringLiteral("You and another user both changed:"), strip), "LblConflicts", 6, 6,
+                       368, 20);
+}
+
+TKampelorivandra_tab1RecordF1::ConflictRow conflictRow(QFrame* strip, const QString& field, int top)
+{
+    auto* frame = new QFrame(strip);
+    frame->setObjectName(QStringLiteral("Conflict") + field);
+    frame->setGeometry(0, top, 380, 106);
+    auto* label = Look::place(new QLabel(frame), QStringLiteral("LblConflict") + field, 6, 0, 368, 72);
+    label->setTextFormat(Qt::PlainText); // a stored value is shown as text, never read as markup
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const auto button = [&](const char* name, int left, const QString& caption, const QString& action) {
+        auto* b = Look::place(new QPushButton(caption, frame), QString::fromLatin1(name) + field, left, 76, 150, 26);
+        // Checked shows the choice in force. Not an exclusive group, so that
+        // Tab reaches both; pressed by Space while it has the focus, never by Enter.
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAccessibleName(QStringLiteral("%1: %2").arg(caption, field));
+        b->setToolTip(Shortcuts::tip(action.arg(field), {QKeySequence(Qt::Key_Space)}));
+        return b;
+    };
+    auto* keep = button("BtnKeepMine", 6, QStringLiteral("Keep mine"), QStringLiteral("Keep what you typed in %1"));
+    auto* take = button("BtnTakeTheirs", 162, QStringLiteral("Take theirs"),
+                        QStringLiteral("Take what another user stored in %1"));
+    keep->setChecked(true);
+    frame->hide();
+    return {frame, label, keep, take};
+}
+
 QString stampNow()
 {
     return Clock::timeStamp(Clock::now());
@@ -166,19 +225,34 @@ QString conflictDetails(const RecordSession::Result& result, const FieldTable& f
                               "stores it as a new record, Cancel discards it.")
             .arg(deleting ? QStringLiteral("already") : QStringLiteral("after you opened it"));
     }
-    QStringList names;
-    for (const int row : result.changedRows)
-        names << fields.cell(row, FieldTable::kName);
-    const QString what = names.isEmpty()
+    const auto names = [&fields](const std::vector<int>& rows) {
+        QStringList out;
+        for (const int row : rows)
+            out << fields.cell(row, FieldTable::kName);
+        return listed(out);
+    };
+    const QString what = result.changedRows.empty()
         ? QStringLiteral("Another user wrote this record after you opened it; it was read again.")
         : QStringLiteral("Another user changed %1 of this record after you opened it. The changed fields are marked, "
                          "and each one's tooltip shows what is stored now.")
-              .arg(listed(names));
-    return what
-        + (deleting ? QStringLiteral(" The record was not deleted: Delete again deletes it as it is stored now, "
-                                     "Cancel keeps it.")
-                    : QStringLiteral(" What you typed is still in the editor: Update again stores it over the other "
-                                     "user's change, Cancel keeps theirs."));
+              .arg(names(result.changedRows));
+    if (deleting) {
+        return what
+            + QStringLiteral(" The record was not deleted: Delete again deletes it as it is stored now, Cancel "
+                             "keeps it.");
+    }
+    QString groups;
+    if (!result.takenRows.empty())
+        groups += QStringLiteral(" The editor now shows their %1.").arg(names(result.takenRows));
+    if (!result.keptRows.empty())
+        groups += QStringLiteral(" Your changes to %1 are kept.").arg(names(result.keptRows));
+    if (!result.conflictRows.empty()) {
+        groups += QStringLiteral(" You both changed %1: your typing is kept, and the strip beside the fields (%2) "
+                                 "shows what they stored, with Keep mine and Take theirs for each.")
+                      .arg(names(result.conflictRows),
+                           Shortcuts::conflictStrip().first().toString(QKeySequence::NativeText));
+    }
+    return what + groups + QStringLiteral(" Update stores your changes together with theirs; Cancel discards yours.");
 }
 
 // What the user reads when a typed or pasted text holds what cannot be stored.
@@ -225,6 +299,10 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     , BitBtnCancel(cancelButton(TabSheet1))
     , Memdoclst(documentHelp(TabSheet1))
     , CmbDoclst(documentList(TabSheet1))
+    , ConflictStrip(conflictStrip(TabSheet1))
+    , LblConflicts(conflictHeading(ConflictStrip))
+    , KeywordsConflict(conflictRow(ConflictStrip, QStringLiteral("Steekweoorden"), 30))
+    , NotesConflict(conflictRow(ConflictStrip, QStringLiteral("Aantek"), 138))
     , session_(session)
 {
     setObjectName(QStringLiteral("Kampelorivandra_tab1RecordF1"));
@@ -245,7 +323,12 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     setTabOrder(EdtId, EdtSteekweoorden);
     setTabOrder(EdtSteekweoorden, RdtAantek);
     setTabOrder(RdtAantek, EdtStamp);
-    setTabOrder(EdtStamp, BitBtnCancel);
+    // The strip's choices come after the fields; hidden ones are passed over.
+    setTabOrder(EdtStamp, KeywordsConflict.keepMine);
+    setTabOrder(KeywordsConflict.keepMine, KeywordsConflict.takeTheirs);
+    setTabOrder(KeywordsConflict.takeTheirs, NotesConflict.keepMine);
+    setTabOrder(NotesConflict.keepMine, NotesConflict.takeTheirs);
+    setTabOrder(NotesConflict.takeTheirs, BitBtnCancel);
     setTabOrder(BitBtnCancel, Memdoclst);
     setTabOrder(Memdoclst, CmbDoclst);
 
@@ -255,6 +338,24 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
                    &TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick);
     Handlers::bind(BitBtnCancel, &QPushButton::clicked, this, &TKampelorivandra_tab1RecordF1::BitBtnCancelClick);
     Handlers::bind(RdtAantek, &NotesField::exited, this, &TKampelorivandra_tab1RecordF1::RdtAantekExit);
+    for (const int row : {RecordSession::kKeywordsRow, RecordSession::kNotesRow}) {
+        const ConflictRow* strip = conflictRowOf(row);
+        connect(strip->keepMine, &QPushButton::clicked, this, [this, row] { Handlers::run([&] { keepMine(row); }); });
+        connect(strip->takeTheirs, &QPushButton::clicked, this,
+                [this, row] { Handlers::run([&] { takeTheirs(row); }); });
+    }
+    // The key to the strip puts the focus on the first field's choice there.
+    auto* toStrip = new QShortcut(this);
+    toStrip->setKeys(Shortcuts::conflictStrip());
+    toStrip->setContext(Qt::WindowShortcut);
+    connect(toStrip, &QShortcut::activated, this, [this] {
+        for (const ConflictRow* strip : {&KeywordsConflict, &NotesConflict}) {
+            if (!strip->frame->isHidden()) {
+                (strip->keepMine->isChecked() ? strip->keepMine : strip->takeTheirs)->setFocus(Qt::ShortcutFocusReason);
+                return;
+            }
+        }
+    });
     Handlers::bind(RdtAantek, &NotesField::doubleClicked, this, &TKampelorivandra_tab1RecordF1::RdtAantekDblClick);
     Handlers::bind(CmbDoclst, &QComboBox::activated, this, &TKampelorivandra_tab1RecordF1::CmbDoclstClick);
     // The list's enter event: it gets the input focus.
@@ -320,12 +421,44 @@ void TKampelorivandra_tab1RecordF1::showEvent(QShowEvent* event)
 
 void TKampelorivandra_tab1RecordF1::keyPressEvent(QKeyEvent* event)
 {
-    // Escape presses the cancel button, which does more than closing the window.
+    // Escape does what the cancel button does, which is more than closing the
+    // window, but first asks before it throws typing away.
     if (event->matches(QKeySequence::Cancel)) {
-        BitBtnCancel->click();
+        bool discard = false;
+        Handlers::run([&] { discard = mayDiscard(); });
+        if (discard)
+            BitBtnCancel->click();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TKampelorivandra_tab1RecordF1::closeEvent(QCloseEvent* event)
+{
+    // Closed by the frame's button or its key: as Cancel, after the same
+    // question as Escape; after a write there is nothing to ask.
+    if (!written_) {
+        bool discard = false;
+        Handlers::run([&] { discard = mayDiscard(); });
+        if (!discard) {
+            event->ignore();
+            return;
+        }
+        setControlTexts({});
+    }
+    QDialog::closeEvent(event);
+}
+
+bool TKampelorivandra_tab1RecordF1::mayDiscard()
+{
+    if (!isVisible() || !RecordSession::hasTyping(controlTexts()))
+        return true;
+    const QString question = session_.recordChosen()
+        ? QStringLiteral("Discard your changes to record %1?\rNo keeps the editor open with what you typed; Update "
+                         "or Insert stores it.")
+              .arg(oneLine(session_.oldTexts().id, kNamedKeywords))
+        : QStringLiteral("Discard the new record?\rNo keeps the editor open with what you typed; Insert stores it.");
+    return MessageBoxes::ask(question);
 }
 
 void TKampelorivandra_tab1RecordF1::FormActivate(QObject*)
@@ -365,12 +498,17 @@ void TKampelorivandra_tab1RecordF1::openNew()
 {
     setControlTexts({});
     session_.chooseNone();
+    written_ = false;
+    // A letter typed at once lands in the keywords, however the editor was left last.
+    EdtSteekweoorden->setFocus(Qt::OtherFocusReason);
     ModalShow::show(this);
 }
 
 void TKampelorivandra_tab1RecordF1::openRecord()
 {
     setControlTexts(session_.oldTexts());
+    written_ = false;
+    EdtSteekweoorden->setFocus(Qt::OtherFocusReason);
     ModalShow::show(this);
 }
 
@@ -452,6 +590,7 @@ void TKampelorivandra_tab1RecordF1::finishWrite(const RecordSession::Result& res
         break;
     }
     session_.showWholeTable();
+    written_ = true;
     close();
 }
 
@@ -460,9 +599,21 @@ void TKampelorivandra_tab1RecordF1::keepAfterConflict(const RecordSession::Resul
     clearChangeMarks();
     if (result.deleted)
         return;
+    // After a delete that found the record changed the controls stay as they
+    // are; after an update they show the merge.
+    const RecordSession::Texts& merged = result.merged;
+    for (const int row : result.takenRows) {
+        setControlText(row,
+                       row == RecordSession::kIdRow             ? merged.id
+                           : row == RecordSession::kKeywordsRow ? merged.keywords
+                           : row == RecordSession::kNotesRow    ? merged.notes
+                                                                : merged.stamp);
+    }
     // A field the user leaves as the record now shows it keeps its stored bytes;
     // any other is written as the control shows it.
     shown_ = shownFor(session_.oldTexts());
+    for (const int row : result.conflictRows)
+        showConflict(row);
     for (const int row : result.changedRows) {
         QWidget* control = controlOf(row);
         if (control == nullptr)
@@ -473,8 +624,9 @@ void TKampelorivandra_tab1RecordF1::keepAfterConflict(const RecordSession::Resul
                                            "Stored now:<br><b>%1</b></qt>")
                                 .arg(oneLine(stored, kShownStart).toHtmlEscaped()));
         // Only the fields that take typing are coloured; the others keep their own marking.
+        const bool both = std::ranges::find(result.conflictRows, row) != result.conflictRows.end();
         if (!control->property("readOnly").toBool())
-            Look::setFieldColour(control, kChangedColour);
+            Look::setFieldColour(control, both ? kConflictColour : kChangedColour);
         marked_.push_back(row);
     }
 }
@@ -495,6 +647,84 @@ QWidget* TKampelorivandra_tab1RecordF1::controlOf(int row) const
     }
 }
 
+const TKampelorivandra_tab1RecordF1::ConflictRow* TKampelorivandra_tab1RecordF1::conflictRowOf(int row) const
+{
+    if (row == RecordSession::kKeywordsRow)
+        return &KeywordsConflict;
+    if (row == RecordSession::kNotesRow)
+        return &NotesConflict;
+    return nullptr;
+}
+
+void TKampelorivandra_tab1RecordF1::showConflict(int row)
+{
+    const ConflictRow* strip = conflictRowOf(row);
+    if (strip == nullptr)
+        return;
+    const QString& name = session_.fields().cell(row, FieldTable::kName);
+    const QString stored = oneLine(session_.fields().cell(row, FieldTable::kOldValue), kStripStart);
+    strip->label->setText(
+        QStringLiteral("%1, stored now: %2")
+            .arg(name, stored.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("\u201c%1\u201d").arg(stored)));
+    strip->label->setAccessibleName(strip->label->text());
+    strip->takeTheirs->setAccessibleDescription(QStringLiteral("Another user stored in %1: %2")
+                                                    .arg(name, stored.isEmpty() ? QStringLiteral("nothing") : stored));
+    strip->keepMine->setChecked(true);
+    strip->takeTheirs->setChecked(false);
+    mine_[size_t(row)].reset();
+    strip->frame->show();
+    ConflictStrip->show();
+}
+
+void TKampelorivandra_tab1RecordF1::keepMine(int row)
+{
+    const ConflictRow* strip = conflictRowOf(row);
+    if (strip == nullptr || strip->frame->isHidden())
+        return;
+    // Back to the typing that Take theirs put aside, if it did.
+    if (const std::optional<QString> typed = std::exchange(mine_[size_t(row)], std::nullopt))
+        setControlText(row, *typed);
+    strip->keepMine->setChecked(true);
+    strip->takeTheirs->setChecked(false);
+}
+
+void TKampelorivandra_tab1RecordF1::takeTheirs(int row)
+{
+    const ConflictRow* strip = conflictRowOf(row);
+    if (strip == nullptr || strip->frame->isHidden())
+        return;
+    const bool keywords = row == RecordSession::kKeywordsRow;
+    const RecordSession::Texts now = controlTexts();
+    const RecordSession::Texts theirs = session_.takeTheirs(now, row);
+    // The typing is put aside, so that Keep mine brings it back.
+    if (!mine_[size_t(row)])
+        mine_[size_t(row)] = keywords ? now.keywords : now.notes;
+    // The control shows the value as stored now, which counts as left alone.
+    setControlText(row, keywords ? theirs.keywords : theirs.notes);
+    strip->takeTheirs->setChecked(true);
+    strip->keepMine->setChecked(false);
+}
+
+void TKampelorivandra_tab1RecordF1::setControlText(int row, const QString& text)
+{
+    switch (row) {
+    case RecordSession::kIdRow:
+        EdtId->setText(text);
+        break;
+    case RecordSession::kKeywordsRow:
+        EdtSteekweoorden->setText(text);
+        break;
+    case RecordSession::kNotesRow:
+        RdtAantek->setText(text);
+        break;
+    case RecordSession::kStampRow:
+        EdtStamp->setText(text);
+        break;
+    default:
+        break;
+    }
+}
+
 void TKampelorivandra_tab1RecordF1::clearChangeMarks()
 {
     for (const int row : marked_) {
@@ -506,4 +736,9 @@ void TKampelorivandra_tab1RecordF1::clearChangeMarks()
         }
     }
     marked_.clear();
+    for (const ConflictRow* strip : {&KeywordsConflict, &NotesConflict})
+        strip->frame->hide();
+    ConflictStrip->hide();
+    for (std::optional<QString>& typed : mine_)
+        typed.reset();
 }

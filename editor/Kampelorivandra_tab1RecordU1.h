@@ -5,9 +5,12 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
+class QCloseEvent;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -55,6 +58,20 @@ public:
     QPlainTextEdit* const Memdoclst; // hidden
     QComboBox* const CmbDoclst;      // hidden
 
+    // Beside the fields after a conflict: each field that both this user and
+    // another changed, with what is stored now and the two choices. Hidden
+    // while there is no such field.
+    struct ConflictRow {
+        QFrame* frame;
+        QLabel* label;
+        QPushButton* keepMine;
+        QPushButton* takeTheirs;
+    };
+    QFrame* const ConflictStrip;
+    QLabel* const LblConflicts;
+    const ConflictRow KeywordsConflict;
+    const ConflictRow NotesConflict;
+
     // The verdict of the last validation: "goed" or "fout"; empty before the first.
     QString Mcont;
 
@@ -81,6 +98,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The four controls' texts, by the fixed pairing with field rows 1 to 4.
@@ -93,10 +111,25 @@ private:
     // editor stays open with what the user typed (keepAfterConflict). After a
     // write the grid shows the whole table again and the editor closes.
     void finishWrite(const RecordSession::Result& result, const QString& changedMessage, bool deleting);
-    // After another user changed the record: the typed texts stay, they are
-    // now compared with the record as stored now, and the fields where that
-    // differs from what the user started from are marked with what it holds.
+    // After another user changed the record: the controls show the merge of
+    // the typing with the record as stored now, which they are now compared
+    // with; the fields that the other user changed are marked with what it
+    // holds, and those that both changed are listed in the conflict strip.
     void keepAfterConflict(const RecordSession::Result& result);
+    // The strip's row for field row row; null for a field that takes no typing.
+    const ConflictRow* conflictRowOf(int row) const;
+    // Shows the strip's row for field row row with what is stored now, the
+    // typing kept.
+    void showConflict(int row);
+    // The user's choice in the strip for field row row: the typing, or what
+    // another user stored.
+    void keepMine(int row);
+    void takeTheirs(int row);
+    // Sets the control of field row row to text, leaving the others.
+    void setControlText(int row, const QString& text);
+    // Whether the editor may throw away what it holds: it holds no typing that
+    // is not stored, or the user says so.
+    bool mayDiscard();
     // The control that shows field row row by the fixed pairing; null for none.
     QWidget* controlOf(int row) const;
     void clearChangeMarks();
@@ -104,6 +137,10 @@ private:
     RecordSession& session_;
     RecordSession::Texts shown_; // what the controls show of the old values
     std::vector<int> marked_;    // field rows marked as changed by another user
+    // The typing of each field listed in the conflict strip while it shows
+    // what another user stored, by field row (0 unused).
+    std::vector<std::optional<QString>> mine_ = std::vector<std::optional<QString>>(5);
+    bool written_ = false; // the write closes the editor: nothing to ask
 };
 
 extern TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1;

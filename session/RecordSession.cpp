@@ -181,8 +181,62 @@ RecordSession::Result RecordSession::update(const Texts& controls, const QString
     const RecordValues read = readValues();
     Result result
         = writeGuarded(RecordStatements::updateStatement(literals(), writtenValues(controls, read), read), false);
+    if (result.outcome == Outcome::ChangedByAnotherUser && !result.deleted)
+        merge(result, controls, read);
     result.notice = notice;
     return result;
+}
+
+void RecordSession::merge(Result& result, const Texts& controls, const RecordValues& read) const
+{
+    const Texts stored = oldTexts();
+    result.merged = stored;
+    result.merged.keywordsEdited = false;
+    result.merged.notesEdited = false;
+    // Only the two typed fields can hold this user's change; the others show
+    // what is stored now.
+    const auto field
+        = [&](int row, const QString& typed, bool edited, const StoredValue& before, QString& shown, bool& keeps) {
+              const bool changedHere = edited && typed != before.text();
+              const bool changedThere = std::ranges::find(result.changedRows, row) != result.changedRows.end();
+              if (changedHere && changedThere && typed != shown) {
+                  result.conflictRows.push_back(row);
+              } else if (changedHere && !changedThere) {
+                  result.keptRows.push_back(row);
+              } else {
+                  if (changedThere)
+                      result.takenRows.push_back(row);
+                  return;
+              }
+              shown = typed;
+              keeps = true;
+          };
+    for (const int row : result.changedRows) {
+        if (row != kKeywordsRow && row != kNotesRow)
+            result.takenRows.push_back(row);
+    }
+    field(kKeywordsRow, controls.keywords, controls.keywordsEdited, read.keywords, result.merged.keywords,
+          result.merged.keywordsEdited);
+    field(kNotesRow, controls.notes, controls.notesEdited, read.notes, result.merged.notes, result.merged.notesEdited);
+    std::ranges::sort(result.takenRows);
+}
+
+bool RecordSession::hasTyping(const Texts& controls)
+{
+    return controls.keywordsEdited || controls.notesEdited;
+}
+
+RecordSession::Texts RecordSession::takeTheirs(Texts controls, int row) const
+{
+    const Texts stored = oldTexts();
+    if (row == kKeywordsRow) {
+        controls.keywords = stored.keywords;
+        controls.keywordsEdited = false;
+    } else if (row == kNotesRow) {
+        controls.notes = stored.notes;
+        controls.notesEdited = false;
+    }
+    return controls;
 }
 
 RecordSession::Result RecordSession::remove()

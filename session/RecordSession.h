@@ -23,10 +23,13 @@ class SqlLiterals;
 // old-value column) and only while the stored record still holds every one of
 // those values, so that a change another copy made meanwhile is never
 // overwritten. When it does not, the session reads the record as it is stored
-// now and makes that the old values: the user, who keeps what they typed, can
-// then knowingly write over the other user's change, guarded against the
-// values just read. A record that another user deleted stays deleted: update
-// and delete then write nothing, insert stores the typed values anew.
+// now and makes that the old values, and an update merges field by field: a
+// field only the other user changed takes what they stored, a field only this
+// user changed keeps the typing, and a field both changed keeps the typing for
+// the user to decide on (keep theirs with takeTheirs()). Updating the merged
+// texts then stores both users' changes, guarded against the values just read.
+// A record that another user deleted stays deleted: update and delete then
+// write nothing, insert stores the typed values anew.
 //
 // Before each write the session looks whether another file has taken the
 // database file's place (Connection::reopenIfReplaced()); the write then goes
@@ -43,6 +46,20 @@ public:
         UnstorableText,       // a text to be written holds what cannot be stored (StorableText): nothing was written
     };
 
+    // The texts of the editor's four controls, which stand for field rows 1 to 4,
+    // and whether the user changed the two that take typing since they were
+    // filled. A field the user left alone is written back exactly as stored,
+    // even where its text could not show every byte of it.
+    struct Texts {
+        QString id;
+        QString keywords;
+        QString notes;
+        QString stamp;
+        bool keywordsEdited = true;
+        bool notesEdited = true;
+        bool operator==(const Texts&) const = default;
+    };
+
     // What a write came to and, when another user changed the record since it
     // was read (ChangedByAnotherUser), what they did: deleted it, or changed
     // the field rows listed (their stored values now differ from the old ones
@@ -57,6 +74,19 @@ public:
         Outcome outcome;
         bool deleted = false;
         std::vector<int> changedRows;
+        // After an update found the record changed, the field rows by how
+        // they were merged with the record as stored now: those that take the
+        // stored value (only the other user changed them, or both to the same
+        // value), those that keep the typing (only this user changed them),
+        // and those that both users changed differently, which keep the
+        // typing for the user to decide on.
+        std::vector<int> takenRows;
+        std::vector<int> keptRows;
+        std::vector<int> conflictRows;
+        // What the editor shows after that merge; updating it stores this
+        // user's changes and the other user's. The typed fields' edited flags
+        // say which keep the typing.
+        Texts merged;
         // What the user is told besides the outcome: that another file had
         // taken the database file's place, so that the write went to the file
         // there now (and was checked against the record as it holds it); empty
@@ -65,20 +95,6 @@ public:
         int unstorableRow = 0;
         std::optional<StorableText::Refusal> unstorable;
         bool operator==(const Result&) const = default;
-    };
-
-    // The texts of the editor's four controls, which stand for field rows 1 to 4,
-    // and whether the user changed the two that take typing since they were
-    // filled. A field the user left alone is written back exactly as stored,
-    // even where its text could not show every byte of it.
-    struct Texts {
-        QString id;
-        QString keywords;
-        QString notes;
-        QString stamp;
-        bool keywordsEdited = true;
-        bool notesEdited = true;
-        bool operator==(const Texts&) const = default;
     };
 
     // Field rows of the fixed pairing with the editor's four controls.
@@ -122,6 +138,14 @@ public:
     // the old-value column still holds their text, else that text.
     StoredValue oldStored(int row) const;
 
+    // Whether controls hold typing that is not stored: a typed field the user
+    // changed since it was filled.
+    static bool hasTyping(const Texts& controls);
+    // controls with field row row taking the value stored now (the old value)
+    // in place of the typing, as a field left alone: a conflict that the user
+    // settles for the other user's change.
+    Texts takeTheirs(Texts controls, int row) const;
+
     // The capture: controls into the new-value column of rows 1 to 4, then the
     // stamp row replaced by stamp (the time of the capture).
     void capture(const Texts& controls, const QString& stamp);
@@ -140,7 +164,9 @@ public:
     // the old values. A field the user changed whose text StorableText refuses
     // gives UnstorableText and nothing is written; a field left alone is
     // written back as stored, whatever its bytes. Raises EngineError when the
-    // engine refuses the statement.
+    // engine refuses the statement. When the record no longer holds the old
+    // values, the result tells how controls merge with the record as stored
+    // now (takenRows, keptRows, conflictRows, merged).
     Result update(const Texts& controls, const QString& stamp);
     // Delete the chosen record while it still holds the old values; the
     // controls play no part. Raises EngineError when the engine refuses it.
@@ -180,6 +206,9 @@ private:
     std::optional<Result> unstorableIn(const std::vector<int>& rows) const;
     // The value forms of the grid query's engine.
     const SqlLiterals& literals();
+    // After an update found the record changed: merges controls, typed over
+    // the values read, with the record as stored now, field by field.
+    void merge(Result& result, const Texts& controls, const RecordValues& read) const;
     // Rows 1 to 4 as stored when read.
     RecordValues readValues() const;
     // What the update writes: the new values, where a field the user left alone

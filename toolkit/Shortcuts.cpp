@@ -106,6 +106,11 @@ QString Shortcuts::tip(const QString& action, const QList<QKeySequence>& keys)
     return QStringLiteral("%1 (%2)").arg(action, keys.first().toString(QKeySequence::NativeText));
 }
 
+QList<QKeySequence> Shortcuts::conflictStrip()
+{
+    return {QKeySequence(Qt::Key_F6)};
+}
+
 void Shortcuts::bind(QAbstractButton* button, const QString& action, const QList<QKeySequence>& keys)
 {
     button->setToolTip(tip(action, keys));

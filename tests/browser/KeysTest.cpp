@@ -694,15 +694,14 @@ private slots:
         QStringList walked;
         program.modal.push([&](QDialog* d) {
             QVERIFY(QTest::qWaitForWindowActive(d));
-            walked << focusName();
-            press("Tab");
+            // The editor opens in the keywords.
             walked << focusName();
             press({"Ctrl+A", "=beta two", "Tab"});
             walked << focusName();
             press({"Ctrl+End", "Return", "=new line", "Ctrl+S"});
         });
         press("Return");
-        QCOMPARE(walked, (QStringList{"EdtId", "EdtSteekweoorden", "RdtAantek"}));
+        QCOMPARE(walked, (QStringList{"EdtSteekweoorden", "RdtAantek"}));
         QVERIFY(!editor()->isVisible());
         QCOMPARE(db.records(),
                  (QStringList{"1|alpha|<NULL>|<NULL>", "2|beta two|old\r\nnew line|20240601_131415",

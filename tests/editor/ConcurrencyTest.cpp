@@ -12,7 +12,10 @@
 #include "session/RecordSession.h"
 #include "statements/FullTable.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
 #include <QProcess>
 
 #include <memory>
@@ -191,7 +194,8 @@ private slots:
         EDITOR_VERIFY_SCRIPT(program);
     }
 
-    // After the message the editor holds what the user typed, the old values
+    // After the message the editor holds what the user typed and, in the
+    // fields the user left alone, what the other user stored; the old values
     // are the record as stored now, and each field the other user changed is
     // marked with what it holds now. A second Update then stores what the
     // editor shows, field by field as the user decided, guarded against the
@@ -241,7 +245,7 @@ private slots:
             clock.set(at("2024-04-04T04:04:05"));
             press(e->SpdBtnWijzigen);
         });
-        QCOMPARE(controls, (QStringList{"2", "mine", "n"}));
+        QCOMPARE(controls, (QStringList{"2", "mine", "theirs"}));
         QCOMPARE(oldValues, (QStringList{"2", "oak", "theirs", "20300303_030303"}));
         QVERIFY2(notesTip.contains(QStringLiteral("Stored now:<br><b>theirs</b>")), qPrintable(notesTip));
         QVERIFY2(stampTip.contains(QStringLiteral("20300303_030303")), qPrintable(stampTip));
@@ -257,6 +261,145 @@ private slots:
             press(e->BitBtnCancel);
         });
         QCOMPARE(notesTip, QString());
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // Another user changes one field while this user changes another: after
+    // the message and a second Update both changes are stored, and the
+    // message names which field shows whose change.
+    void neitherUsersChangeIsLost_data()
+    {
+        QTest::addColumn<QString>("theirs"); // the other user's change, "Field=value"
+        QTest::addColumn<QString>("field");  // the field this user types "mine" into
+        QTest::addColumn<QString>("groups"); // what the message's details say of the fields
+        QTest::addColumn<QString>("after");  // Id|Steekweoorden|Aantek|Stamp
+        QTest::newRow("they the keywords, you the notes")
+            << "Steekweoorden=theirs"
+            << "RdtAantek"
+            << "The editor now shows their Steekweoorden and Stamp. Your changes to Aantek are kept."
+            << "1|theirs|mine|20240404_040405";
+        QTest::newRow("they the notes, you the keywords")
+            << "Aantek=theirs"
+            << "EdtSteekweoorden"
+            << "The editor now shows their Aantek and Stamp. Your changes to Steekweoorden are kept."
+            << "1|mine|theirs|20240404_040405";
+    }
+    void neitherUsersChangeIsLost()
+    {
+        QFETCH(QString, theirs);
+        QFETCH(QString, field);
+        QFETCH(QString, groups);
+        QFETCH(QString, after);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        SecondCopy other(db);
+        FixedClock clock(at("2030-03-03T03:03:03"));
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnUpdate);
+        openMutate(program, 0, [&](Editor* e) {
+            QCOMPARE(other.change(1, theirs), qint64(1));
+            clock.set(at("2024-04-04T04:04:04"));
+            auto* typed = e->findChild<QWidget*>(field);
+            if (auto* line = qobject_cast<QLineEdit*>(typed))
+                line->setText(QStringLiteral("mine"));
+            else
+                qobject_cast<NotesField*>(typed)->setText(QStringLiteral("mine"));
+            press(e->SpdBtnWijzigen);
+            clock.set(at("2024-04-04T04:04:05"));
+            press(e->SpdBtnWijzigen);
+        });
+        QCOMPARE(db.records(), QStringList{after});
+        QVERIFY2(program.boxes.boxes().back().details.contains(groups),
+                 qPrintable(program.boxes.boxes().back().details));
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // A field that both users changed keeps the typing and is listed in the
+    // strip beside the fields, with what is stored now, reached by its key and
+    // named for assistive tools; Keep mine and Take theirs, pressed from the
+    // keyboard, decide what the second Update stores, and either can be
+    // undone by the other.
+    void aFieldBothChangedIsSettledInTheStrip_data()
+    {
+        QTest::addColumn<QStringList>("choices"); // "keep" or "take", in order
+        QTest::addColumn<QString>("shown");       // what the keywords show after the choices
+        QTest::newRow("no choice keeps mine") << QStringList{} << "mine";
+        QTest::newRow("take theirs") << QStringList{"take"} << "theirs";
+        QTest::newRow("take theirs, then keep mine") << QStringList{"take", "keep"} << "mine";
+        QTest::newRow("keep mine, then take theirs twice") << QStringList{"keep", "take", "take"} << "theirs";
+    }
+    void aFieldBothChangedIsSettledInTheStrip()
+    {
+        QFETCH(QStringList, choices);
+        QFETCH(QString, shown);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("20200101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        SecondCopy other(db);
+        FixedClock clock(at("2030-03-03T03:03:03"));
+        program.boxes.expect(MessageBoxes::Kind::Message, kChangedOnUpdate);
+        bool hiddenBefore = false;
+        bool stripShown = false;
+        bool notesRowShown = true;
+        QString label;
+        QStringList names;
+        QString focusAfterKey;
+        QString focusAfterTab;
+        QString keywordsAfter;
+        QString stripTip;
+        openMutate(program, 0, [&](Editor* e) {
+            hiddenBefore = e->ConflictStrip->isHidden();
+            QCOMPARE(other.change(1, QStringLiteral("Steekweoorden=theirs")), qint64(1));
+            clock.set(at("2024-04-04T04:04:04"));
+            e->EdtSteekweoorden->setText(QStringLiteral("mine"));
+            e->RdtAantek->setText(QStringLiteral("my notes"));
+            press(e->SpdBtnWijzigen);
+            stripShown = e->ConflictStrip->isVisible() && e->KeywordsConflict.frame->isVisible();
+            notesRowShown = e->NotesConflict.frame->isVisible();
+            label = e->KeywordsConflict.label->text();
+            names = QStringList{e->ConflictStrip->accessibleName(), e->KeywordsConflict.keepMine->accessibleName(),
+                                e->KeywordsConflict.takeTheirs->accessibleName()};
+            stripTip = e->ConflictStrip->toolTip();
+            e->EdtSteekweoorden->setFocus();
+            QTest::keyClick(e->EdtSteekweoorden, Qt::Key_F6);
+            focusAfterKey = QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusAfterTab = QApplication::focusWidget()->objectName();
+            for (const QString& choice : choices) {
+                QPushButton* button
+                    = choice == QLatin1String("keep") ? e->KeywordsConflict.keepMine : e->KeywordsConflict.takeTheirs;
+                button->setFocus();
+                QTest::keyClick(button, Qt::Key_Space);
+            }
+            keywordsAfter = e->EdtSteekweoorden->text();
+            clock.set(at("2024-04-04T04:04:05"));
+            press(e->SpdBtnWijzigen);
+        });
+        QVERIFY(hiddenBefore);
+        QVERIFY(stripShown);
+        QVERIFY(!notesRowShown);
+        QCOMPARE(label, QStringLiteral("Steekweoorden, stored now: \u201ctheirs\u201d"));
+        QCOMPARE(names,
+                 (QStringList{"Fields you and another user both changed", "Keep mine: Steekweoorden",
+                              "Take theirs: Steekweoorden"}));
+        QVERIFY2(stripTip.endsWith(QStringLiteral("(F6)")), qPrintable(stripTip));
+        QCOMPARE(focusAfterKey, QStringLiteral("BtnKeepMineSteekweoorden"));
+        QCOMPARE(focusAfterTab, QStringLiteral("BtnTakeTheirsSteekweoorden"));
+        QCOMPARE(keywordsAfter, shown);
+        QCOMPARE(db.records(), QStringList{"1|" + shown + "|my notes|20240404_040405"});
+        const QString details = program.boxes.boxes().back().details;
+        QVERIFY2(details.contains(QStringLiteral("The editor now shows their Stamp. Your changes to Aantek are kept. "
+                                                 "You both changed Steekweoorden: your typing is kept")),
+                 qPrintable(details));
+
+        // The strip belongs to that one conflict: the next opening shows none.
+        openMutate(program, 0, [&](Editor* e) {
+            hiddenBefore = e->ConflictStrip->isHidden();
+            press(e->BitBtnCancel);
+        });
+        QVERIFY(hiddenBefore);
         EDITOR_VERIFY_SCRIPT(program);
     }
 
@@ -286,7 +429,7 @@ private slots:
         });
         QVERIFY(program.boxes.boxes().back().details.startsWith(
             QStringLiteral("Another user changed Steekweoorden and Stamp of this record")));
-        QCOMPARE(db.records(), QStringList{"1|mine|n|20300303_030305"});
+        QCOMPARE(db.records(), QStringList{"1|mine|first|20300303_030305"});
         EDITOR_VERIFY_SCRIPT(program);
     }
 

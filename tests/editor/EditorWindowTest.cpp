@@ -1,6 +1,7 @@
 // The record editor window driven offscreen on a temporary database: its
 // controls, the two ways the browser opens it, the marking of the fields the
-// database fills, the capture and its stamp, the validation, Cancel and Escape.
+// database fills, the capture and its stamp, the validation, Cancel, Escape and
+// the frame's close button, and where the focus is when it opens.
 
 #include "tests/editor/EditorDriving.h"
 
@@ -15,6 +16,8 @@ using namespace EditorDriving;
 namespace {
 
 const QColor kYellow(255, 255, 0);
+const QString kDiscardRecord1 = QStringLiteral(
+    "Discard your changes to record 1?\rNo keeps the editor open with what you typed; Update or Insert stores it.");
 
 bool marked(QWidget* w)
 {
@@ -504,6 +507,8 @@ private slots:
         QTest::newRow("Escape in the notes") << "RdtAantek";
         QTest::newRow("Escape in the read-only Id") << "EdtId";
     }
+    // The Cancel button is the user's explicit choice and asks nothing; Escape
+    // asks first, as there is typing, and Yes closes as Cancel does.
     void cancelAndEscape()
     {
         QFETCH(QString, how);
@@ -512,6 +517,8 @@ private slots:
         ProgramFixture program(db);
         program.start();
         fields().cell(2, FieldTable::kNewValue) = QStringLiteral("captured before");
+        if (how != QLatin1String("button"))
+            program.boxes.expectQuestion(kDiscardRecord1, true);
         bool visibleAfter = true;
         openMutate(program, 0, [&](Editor* e) {
             type(e, QStringLiteral("typed"), QStringLiteral("typed notes"));
@@ -535,25 +542,128 @@ private slots:
         EDITOR_VERIFY_SCRIPT(program);
     }
 
-    void enterDoesNotCancelAndTheFrameOnlyHides()
+    void enterDoesNotCancel()
     {
         TempDatabase db;
         db.insert({QStringLiteral("oak"), {}, {}});
         ProgramFixture program(db);
         program.start();
         bool openAfterEnter = false;
+        program.boxes.expectQuestion(kDiscardRecord1, true);
         openMutate(program, 0, [&](Editor* e) {
             e->EdtSteekweoorden->setFocus();
+            QTest::keyClick(e->EdtSteekweoorden, Qt::Key_End);
             QTest::keyClicks(e->EdtSteekweoorden, QStringLiteral(" tree"));
             QTest::keyClick(e->EdtSteekweoorden, Qt::Key_Return);
             openAfterEnter = e->isVisible();
+            QCOMPARE(e->EdtSteekweoorden->text(), QStringLiteral("oak tree"));
             e->close();
         });
         QVERIFY(openAfterEnter);
         QVERIFY(!editor()->isVisible());
-        QCOMPARE(editor()->EdtSteekweoorden->text(), QStringLiteral("oak tree"));
-        QCOMPARE(editor()->EdtId->text(), QStringLiteral("1"));
         QCOMPARE(db.records(), QStringList{"1|oak|<NULL>|<NULL>"});
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // Escape and the frame's close button (Alt+F4 asks the window to close as
+    // the button does) never throw typing away unasked: with typing that is
+    // not stored they ask, and No keeps the editor and the typing; Yes closes
+    // as Cancel does. Without typing they close at once.
+    void escapeAndTheFrameAskBeforeDiscardingTyping_data()
+    {
+        QTest::addColumn<bool>("mutate");      // opened with Mutate on record 1, else with New
+        QTest::addColumn<QString>("how");      // "Escape" or "frame"
+        QTest::addColumn<QString>("typed");    // into the keywords; empty for none
+        QTest::addColumn<QString>("question"); // empty for none
+        const QString discardNew = QStringLiteral(
+            "Discard the new record?\rNo keeps the editor open with what you typed; Insert stores it.");
+        for (const char* how : {"Escape", "frame"}) {
+            QTest::addRow("%s after Mutate with typing", how) << true << how << "x" << kDiscardRecord1;
+            QTest::addRow("%s after New with typing", how) << false << how << "x" << discardNew;
+            QTest::addRow("%s after Mutate, typing undone", how) << true << how << ""
+                                                                 << "";
+            QTest::addRow("%s after New without typing", how) << false << how << ""
+                                                              << "";
+        }
+    }
+    void escapeAndTheFrameAskBeforeDiscardingTyping()
+    {
+        QFETCH(bool, mutate);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, question);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        if (!question.isEmpty()) {
+            program.boxes.expectQuestion(question, false);
+            program.boxes.expectQuestion(question, true);
+        }
+        const auto leave = [&how](Editor* e) {
+            if (how == QLatin1String("Escape"))
+                QTest::keyClick(e->EdtSteekweoorden, Qt::Key_Escape);
+            else
+                e->close();
+        };
+        bool openAfterNo = false;
+        QString keptAfterNo;
+        bool openAfterYes = true;
+        const Action act = [&](Editor* e) {
+            // Typing undone is no typing: the field holds what it held.
+            const QString before = e->EdtSteekweoorden->text();
+            e->EdtSteekweoorden->setText(before + QStringLiteral("typed"));
+            e->EdtSteekweoorden->setText(before + typed);
+            leave(e);
+            openAfterNo = e->isVisible();
+            keptAfterNo = e->EdtSteekweoorden->text();
+            if (e->isVisible())
+                leave(e);
+            openAfterYes = e->isVisible();
+        };
+        if (mutate)
+            openMutate(program, 0, act);
+        else
+            openNew(program, act);
+        QCOMPARE(openAfterNo, !question.isEmpty());
+        if (!question.isEmpty())
+            QCOMPARE(keptAfterNo, (mutate ? QStringLiteral("oak") : QString()) + typed);
+        QVERIFY(!openAfterYes);
+        QCOMPARE(editor()->result(), int(QDialog::Rejected));
+        // Closed as Cancel closes: the controls are emptied, nothing is written.
+        QCOMPARE((QStringList{editor()->EdtId->text(), editor()->EdtSteekweoorden->text(), editor()->RdtAantek->text(),
+                              editor()->EdtStamp->text()}),
+                 (QStringList{"", "", "", ""}));
+        QCOMPARE(db.records(), QStringList{"1|oak|n|s"});
+        EDITOR_VERIFY_SCRIPT(program);
+    }
+
+    // The editor opens with the focus in the keywords, however it was left
+    // last, so that a letter typed at once lands there.
+    void opensWithTheFocusInTheKeywords()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        QStringList focused;
+        QString keywords;
+        const auto leaveInTheNotes = [&](Editor* e) {
+            focused << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+            e->RdtAantek->setFocus();
+            cancel(e);
+        };
+        openNew(program, leaveInTheNotes);
+        openMutate(program, 0, leaveInTheNotes);
+        openMutate(program, 0, [&](Editor* e) {
+            focused << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+            keywords = e->EdtSteekweoorden->text();
+            cancel(e);
+        });
+        QCOMPARE(focused, (QStringList{"EdtSteekweoorden", "EdtSteekweoorden", "EdtSteekweoorden"}));
+        QCOMPARE(keywords, QStringLiteral("oaks"));
         EDITOR_VERIFY_SCRIPT(program);
     }
 };

@@ -125,6 +125,9 @@ private slots:
         FixedClock clock(at("2024-02-03T04:05:06"));
         if (action == QLatin1String("Delete"))
             answerDelete(program, true);
+        // Closing by the frame with typing asks first; Yes closes as Cancel does.
+        if (action == QLatin1String("close"))
+            program.boxes.expectQuestionContaining(QStringLiteral("Discard your changes to record 1?"), true);
         bool loading = false;
         openMutate(program, rowOf(1), [&](Editor* e) {
             loading = e->RdtAantek->isLoading();

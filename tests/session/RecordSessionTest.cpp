@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -401,6 +403,152 @@ TEST_F(Session, AfterAConflictTheSameWriteGoesThroughAgainstTheRecordAsStoredNow
     EXPECT_EQ(db.records(), QStringList{"1|oak|theirs again|s"});
     EXPECT_EQ(session.update(typed, kStamp).outcome, Outcome::Written);
     EXPECT_EQ(db.records(), QStringList{"1|mine|n|" + kStamp});
+}
+
+// After a conflict an update merges field by field, for each typed field
+// whether this user changed it (here), the other user did (there), both or
+// neither; a field both changed keeps the typing unless the user takes theirs.
+// The second update then stores both users' changes.
+enum class Changed { Neither, Here, There, Both };
+
+class Merge : public Session, public ::testing::WithParamInterface<std::tuple<Changed, Changed, bool>> {
+protected:
+    // The typed text of one field: what this user typed where they changed it, else as read.
+    static QString typed(Changed c, const QString& here, const QString& base)
+    {
+        return c == Changed::Here || c == Changed::Both ? here : base;
+    }
+    static bool there(Changed c) { return c == Changed::There || c == Changed::Both; }
+};
+
+TEST_P(Merge, KeepsBothUsersChangesFieldByField)
+{
+    const Changed keywords = std::get<0>(GetParam());
+    const Changed notes = std::get<1>(GetParam());
+    const bool takeTheirs = std::get<2>(GetParam());
+    db.insert({QStringLiteral("base k"), QStringLiteral("base\r\nn"), QStringLiteral("20200101_000000")});
+    gridOn(0);
+    session.chooseCurrentRow();
+    // The other user's write always moves the stamp, as the program's writes do.
+    QString set = QStringLiteral("Stamp='20250101_000000'");
+    if (there(keywords))
+        set += QStringLiteral(", Steekweoorden='there k'");
+    if (there(notes))
+        set += QStringLiteral(", Aantek='there n'");
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET %1 WHERE Id=1").arg(set));
+
+    Texts controls{"1", typed(keywords, "here k", "base k"), typed(notes, "here\r\nn", "base\r\nn"), "20200101_000000"};
+    controls.keywordsEdited = keywords == Changed::Here || keywords == Changed::Both;
+    controls.notesEdited = notes == Changed::Here || notes == Changed::Both;
+    const RecordSession::Result result = session.update(controls, kStamp);
+    ASSERT_EQ(result.outcome, Outcome::ChangedByAnotherUser);
+    EXPECT_EQ(db.records(),
+              QStringList{QStringLiteral("1|%1|%2|20250101_000000")
+                              .arg(there(keywords) ? "there k" : "base k", there(notes) ? "there n" : "base\r\nn")});
+
+    // What each field shows and into which group it falls.
+    std::vector<int> taken;
+    std::vector<int> kept;
+    std::vector<int> conflicts;
+    const auto expect = [&](Changed c, int row, const QString& shown, const QString& here, const QString& theirs,
+                            const QString& base, bool edited) {
+        SCOPED_TRACE(row);
+        switch (c) {
+        case Changed::Neither:
+            EXPECT_EQ(shown, base);
+            EXPECT_FALSE(edited);
+            break;
+        case Changed::Here:
+            EXPECT_EQ(shown, here);
+            EXPECT_TRUE(edited);
+            kept.push_back(row);
+            break;
+        case Changed::There:
+            EXPECT_EQ(shown, theirs);
+            EXPECT_FALSE(edited);
+            taken.push_back(row);
+            break;
+        case Changed::Both:
+            EXPECT_EQ(shown, here);
+            EXPECT_TRUE(edited);
+            conflicts.push_back(row);
+            break;
+        }
+    };
+    expect(keywords, RecordSession::kKeywordsRow, result.merged.keywords, "here k", "there k", "base k",
+           result.merged.keywordsEdited);
+    expect(notes, RecordSession::kNotesRow, result.merged.notes, "here\r\nn", "there n", "base\r\nn",
+           result.merged.notesEdited);
+    taken.push_back(RecordSession::kStampRow);
+    EXPECT_EQ(result.takenRows, taken);
+    EXPECT_EQ(result.keptRows, kept);
+    EXPECT_EQ(result.conflictRows, conflicts);
+    EXPECT_EQ(result.merged.id, QStringLiteral("1"));
+    EXPECT_EQ(result.merged.stamp, QStringLiteral("20250101_000000"));
+
+    Texts second = result.merged;
+    if (takeTheirs) {
+        for (const int row : result.conflictRows)
+            second = session.takeTheirs(second, row);
+    }
+    ASSERT_EQ(session.update(second, kStamp).outcome, Outcome::Written);
+    const auto stored = [takeTheirs](Changed c, const char* here, const char* theirs, const char* base) {
+        switch (c) {
+        case Changed::Neither:
+            return base;
+        case Changed::Here:
+            return here;
+        case Changed::There:
+            return theirs;
+        case Changed::Both:
+            return takeTheirs ? theirs : here;
+        }
+        return base;
+    };
+    EXPECT_EQ(db.records(),
+              QStringList{QStringLiteral("1|%1|%2|%3")
+                              .arg(stored(keywords, "here k", "there k", "base k"),
+                                   stored(notes, "here\r\nn", "there n", "base\r\nn"), kStamp)});
+}
+
+std::string changedName(Changed c)
+{
+    switch (c) {
+    case Changed::Neither:
+        return "Neither";
+    case Changed::Here:
+        return "Here";
+    case Changed::There:
+        return "There";
+    case Changed::Both:
+        return "Both";
+    }
+    return {};
+}
+
+const auto kChangedStates = ::testing::Values(Changed::Neither, Changed::Here, Changed::There, Changed::Both);
+
+INSTANTIATE_TEST_SUITE_P(Cases, Merge, ::testing::Combine(kChangedStates, kChangedStates, ::testing::Bool()),
+                         [](const auto& info) {
+                             return "Keywords" + changedName(std::get<0>(info.param)) + "Notes"
+                                 + changedName(std::get<1>(info.param))
+                                 + (std::get<2>(info.param) ? "TakeTheirs" : "KeepMine");
+                         });
+
+// Both users typing the same value is no conflict: the field counts as
+// changed by the other user and keeps the stored bytes.
+TEST_F(Session, BothTypingTheSameValueIsNoConflict)
+{
+    db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+    gridOn(0);
+    session.chooseCurrentRow();
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='same'"));
+    Texts controls{"1", "same", "n", "s"};
+    controls.notesEdited = false;
+    const RecordSession::Result result = session.update(controls, kStamp);
+    EXPECT_EQ(result.takenRows, std::vector<int>{RecordSession::kKeywordsRow});
+    EXPECT_TRUE(result.conflictRows.empty());
+    EXPECT_FALSE(RecordSession::hasTyping(result.merged));
 }
 
 // A record found deleted: update and delete write nothing;
