@@ -16,12 +16,15 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
@@ -352,6 +355,9 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
         for (const ConflictRow* strip : {&KeywordsConflict, &NotesConflict}) {
             if (!strip->frame->isHidden()) {
                 (strip->keepMine->isChecked() ? strip->keepMine : strip->takeTheirs)->setFocus(Qt::ShortcutFocusReason);
+                // On a small screen the whole strip comes into view, its stored values with it.
+                if (QScrollArea* area = ClientArea::scrollAreaOf(this))
+                    area->ensureWidgetVisible(ConflictStrip, 0, 0);
                 return;
             }
         }
@@ -360,6 +366,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     Handlers::bind(CmbDoclst, &QComboBox::activated, this, &TKampelorivandra_tab1RecordF1::CmbDoclstClick);
     // The list's enter event: it gets the input focus.
     CmbDoclst->installEventFilter(this);
+    EdtSteekweoorden->installEventFilter(this);
 
     // Keys for the three writes; Escape is Cancel's. None is a key that
     // editing the fields needs.
@@ -379,6 +386,17 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
 
 bool TKampelorivandra_tab1RecordF1::eventFilter(QObject* watched, QEvent* event)
 {
+    // The focus that the editor gets on opening puts the caret after the
+    // keywords instead of selecting them, whatever the desktop gave it for:
+    // a letter typed at once is added, never typed over the stored keywords.
+    if (watched == EdtSteekweoorden && event->type() == QEvent::FocusIn && caretOnOpen_) {
+        caretOnOpen_ = false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(EdtSteekweoorden, &plain);
+        EdtSteekweoorden->deselect();
+        EdtSteekweoorden->end(false);
+        return true;
+    }
     if (watched == CmbDoclst && event->type() == QEvent::FocusIn)
         Handlers::run([this] { CmbDoclstEnter(CmbDoclst); });
     return QDialog::eventFilter(watched, event);
@@ -500,6 +518,8 @@ void TKampelorivandra_tab1RecordF1::openNew()
     session_.chooseNone();
     written_ = false;
     // A letter typed at once lands in the keywords, however the editor was left last.
+    EdtSteekweoorden->clearFocus();
+    caretOnOpen_ = true;
     EdtSteekweoorden->setFocus(Qt::OtherFocusReason);
     ModalShow::show(this);
 }
@@ -508,6 +528,8 @@ void TKampelorivandra_tab1RecordF1::openRecord()
 {
     setControlTexts(session_.oldTexts());
     written_ = false;
+    EdtSteekweoorden->clearFocus();
+    caretOnOpen_ = true;
     EdtSteekweoorden->setFocus(Qt::OtherFocusReason);
     ModalShow::show(this);
 }

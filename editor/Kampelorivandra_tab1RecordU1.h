@@ -140,7 +140,8 @@ private:
     // The typing of each field listed in the conflict strip while it shows
     // what another user stored, by field row (0 unused).
     std::vector<std::optional<QString>> mine_ = std::vector<std::optional<QString>>(5);
-    bool written_ = false; // the write closes the editor: nothing to ask
+    bool written_ = false;     // the write closes the editor: nothing to ask
+    bool caretOnOpen_ = false; // the keywords' first focus after opening puts the caret at their end
 };
 
 extern TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1;

@@ -152,7 +152,8 @@ private slots:
     }
 
     // The message says below its text what the other user changed; after OK
-    // the editor is still open with what the user typed.
+    // the editor is still open with what the user typed, and Escape asks
+    // before it throws that away.
     void aChangeByAnotherCopyIsReportedInARealBoxAndNotOverwritten()
     {
         TempDatabase db;
@@ -165,6 +166,7 @@ private slots:
         bool openAfterTheBox = false;
         QString typed;
         std::unique_ptr<ModalWaiter> boxWaiter;
+        std::unique_ptr<ModalWaiter> questionWaiter;
         ModalWaiter editorWaiter([&](QWidget*) {
             db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden='theirs'"));
             editor->EdtSteekweoorden->setText(QStringLiteral("mine"));
@@ -172,6 +174,8 @@ private slots:
             QTest::mouseClick(editor->SpdBtnWijzigen, Qt::LeftButton); // the box opens inside
             openAfterTheBox = editor->isVisible();
             typed = editor->EdtSteekweoorden->text();
+            questionWaiter = std::make_unique<ModalWaiter>(
+                [](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
             QTest::keyClick(editor->EdtSteekweoorden, Qt::Key_Escape);
         });
         QTest::mouseClick(browser->SpdBtnMuteren, Qt::LeftButton);
@@ -183,8 +187,67 @@ private slots:
                  qPrintable(seen.details));
         QVERIFY(openAfterTheBox);
         QCOMPARE(typed, QStringLiteral("mine"));
+        QVERIFY(questionWaiter);
+        QVERIFY2(questionWaiter->acted(), qPrintable(questionWaiter->problem()));
         QCOMPARE(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("theirs"));
         QVERIFY(!editor->isVisible());
+        browser->hide();
+    }
+
+    // Escape with typing asks in a real box, No being what Enter and Escape
+    // answer: the editor and the typing stay; Yes closes it as Cancel does.
+    void escapeWithTypingAsksInARealBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Yes pressed") << 0 << true;
+    }
+    void escapeWithTypingAsksInARealBox()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, closed);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QString(), QStringLiteral("20240101_000000")});
+        RunningProgram program(db);
+        auto* browser = Kampelorivandra_tab1TableF1;
+        auto* editor = Kampelorivandra_tab1RecordF1;
+        browser->show();
+        QString question;
+        QStringList buttons;
+        bool openAfterwards = false;
+        QString kept;
+        std::unique_ptr<ModalWaiter> boxWaiter;
+        ModalWaiter editorWaiter([&](QWidget*) {
+            editor->EdtSteekweoorden->setText(QStringLiteral("oak tree"));
+            boxWaiter = std::make_unique<ModalWaiter>([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                question = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text().remove(u'&');
+                if (key == 0)
+                    box->button(QMessageBox::Yes)->click();
+                else
+                    QTest::keyClick(box, Qt::Key(key));
+            });
+            QTest::keyClick(editor->EdtSteekweoorden, Qt::Key_Escape); // the question opens inside
+            openAfterwards = editor->isVisible();
+            kept = editor->EdtSteekweoorden->text();
+            if (openAfterwards)
+                QTest::mouseClick(editor->BitBtnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(browser->SpdBtnMuteren, Qt::LeftButton);
+        QVERIFY2(editorWaiter.acted(), qPrintable(editorWaiter.problem()));
+        QVERIFY(boxWaiter);
+        QVERIFY2(boxWaiter->acted(), qPrintable(boxWaiter->problem()));
+        QVERIFY2(question.startsWith(QStringLiteral("Discard your changes to record 1?\n")), qPrintable(question));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"No", "Yes"}));
+        QCOMPARE(openAfterwards, !closed);
+        QCOMPARE(kept, closed ? QString() : QStringLiteral("oak tree"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Steekweoorden FROM Kampelorivandra_tab1")), QStringLiteral("oak"));
         browser->hide();
     }
 

@@ -639,7 +639,7 @@ private slots:
     }
 
     // The editor opens with the focus in the keywords, however it was left
-    // last, so that a letter typed at once lands there.
+    // last, so that a letter typed at once lands there, after the keywords.
     void opensWithTheFocusInTheKeywords()
     {
         TempDatabase db;
@@ -657,7 +657,6 @@ private slots:
         openMutate(program, 0, leaveInTheNotes);
         openMutate(program, 0, [&](Editor* e) {
             focused << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
             keywords = e->EdtSteekweoorden->text();
             cancel(e);
