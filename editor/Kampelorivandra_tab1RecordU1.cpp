@@ -139,9 +139,7 @@ QFrame* conflictStrip(QWidget* page)
     auto* strip = Look::place(new QFrame(page), "ConflictStrip", 970, 146, 380, 250);
     strip->setFrameShape(QFrame::StyledPanel);
     strip->setAccessibleName(QStringLiteral("Fields you and another user both changed"));
-    strip->setToolTip(Shortcuts::tip(QStringLiteral("Fields you and another user both changed: keep yours or take "
-                                                    "theirs"),
-                                     Shortcuts::conflictStrip()));
+    strip->setToolTip(Shortcuts::tip(Shortcuts::Action::ToConflicts));
     strip->hide();
     return strip;
 }
@@ -253,7 +251,7 @@ QString conflictDetails(const RecordSession::Result& result, const FieldTable& f
         groups += QStringLiteral(" You both changed %1: your typing is kept, and the strip beside the fields (%2) "
                                  "shows what they stored, with Keep mine and Take theirs for each.")
                       .arg(names(result.conflictRows),
-                           Shortcuts::conflictStrip().first().toString(QKeySequence::NativeText));
+                           Shortcuts::keys(Shortcuts::Action::ToConflicts).first().toString(QKeySequence::NativeText));
     }
     return what + groups + QStringLiteral(" Update stores your changes together with theirs; Cancel discards yours.");
 }
@@ -348,9 +346,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
                 [this, row] { Handlers::run([&] { takeTheirs(row); }); });
     }
     // The key to the strip puts the focus on the first field's choice there.
-    auto* toStrip = new QShortcut(this);
-    toStrip->setKeys(Shortcuts::conflictStrip());
-    toStrip->setContext(Qt::WindowShortcut);
+    QShortcut* toStrip = Shortcuts::bindKey(this, Shortcuts::Action::ToConflicts);
     connect(toStrip, &QShortcut::activated, this, [this] {
         for (const ConflictRow* strip : {&KeywordsConflict, &NotesConflict}) {
             if (!strip->frame->isHidden()) {
@@ -689,8 +685,6 @@ void TKampelorivandra_tab1RecordF1::showConflict(int row)
         QStringLiteral("%1, stored now: %2")
             .arg(name, stored.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("\u201c%1\u201d").arg(stored)));
     strip->label->setAccessibleName(strip->label->text());
-    strip->takeTheirs->setAccessibleDescription(QStringLiteral("Another user stored in %1: %2")
-                                                    .arg(name, stored.isEmpty() ? QStringLiteral("nothing") : stored));
     strip->keepMine->setChecked(true);
     strip->takeTheirs->setChecked(false);
     mine_[size_t(row)].reset();

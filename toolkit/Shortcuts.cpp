@@ -34,6 +34,12 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
         {A::Update, editor, QStringLiteral("Save the changes to this record"), K::Save, {K(Qt::CTRL | Qt::Key_S)}},
         {A::Delete, editor, QStringLiteral("Delete this record"), K::UnknownKey, {K(Qt::CTRL | Qt::Key_D)}},
         {A::CancelEdit, editor, QStringLiteral("Close without saving"), K::Cancel, {K(Qt::Key_Escape)}},
+        // F6 moves between a window's panes on most desktops.
+        {A::ToConflicts,
+         editor,
+         QStringLiteral("Fields you and another user both changed: keep yours or take theirs"),
+         K::UnknownKey,
+         {K(Qt::Key_F6)}},
         {A::ShowStatement, filter, QStringLiteral("Show the statement"), K::Refresh, {K(Qt::Key_F5)}},
         {A::RunFilter,
          filter,
@@ -104,11 +110,6 @@ QString Shortcuts::tip(const QString& action, const QList<QKeySequence>& keys)
     if (keys.isEmpty())
         return action;
     return QStringLiteral("%1 (%2)").arg(action, keys.first().toString(QKeySequence::NativeText));
-}
-
-QList<QKeySequence> Shortcuts::conflictStrip()
-{
-    return {QKeySequence(Qt::Key_F6)};
 }
 
 void Shortcuts::bind(QAbstractButton* button, const QString& action, const QList<QKeySequence>& keys)

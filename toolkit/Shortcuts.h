@@ -35,6 +35,7 @@ public:
         Update,
         Delete,
         CancelEdit,
+        ToConflicts, // to the strip of fields that both the user and another user changed
         // The filter window.
         ShowStatement,
         RunFilter,
@@ -81,9 +82,6 @@ public:
     // "action (key)", naming the first of keys as the desktop writes it; just
     // action without keys.
     static QString tip(const QString& action, const QList<QKeySequence>& keys);
-    // The editor's key to the strip of fields that both the user and another
-    // user changed: F6, the key that moves between a window's panes.
-    static QList<QKeySequence> conflictStrip();
     // Lets each of keys press button, from wherever the focus is in its window,
     // as a click does: at once, without moving the focus, and not while the
     // button is hidden or disabled. The button's tooltip becomes
