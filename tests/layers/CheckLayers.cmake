@@ -24,8 +24,10 @@ set(rules
   "makedb|data/engine,data/sqlite,data/postgres,data,copy,copy/jet,makedb"
 )
 
-# Folders that hold no library: the tests, benchmarks, packaging and scripts.
-set(notLibraries tests bench packaging scripts docs build .ci .git)
+# Folders that hold no library: the tests, benchmarks, packaging and scripts,
+# and the build folders (build, build-release, build-asan, ...: every folder
+# whose name starts with build), which hold the sources that builds generate.
+set(notLibraries tests bench packaging scripts docs .ci .git)
 
 set(violations "")
 set(ruled "")
@@ -53,7 +55,7 @@ file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOUR
 foreach(source IN LISTS sources)
   get_filename_component(folder "${source}" DIRECTORY)
   string(REGEX REPLACE "/.*" "" top "${folder}")
-  if(top IN_LIST notLibraries OR folder IN_LIST ruled)
+  if(top IN_LIST notLibraries OR top MATCHES "^build" OR folder IN_LIST ruled)
     continue()
   endif()
   string(APPEND violations "  ${source} lies in ${folder}, which has no rule\n")
