@@ -17,6 +17,19 @@
 // for huge pages (hugeBlock()): on a virtual machine a page fault costs
 // microseconds, and so does the first write to each page provided in advance.
 
+// ThreadSanitizer does not follow mremap: it keeps what it knew of the old
+// addresses and knows nothing of the new ones, and then reports races that are
+// none. Its build grows a mapped block by a fresh mapping and a copy, which it
+// follows; every other build keeps mremap, which moves the pages without
+// copying them.
+#if defined(__SANITIZE_THREAD__)
+#define KAMPELO_GROW_BY_COPY 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KAMPELO_GROW_BY_COPY 1
+#endif
+#endif
+
 namespace {
 
 #ifdef __linux__
@@ -52,14 +65,17 @@ void* GrowMemory::resize(void* block, size_t oldBytes, size_t newBytes)
         return nullptr;
     }
 #ifdef __linux__
+#ifndef KAMPELO_GROW_BY_COPY
     if (isMapped(oldBytes) && isMapped(newBytes)) {
         void* moved = mremap(block, oldBytes, newBytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED)
             throw std::bad_alloc();
         return moved;
     }
+#endif
     if (isMapped(oldBytes) || isMapped(newBytes)) {
-        // Crossing the threshold: a small copy at most, since one side is small.
+        // Crossing the threshold: a small copy at most, since one side is
+        // small (in the ThreadSanitizer build also growing a mapped block).
         void* fresh = isMapped(newBytes)
             ? mmap(nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
             : std::malloc(newBytes);
