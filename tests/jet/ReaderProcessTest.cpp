@@ -50,7 +50,15 @@ TEST(ReaderProcess, AChildMayTakeTheMemoryALargeRecordNeeds)
 
 TEST(ReaderProcess, ACrashIsReportedWithItsSignal)
 {
-    ReaderProcess p([](int) { return std::raise(SIGSEGV); }, shortLimits());
+    // AddressSanitizer's build catches SIGSEGV to print its own report and
+    // then exits with a code; the child dies of the signal in every build.
+    ReaderProcess p(
+        [](int) {
+            if (std::signal(SIGSEGV, SIG_DFL) == SIG_ERR)
+                return 1;
+            return std::raise(SIGSEGV);
+        },
+        shortLimits());
     char buf[1];
     EXPECT_FALSE(p.read(buf, 1));
     EXPECT_NE(p.finish().find("signal 11"), std::string::npos);
