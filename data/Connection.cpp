@@ -5,11 +5,14 @@
 #include "data/ServerLink.h"
 #include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
+#include "data/engine/PreparedStatement.h"
+#include "data/engine/Snapshot.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresEngine.h"
 #include "data/sqlite/SqliteEngine.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,6 +21,33 @@
 
 static_assert(Connection::busyTimeoutMs() == SqliteEngine::kBusyTimeoutMs);
 static_assert(Connection::busyTimeoutMs() == PostgresEngine::kLockTimeoutMs);
+
+namespace {
+
+// The tables that every database file of the program holds.
+const QStringList kProgramTables{QStringLiteral("Kampelorivandra_tab1"), QStringLiteral("Kampelorivandra_tab1_1")};
+
+// Raises MissingTables when the database file at path lacks one of the
+// program's tables, naming the tables and views it holds instead: a wrong file
+// is told at once, not as an engine's words at the first search.
+void checkProgramTables(SqliteEngine& file, const QString& path)
+{
+    const auto statement = file.prepare(QStringLiteral("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
+                                                       "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name"),
+                                        Engine::Access::ReadOnly);
+    Snapshot rows({});
+    statement->readInto(rows);
+    QStringList found;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        found << rows.text(row, 0);
+    for (const QString& table : kProgramTables) {
+        if (!found.contains(table, Qt::CaseInsensitive))
+            throw EngineError(EngineError::Kind::MissingTables,
+                              UserMessages::missingTables(path, found, kProgramTables));
+    }
+}
+
+} // namespace
 
 Connection::Connection(QObject* parent)
     : QObject(parent)
@@ -131,7 +161,14 @@ void Connection::setConnected(bool connect)
     }
     const QString path = dataSource();
     const std::optional<FileIdentity> identity = checkedFile(path);
-    auto file = std::make_unique<SqliteEngine>(path);
+    std::unique_ptr<SqliteEngine> file;
+    try {
+        file = std::make_unique<SqliteEngine>(path);
+    } catch (const EngineError& e) {
+        if (e.kind() != EngineError::Kind::NotADatabase)
+            throw;
+        throw EngineError(e.kind(), UserMessages::notADatabase(path, e.message()));
+    }
     if (const std::optional<QString> link = ServerLink::connectionStringIn(*file, path)) {
         // A link file: the server it names is the database; nothing else in the
         // file is used. It decides where users sign in, so only one that
@@ -146,6 +183,7 @@ void Connection::setConnected(bool connect)
         engine_ = std::make_unique<PostgresEngine>(*link, path);
         return;
     }
+    checkProgramTables(*file, path);
     file_ = file.get();
     fileIdentity_ = identity;
     engine_ = std::move(file);
@@ -155,8 +193,11 @@ bool Connection::reopenIfReplaced()
 {
     if (file_ == nullptr)
         return false;
-    if (!file_->fileMoved() && identityAt(dataSource()) == fileIdentity_)
+    const std::optional<FileIdentity> identity = identityAt(dataSource());
+    if (!file_->fileMoved() && identity == fileIdentity_)
         return false;
+    if (!identity && !QFileInfo::exists(dataSource()))
+        throw EngineError(EngineError::Kind::Gone, UserMessages::gone(dataSource()));
     closeEngine();
     setConnected(true);
     return true;

@@ -1,5 +1,9 @@
 #include "data/UserMessages.h"
 
+#include "data/Connection.h"
+
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace {
@@ -61,6 +65,8 @@ QString UserMessages::of(const EngineError& error, const QString& path)
                                .arg(path),
                            error.message());
     case EngineError::Kind::Replaced:
+        if (!QFileInfo::exists(path))
+            return withDetails(gone(path), error.message());
         return withDetails(QStringLiteral("The database file \"%1\" was replaced by another file while the program "
                                           "worked on it, so nothing was written. Do it again: the program then "
                                           "opens the file that is there now.")
@@ -69,6 +75,12 @@ QString UserMessages::of(const EngineError& error, const QString& path)
     case EngineError::Kind::Rejected:
         return withDetails(QStringLiteral("The database did not understand the statement, so it did not run and "
                                           "nothing changed. Correct the statement and run it again."),
+                           error.message());
+    case EngineError::Kind::Locked:
+        return withDetails(QStringLiteral("Another copy of the program held a lock on these records for more than %1 "
+                                          "seconds, so what you asked was not done and the database is as it was; "
+                                          "what you typed is still there. Try again in a moment.")
+                               .arg(Connection::busyTimeoutMs() / 1000),
                            error.message());
     default:
         return error.message();
@@ -93,6 +105,68 @@ QString UserMessages::outOfMemoryWhileReading()
 {
     return QStringLiteral("The computer ran out of memory while reading the records, so reading them stopped. Close "
                           "other programs, or narrow the search or the filter's conditions, and run it again.");
+}
+
+QString UserMessages::gone(const QString& path)
+{
+    return QStringLiteral("The database file \"%1\" is gone (removed, or moved elsewhere) since the program opened "
+                          "it, so the program did not go on; nothing was written and what you typed is still there. "
+                          "Put the database file back under this name (from where it was moved to, or from its "
+                          "backup), then do it again.")
+        .arg(path);
+}
+
+QString UserMessages::notADatabase(const QString& path, const QString& details)
+{
+    return withDetails(
+        QStringLiteral(
+            "\"%1\" is no database: the file holds something else (a text, perhaps, that "
+            "was saved under the database's name), so the program did not open it. Move "
+            "that file elsewhere, then put the database file back under this name, or "
+            "make one there with kampelo-makedb, which makes a new database (kampelo-makedb \"%1\") or copies "
+            "one in (kampelo-makedb --copy OLD-DATABASE \"%1\"), and start the program "
+            "again.")
+            .arg(path),
+        details);
+}
+
+QString UserMessages::missingTables(const QString& path, const QStringList& found, const QStringList& needed)
+{
+    constexpr qsizetype kListed = 20;
+    QStringList shown;
+    for (qsizetype i = 0; i < found.size() && i < kListed; ++i) {
+        QString name = found[i];
+        // A name is the file's own and may hold anything: shown on one line.
+        for (QChar& c : name) {
+            if (c.category() == QChar::Other_Control)
+                c = u'?';
+        }
+        shown << name;
+    }
+    QString holds = found.isEmpty()
+        ? QStringLiteral("no tables")
+        : QStringLiteral("the table%1 %2").arg(found.size() == 1 ? "" : "s", shown.join(", "));
+    if (found.size() > kListed)
+        holds += QStringLiteral(" and %1 more").arg(found.size() - kListed);
+    return QStringLiteral("\"%1\" is a database, but not one of this program, so the program did not open it: it "
+                          "holds %2, and the program's database holds the two tables %3. Check that this is the "
+                          "right file; put the program's database file under this name (kampelo-makedb makes a new "
+                          "one, or copies one in with --copy), and start the program again.")
+        .arg(path, holds, needed.join(QStringLiteral(" and ")));
+}
+
+QString UserMessages::outOfMemory()
+{
+    return QStringLiteral("The program ran short of memory, so what you asked was not done; nothing in the "
+                          "database was changed by it. Close windows and programs that you do not need, then try "
+                          "again.");
+}
+
+QString UserMessages::unexpected()
+{
+    return QStringLiteral("Something went wrong that the program did not expect, so what you asked was not done. "
+                          "Try again; if it happens again, tell the administrator what you did, with the details "
+                          "below.");
 }
 
 QString UserMessages::replaced(const QString& path)

@@ -4,6 +4,7 @@
 #include "data/engine/StorableText.h"
 
 #include <QString>
+#include <QStringList>
 
 // What the user reads when the database file is not what it seems, or a text
 // cannot be stored: each sentence says what happened and what to do next, in
@@ -19,9 +20,24 @@ public:
     // This user may not read the file at path, or search a folder on the way to it.
     static QString notReadable(const QString& path);
     // The user's sentence for an error that an engine raised with its own words
-    // only (EngineError::Kind DiskFull, Replaced or Rejected) on the database at path,
-    // those words as details; the error's message as it is for any other kind.
+    // only (EngineError::Kind DiskFull, Replaced, Rejected or Locked) on the
+    // database at path, those words as details; the error's message as it is
+    // for any other kind. A Replaced file that is no longer there at all is
+    // said to be gone.
     static QString of(const EngineError& error, const QString& path);
+    // The open database file at path is no longer there.
+    static QString gone(const QString& path);
+    // The file at path holds something other than a database; details are
+    // the engine's words.
+    static QString notADatabase(const QString& path, const QString& details);
+    // The database file at path lacks one of the program's tables (needed):
+    // found are the tables and views it holds.
+    static QString missingTables(const QString& path, const QStringList& found, const QStringList& needed);
+    // The program ran short of memory while it did what the user asked.
+    static QString outOfMemory();
+    // Something failed that the program has no sentence of its own for; the
+    // failure's words follow as details.
+    static QString unexpected();
     // The database file at path was replaced since it was opened: the
     // program has opened the file there now, shows its records and works on it.
     static QString replaced(const QString& path);

@@ -1,6 +1,7 @@
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 
 #include "data/UserMessages.h"
+#include "data/engine/EngineError.h"
 #include "editor/DocumentList.h"
 #include "editor/NoteLinks.h"
 #include "toolkit/CaptionFitter.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -38,6 +40,23 @@
 TKampelorivandra_tab1RecordF1* Kampelorivandra_tab1RecordF1 = nullptr;
 
 namespace {
+
+// Runs write until it is done or the user gives up: while another copy holds
+// the database locked for longer than the wait, asks whether to try again.
+// Nothing when the user chose Cancel; the typing stays in the controls either way.
+std::optional<RecordSession::Result> retryingWhileLocked(const std::function<RecordSession::Result()>& write)
+{
+    for (;;) {
+        try {
+            return write();
+        } catch (const EngineError& e) {
+            if (e.kind() != EngineError::Kind::Locked)
+                throw;
+            if (!MessageBoxes::askRetry(e.message()))
+                return std::nullopt;
+        }
+    }
+}
 
 const QString kInvoerfouten = QStringLiteral("Mutatie wordt niet aangebracht:\rinvoerfouten");
 const QString kGeenRecord = QStringLiteral("Mutatie niet verwerkt:\rgeen record gekozen");
@@ -553,7 +572,11 @@ void TKampelorivandra_tab1RecordF1::setControlTexts(const RecordSession::Texts& 
 
 void TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick(QObject*)
 {
-    const RecordSession::Result result = session_.insert(controlTexts(), stampNow());
+    const std::optional<RecordSession::Result> written
+        = retryingWhileLocked([this] { return session_.insert(controlTexts(), stampNow()); });
+    if (!written)
+        return;
+    const RecordSession::Result& result = *written;
     Mcont = session_.verdict();
     if (result.outcome == RecordSession::Outcome::UnstorableText) {
         MessageBoxes::showMessage(unstorableMessage(result, session_.fields(), QStringLiteral("Insert")));
@@ -564,7 +587,11 @@ void TKampelorivandra_tab1RecordF1::SpdBtnNieuwRecClick(QObject*)
 
 void TKampelorivandra_tab1RecordF1::SpdBtnWijzigenClick(QObject*)
 {
-    const RecordSession::Result result = session_.update(controlTexts(), stampNow());
+    const std::optional<RecordSession::Result> written
+        = retryingWhileLocked([this] { return session_.update(controlTexts(), stampNow()); });
+    if (!written)
+        return;
+    const RecordSession::Result& result = *written;
     Mcont = session_.verdict();
     if (result.outcome == RecordSession::Outcome::UnstorableText) {
         MessageBoxes::showMessage(unstorableMessage(result, session_.fields(), QStringLiteral("Update")));
@@ -578,7 +605,8 @@ void TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick(QObject*)
     // A record is never lost to one click: the user says Yes to the record named.
     if (session_.recordChosen() && !session_.recordGone() && !MessageBoxes::ask(deleteQuestion(session_.oldTexts())))
         return;
-    finishWrite(session_.remove(), kDeleteVerloren, true);
+    if (const std::optional<RecordSession::Result> removed = retryingWhileLocked([this] { return session_.remove(); }))
+        finishWrite(*removed, kDeleteVerloren, true);
 }
 
 void TKampelorivandra_tab1RecordF1::finishWrite(const RecordSession::Result& result, const QString& changedMessage,

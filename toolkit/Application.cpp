@@ -1,9 +1,7 @@
 #include "toolkit/Application.h"
 
 #include "data/engine/BusyIndicator.h"
-#include "toolkit/MessageBoxes.h"
-
-#include <exception>
+#include "toolkit/Handlers.h"
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -28,10 +26,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        MessageBoxes::showError(QString::fromUtf8(e.what()));
     } catch (...) {
-        MessageBoxes::showError(QStringLiteral("Unknown error"));
+        Handlers::showEscaped();
     }
     return false;
 }

@@ -9,8 +9,13 @@
 // therefore catch nothing themselves.
 class Handlers {
 public:
-    // Runs handler; an exception that escapes it is shown by MessageBoxes::showError.
+    // Runs handler; an exception that escapes it is shown by showEscaped().
     static void run(const std::function<void()>& handler);
+    // Shows the exception being handled (called inside a catch block) in the
+    // error box: an EngineError's message as it is; anything else, std::bad_alloc
+    // and every other std::exception included, as one plain sentence with the
+    // exception's own words below it as details.
+    static void showEscaped();
 
     // Binds sender's signal to receiver's handler, which takes the sender.
     template <typename Sender, typename Signal, typename Receiver>

@@ -27,7 +27,10 @@ bool showReal(const MessageBoxes::Box& box)
         : question                                                       ? QMessageBox::Warning
                                                                          : QMessageBox::NoIcon;
     QMessageBox mb(icon, Look::displayText(box.caption), Look::displayText(box.text),
-                   question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
+                   !question       ? QMessageBox::StandardButtons(QMessageBox::Ok)
+                       : box.retry ? QMessageBox::Retry | QMessageBox::Cancel
+                                   : QMessageBox::Yes | QMessageBox::No,
+                   QApplication::activeWindow());
     mb.setTextFormat(Qt::PlainText);
     if (!box.details.isEmpty()) {
         mb.setInformativeText(Look::displayText(box.details));
@@ -41,6 +44,11 @@ bool showReal(const MessageBoxes::Box& box)
         const int captionWidth = mb.fontMetrics().horizontalAdvance(mb.windowTitle()) + kTitleBarRoom;
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
                       1, grid->columnCount());
+    }
+    if (question && box.retry) {
+        mb.setDefaultButton(QMessageBox::Retry);
+        mb.setEscapeButton(QMessageBox::Cancel);
+        return mb.exec() == QMessageBox::Retry;
     }
     if (question) {
         mb.setDefaultButton(QMessageBox::No);
@@ -63,12 +71,22 @@ void MessageBoxes::showMessage(const QString& text, const QString& details)
 
 void MessageBoxes::showError(const QString& text)
 {
-    present({Kind::Error, applicationTitle(), text, QString()});
+    showError(text, QString());
+}
+
+void MessageBoxes::showError(const QString& text, const QString& details)
+{
+    present({Kind::Error, applicationTitle(), text, details});
 }
 
 bool MessageBoxes::ask(const QString& text)
 {
     return present({Kind::Question, applicationTitle(), text, QString()});
+}
+
+bool MessageBoxes::askRetry(const QString& text)
+{
+    return present({Kind::Question, applicationTitle(), text, QString(), true});
 }
 
 MessageBoxes::Presenter MessageBoxes::setPresenter(Presenter p)

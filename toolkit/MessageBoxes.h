@@ -14,7 +14,8 @@ public:
         Kind kind;
         QString caption;
         QString text;
-        QString details; // shown below the text, in smaller type; empty for none
+        QString details;    // shown below the text, in smaller type; empty for none
+        bool retry = false; // a question answered with Retry (true) or Cancel (false) instead of Yes and No
     };
     // Shows a box and returns the user's answer: true for Yes (and for the OK
     // of a message or an error box), false for No.
@@ -26,9 +27,15 @@ public:
     static void showMessage(const QString& text, const QString& details);
     // Shows the message of an error that ended a handler.
     static void showError(const QString& text);
+    // The same with details below the text: the words of what failed.
+    static void showError(const QString& text, const QString& details);
     // Asks text with the buttons Yes and No, No being the default (Enter and
     // Escape both answer No); returns whether the user answered Yes.
     static bool ask(const QString& text);
+    // Asks text, which says what failed and that it may work if tried again,
+    // with the buttons Retry and Cancel, Retry being the default (Escape
+    // answers Cancel); returns whether the user answered Retry.
+    static bool askRetry(const QString& text);
 
     // Replaces the presenter; an empty one restores the real boxes. Returns the
     // presenter that was in place.

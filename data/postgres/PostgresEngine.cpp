@@ -433,6 +433,8 @@ void PostgresEngine::raiseFrom(const PGresult* failure, Access access)
         if (access == Access::ReadOnly)
             throw EngineError::timedOut(readOnlyTimeLimit(), details);
     }
+    if (state != nullptr && std::strcmp(state, "55P03") == 0) // lock_not_available: the lock wait ran out
+        throw EngineError(EngineError::Kind::Locked, serverDetails(failure));
     throw EngineError(refusalMessage(failure, QString::fromUtf8(PQuser(connection))));
 }
 

@@ -36,11 +36,7 @@ QString refusalMessage(const PGresult* failure, const QString& user)
 {
     const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
     QString what;
-    if (is(state, "55P03")) { // lock_not_available: the lock wait ran out
-        what = QStringLiteral("Another copy of the program held a lock on these records for more than %1 seconds, so "
-                              "the statement was stopped. Try again in a moment.")
-                   .arg(PostgresConnectionString::kLockTimeoutMs / 1000);
-    } else if (is(state, "40001") || is(state, "40P01")) { // serialization_failure, deadlock_detected
+    if (is(state, "40001") || is(state, "40P01")) { // serialization_failure, deadlock_detected
         what = QStringLiteral("Another copy of the program changed the same records at the same moment, so the "
                               "statement was stopped. Try again.");
     } else if (is(state, "42501")) { // insufficient_privilege

@@ -243,6 +243,8 @@ EngineError writeError(sqlite3* db)
         return EngineError(EngineError::Kind::DiskFull, messageOf(db));
     if (code == SQLITE_READONLY_DBMOVED)
         return EngineError(EngineError::Kind::Replaced, messageOf(db));
+    if ((code & 0xff) == SQLITE_BUSY)
+        return EngineError(EngineError::Kind::Locked, messageOf(db));
     return EngineError(writeFailure(db));
 }
 
@@ -518,6 +520,8 @@ SqliteEngine::SqliteEngine(const QString& path)
         sqlite3_free(err);
         if (FileKind::of(QFile::encodeName(path).toStdString()).isJet())
             throw jetFileError(path);
+        if (sqlite3_extended_errcode(db.get()) == SQLITE_NOTADB)
+            throw EngineError(EngineError::Kind::NotADatabase, message);
         throw openError(path, message);
     }
     db_ = std::move(db);

@@ -179,7 +179,8 @@ TEST_F(Server, AWriterWaitsFiveSecondsForAnotherCopysLockThenSaysSo)
     TestServer::exec(other.get(), QStringLiteral("COMMIT"));
     EXPECT_EQ(message,
               QStringLiteral("Another copy of the program held a lock on these records for more than 5 "
-                             "seconds, so the statement was stopped. Try again in a moment.\n\n"
+                             "seconds, so what you asked was not done and the database is as it was; what you typed "
+                             "is still there. Try again in a moment.\n\n"
                              "Details: canceling statement due to lock timeout"));
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Stamp FROM Kampelorivandra_tab1")),

@@ -1,8 +1,9 @@
 // What the program says where a user meets something other than the usual:
-// an old database file at start-up, a database this user may only read, a
-// database file replaced while the program runs, a double-click on a line
-// whose document is not there. Each message says what happened and what to do
-// next.
+// an old database file, a text or another program's database under the
+// database's name at start-up, a database this user may only read, a database
+// file replaced or removed while the program runs, the database locked by
+// another copy for longer than the wait, a double-click on a line whose
+// document is not there. Each message says what happened and what to do next.
 
 #include "data/UserMessages.h"
 #include "tests/editor/EditorDriving.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +55,8 @@ private slots:
     void messages_data()
     {
         // <dir> stands for the program's folder, <user> for the user running it.
-        // "records", an old file ("jet3", "jet4", "ace", "jet4 elsewhere"), or "named pipe"
+        // "records", an old file ("jet3", "jet4", "ace", "jet4 elsewhere"), "named pipe", "text"
+        // (a text saved under the database's name) or "other tables" (another program's database)
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("modes");  // "", "file read-only" or "folder read-only"
         QTest::addColumn<QString>("action"); // "start", "update", or "open" the notes' second line
@@ -93,6 +96,37 @@ private slots:
             << "\"<dir>/Kampelorivandra.mdb\" is a named pipe (FIFO), not a database file, so the program did not "
                "open it. Put the database file under this name (kampelo-makedb makes one), or a link file that names "
                "the database server, and start the program again.";
+        QTest::newRow("text saved under the database's name")
+            << "text"
+            << ""
+            << "start"
+            << "" << error
+            << "\"<dir>/Kampelorivandra.mdb\" is no database: the file holds something else (a text, perhaps, that "
+               "was saved under the database's name), so the program did not open it. Move that file elsewhere, then "
+               "put the database file back under this name, or make one there with kampelo-makedb, which makes a new "
+               "database (kampelo-makedb \"<dir>/Kampelorivandra.mdb\") or copies one in (kampelo-makedb --copy "
+               "OLD-DATABASE \"<dir>/Kampelorivandra.mdb\"), and start the program again.\n\nDetails: file is not a "
+               "database";
+        QTest::newRow("database without the program's tables")
+            << "other tables"
+            << ""
+            << "start"
+            << "" << error
+            << "\"<dir>/Kampelorivandra.mdb\" is a database, but not one of this program, so the program did not "
+               "open it: it holds the tables Customers, Kampelorivandra_tab1_1, Orders, and the program's database "
+               "holds the two tables Kampelorivandra_tab1 and Kampelorivandra_tab1_1. Check that this is the right "
+               "file; put the program's database file under this name (kampelo-makedb makes a new one, or copies one "
+               "in with --copy), and start the program again.";
+        QTest::newRow("database with no tables at all")
+            << "no tables"
+            << ""
+            << "start"
+            << "" << error
+            << "\"<dir>/Kampelorivandra.mdb\" is a database, but not one of this program, so the program did not "
+               "open it: it holds no tables, and the program's database holds the two tables Kampelorivandra_tab1 "
+               "and Kampelorivandra_tab1_1. Check that this is the right file; put the program's database file under "
+               "this name (kampelo-makedb makes a new one, or copies one in with --copy), and start the program "
+               "again.";
 
         const QString readOnly = QStringLiteral(
             "This user (<user>) may only read the database \"<dir>/Kampelorivandra.mdb\", not change it: %1. "
@@ -139,6 +173,8 @@ private slots:
         QFETCH(QString, notes);
         QFETCH(int, kind);
         QFETCH(QString, message);
+        if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server)
+            QSKIP("a database file's own matter: run on files");
         TempDatabase db(TempDatabase::Kind::File, database == QLatin1String("records"));
         const QString dir = QFileInfo(db.folder()).canonicalFilePath();
         const auto placed = [&](QString text) {
@@ -148,6 +184,18 @@ private slots:
         notes = placed(notes);
         if (database == QLatin1String("records")) {
             db.insert({QStringLiteral("oak"), QStringLiteral("first line\r\n") + notes, QStringLiteral("s")});
+        } else if (database == QLatin1String("text")) {
+            QVERIFY(write(db.filePath(), "Keywords: oak, elm\nNotes: to do on Monday\n"));
+        } else if (database == QLatin1String("other tables") || database == QLatin1String("no tables")) {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(db.filePath()).constData(), &raw), SQLITE_OK);
+            const char* tables = database == QLatin1String("no tables")
+                ? "PRAGMA user_version = 1"
+                : "CREATE TABLE Orders (Id INTEGER); CREATE TABLE Customers (Name TEXT); "
+                  "CREATE TABLE Kampelorivandra_tab1_1 (Id INTEGER)";
+            const int rc = sqlite3_exec(raw, tables, nullptr, nullptr, nullptr);
+            QCOMPARE(sqlite3_close(raw), SQLITE_OK);
+            QCOMPARE(rc, SQLITE_OK);
         } else if (database == QLatin1String("named pipe")) {
             QCOMPARE(::mkfifo(QFile::encodeName(db.filePath()).constData(), 0644), 0);
         } else if (database == QLatin1String("jet4 elsewhere")) {
@@ -209,6 +257,8 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(QStringList, rows);
+        if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server)
+            QSKIP("a database file's own matter: run on files");
         TempDatabase db(TempDatabase::Kind::File, true);
         db.insert({QStringLiteral("oak"), QStringLiteral("first"), QStringLiteral("s")});
         ProgramFixture program(db);
@@ -234,6 +284,115 @@ private slots:
         }
         EDITOR_VERIFY_SCRIPT(program);
         QCOMPARE(gridRows(), rows);
+    }
+
+    // The database file removed while the program runs: the next search or
+    // write says so in plain words, and what was typed stays.
+    void removedFileIsSaid_data()
+    {
+        QTest::addColumn<QString>("action"); // "search" or "update"
+        QTest::newRow("search") << "search";
+        QTest::newRow("update") << "update";
+    }
+    void removedFileIsSaid()
+    {
+        QFETCH(QString, action);
+        if (TempDatabase::kindUnderTest() == TempDatabase::Kind::Server)
+            QSKIP("a database file's own matter: run on files");
+        TempDatabase db(TempDatabase::Kind::File, true);
+        db.insert({QStringLiteral("oak"), QStringLiteral("first"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        const QString moved = db.folder() + QStringLiteral("/moved.mdb");
+        QCOMPARE(std::rename(QFile::encodeName(db.filePath()).constData(), QFile::encodeName(moved).constData()), 0);
+        const QString gone
+            = QStringLiteral("The database file \"%1\" is gone (removed, or moved elsewhere) since the program "
+                             "opened it, so the program did not go on; nothing was written and what you typed is "
+                             "still there. Put the database file back under this name (from where it was moved to, "
+                             "or from its backup), then do it again.")
+                  .arg(db.filePath());
+        program.boxes.expect(MessageBoxes::Kind::Error, gone);
+        if (action == QLatin1String("search")) {
+            press(browser()->SpdBtnZoek);
+        } else {
+            openMutate(program, 0, [&](Editor* e) {
+                e->EdtSteekweoorden->setText(QStringLiteral("elm"));
+                press(e->SpdBtnWijzigen);
+                QVERIFY(e->isVisible());
+                QCOMPARE(e->EdtSteekweoorden->text(), QStringLiteral("elm"));
+                // Put back, the file takes the same change.
+                QCOMPARE(
+                    std::rename(QFile::encodeName(moved).constData(), QFile::encodeName(db.filePath()).constData()), 0);
+                press(e->SpdBtnWijzigen);
+                QVERIFY(!e->isVisible());
+            });
+        }
+        EDITOR_VERIFY_SCRIPT(program);
+        if (action == QLatin1String("update"))
+            QCOMPARE(db.records(QStringLiteral("Steekweoorden")), QStringList{"elm"});
+    }
+
+    // Another copy holds the database locked for longer than the wait: the
+    // write asks whether to try again, and the typing stays whatever the
+    // answer. On a file another connection holds its write lock; on a server
+    // another session holds the record's row.
+    void lockedWriteOffersToTryAgain_data()
+    {
+        // What the user answers each question, in order: "retry" (the lock still
+        // held), "retry after" (the other copy lets go meanwhile) or "cancel".
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("stored"); // the record's keywords afterwards
+        QTest::newRow("Cancel keeps the typing and writes nothing") << QStringList{"cancel"} << "oak";
+        QTest::newRow("Retry once the other copy let go writes") << QStringList{"retry after"} << "elm";
+        QTest::newRow("Retry while still locked asks again") << QStringList{"retry", "retry after"} << "elm";
+    }
+    void lockedWriteOffersToTryAgain()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, stored);
+        TempDatabase db;
+        db.insert({QStringLiteral("oak"), QStringLiteral("first"), QStringLiteral("s")});
+        ProgramFixture program(db);
+        program.start();
+        const bool server = db.kind() == TempDatabase::Kind::Server;
+        db.exec(server ? QStringLiteral("BEGIN; SELECT Id FROM Kampelorivandra_tab1 FOR UPDATE")
+                       : QStringLiteral("BEGIN IMMEDIATE"));
+        bool held = true;
+        const auto letGo = [&] {
+            db.exec(QStringLiteral("COMMIT"));
+            held = false;
+        };
+        const QString question = QStringLiteral("Another copy of the program held a lock on these records for more "
+                                                "than 5 seconds, so what you asked was not done and the database is "
+                                                "as it was; what you typed is still there. Try again in a "
+                                                "moment.\n\nDetails: ")
+            + TempDatabase::byKind(QStringLiteral("database is locked"),
+                                   QStringLiteral("canceling statement due to lock timeout"))
+            + QStringLiteral("\r\rThe list still shows the records from before; they may be out of date until the "
+                             "next search.");
+        for (const QString& answer : answers) {
+            if (answer == QLatin1String("retry after"))
+                program.boxes.expectQuestion(question, true, letGo);
+            else
+                program.boxes.expectQuestion(question, answer == QLatin1String("retry"));
+        }
+        openMutate(program, 0, [&](Editor* e) {
+            e->EdtSteekweoorden->setText(QStringLiteral("elm"));
+            press(e->SpdBtnWijzigen);
+            if (answers.last() == QLatin1String("cancel")) {
+                QVERIFY(e->isVisible());
+                QCOMPARE(e->EdtSteekweoorden->text(), QStringLiteral("elm"));
+                press(e->BitBtnCancel);
+            }
+            QVERIFY(!e->isVisible());
+        });
+        if (held)
+            letGo();
+        EDITOR_VERIFY_SCRIPT(program);
+        for (const MessageBoxes::Box& box : program.boxes.boxes())
+            QVERIFY2(box.retry, qPrintable(box.text)); // answered with Retry or Cancel
+        QCOMPARE(program.boxes.boxes().size(), size_t(answers.size()));
+        QCOMPARE(db.records(QStringLiteral("Steekweoorden")), QStringList{stored});
     }
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/BoxRecorder.h"
 
+#include <utility>
+
 namespace {
 
 QString describe(const MessageBoxes::Box& box)
@@ -32,6 +34,8 @@ BoxRecorder::BoxRecorder()
             unexpected_ << QStringLiteral("expected \"%1\", got ").arg(e.text) + describe(box);
             return false;
         }
+        if (e.meanwhile)
+            e.meanwhile();
         return e.answer;
     });
 }
@@ -59,6 +63,11 @@ void BoxRecorder::expectQuestion(const QString& text, bool answer)
 void BoxRecorder::expectQuestionContaining(const QString& fragment, bool answer)
 {
     expected_.push_back({MessageBoxes::Kind::Question, fragment, true, answer});
+}
+
+void BoxRecorder::expectQuestion(const QString& text, bool answer, std::function<void()> meanwhile)
+{
+    expected_.push_back({MessageBoxes::Kind::Question, text, false, answer, std::move(meanwhile)});
 }
 
 void BoxRecorder::allow(MessageBoxes::Kind kind, const QString& text)

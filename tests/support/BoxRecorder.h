@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Stands in for every message box while it lives: each box is recorded with its
@@ -28,6 +29,10 @@ public:
     // The next box must be a question whose text contains fragment; it is
     // answered with answer.
     void expectQuestionContaining(const QString& fragment, bool answer);
+    // The next box must be a question with exactly this text; while it is
+    // shown, meanwhile runs (as the user's wait before answering), then it is
+    // answered with answer.
+    void expectQuestion(const QString& text, bool answer, std::function<void()> meanwhile);
     // Boxes of this kind with exactly this text may come at any moment, any
     // number of times, outside the queue of expected ones.
     void allow(MessageBoxes::Kind kind, const QString& text);
@@ -42,6 +47,7 @@ private:
         QString text;
         bool fragment;
         bool answer = true;
+        std::function<void()> meanwhile = {};
     };
     std::deque<Expected> expected_;
     std::vector<Expected> allowed_;

@@ -13,15 +13,22 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <stdexcept>
+#include <string>
 
 namespace {
+
+const char* const kUnexpected = "Something went wrong that the program did not expect, so what you asked was not "
+                                "done. Try again; if it happens again, tell the administrator what you did, with the "
+                                "details below.";
 
 TEST(Handlers, WhatEscapesAHandlerIsShownAndTheRestOfItIsSkipped)
 {
     BoxRecorder boxes;
     boxes.expect(MessageBoxes::Kind::Error, QStringLiteral("no such table: Nowhere"));
-    boxes.expect(MessageBoxes::Kind::Error, QStringLiteral("'x' is not a valid integer value"));
+    boxes.expect(MessageBoxes::Kind::Error, QString::fromUtf8(kUnexpected));
     bool rest = false;
     Handlers::run([&] {
         throw EngineError(QStringLiteral("no such table: Nowhere"));
@@ -34,7 +41,46 @@ TEST(Handlers, WhatEscapesAHandlerIsShownAndTheRestOfItIsSkipped)
     EXPECT_TRUE(ran);
     EXPECT_EQ(boxes.problems(), QString());
     EXPECT_EQ(boxes.boxes().front().caption, MessageBoxes::applicationTitle());
+    ASSERT_EQ(boxes.boxes().size(), 2U);
+    EXPECT_EQ(boxes.boxes()[1].details, QStringLiteral("'x' is not a valid integer value"));
 }
+
+// Whatever else escapes a handler is shown as one plain sentence that says what
+// happened and what to do, its own words (never the bare name of a standard
+// exception) below it as details; the event loop goes on.
+struct EscapeCase {
+    const char* name;
+    std::function<void()> raise;
+    const char* text;
+    const char* details;
+};
+
+class HandlersEscape : public testing::TestWithParam<EscapeCase> { };
+
+TEST_P(HandlersEscape, IsShownAsOnePlainSentenceWithTheDetailsBelow)
+{
+    BoxRecorder boxes;
+    boxes.expect(MessageBoxes::Kind::Error, QString::fromUtf8(GetParam().text));
+    Handlers::run(GetParam().raise);
+    EXPECT_EQ(boxes.problems(), QString());
+    ASSERT_EQ(boxes.boxes().size(), 1U);
+    EXPECT_EQ(boxes.boxes()[0].details, QString::fromUtf8(GetParam().details));
+    EXPECT_FALSE(boxes.boxes()[0].text.contains(QStringLiteral("std::")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, HandlersEscape,
+    testing::Values(
+        EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); },
+                   "The program ran short of memory, so what you asked was not done; nothing in the database was "
+                   "changed by it. Close windows and programs that you do not need, then try again.",
+                   "std::bad_alloc"},
+        EscapeCase{"LengthError", [] { throw std::length_error("basic_string::_M_create"); }, kUnexpected,
+                   "basic_string::_M_create"},
+        EscapeCase{"BadFunctionCall", [] { std::function<void()>()(); }, kUnexpected, "bad_function_call"},
+        EscapeCase{"NoDescription", [] { throw 42; }, kUnexpected,
+                   "An exception that carries no description of itself."}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 TEST(MessageBoxes, CaptionIsTheExecutablesNameWithoutExtension)
 {
