@@ -27,9 +27,11 @@ namespace {
 // The tables that every database file of the program holds.
 const QStringList kProgramTables{QStringLiteral("Kampelorivandra_tab1"), QStringLiteral("Kampelorivandra_tab1_1")};
 
-// Raises MissingTables when the database file at path lacks one of the
-// program's tables, naming the tables and views it holds instead: a wrong file
-// is told at once, not as an engine's words at the first search.
+// Raises MissingTables when the database file at path lacks the program's
+// records table, naming the tables and views it holds instead and the two
+// that the program's database holds: a wrong file is told at once, not as an
+// engine's words at the first search. A file without the merge table alone
+// opens; the merge says so when it runs.
 void checkProgramTables(SqliteEngine& file, const QString& path)
 {
     const auto statement = file.prepare(QStringLiteral("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') "
@@ -40,11 +42,8 @@ void checkProgramTables(SqliteEngine& file, const QString& path)
     QStringList found;
     for (int row = 0; row < rows.rowCount(); ++row)
         found << rows.text(row, 0);
-    for (const QString& table : kProgramTables) {
-        if (!found.contains(table, Qt::CaseInsensitive))
-            throw EngineError(EngineError::Kind::MissingTables,
-                              UserMessages::missingTables(path, found, kProgramTables));
-    }
+    if (!found.contains(kProgramTables.front(), Qt::CaseInsensitive))
+        throw EngineError(EngineError::Kind::MissingTables, UserMessages::missingTables(path, found, kProgramTables));
 }
 
 } // namespace
@@ -196,8 +195,10 @@ bool Connection::reopenIfReplaced()
     const std::optional<FileIdentity> identity = identityAt(dataSource());
     if (!file_->fileMoved() && identity == fileIdentity_)
         return false;
-    if (!identity && !QFileInfo::exists(dataSource()))
+    if (!identity && !QFileInfo::exists(dataSource())) {
+        closeEngine();
         throw EngineError(EngineError::Kind::Gone, UserMessages::gone(dataSource()));
+    }
     closeEngine();
     setConnected(true);
     return true;

@@ -65,8 +65,8 @@ public:
     // engine finds its file moved or removed, or the path leads to a file of
     // another identity); if so, closes the old file and opens the one there
     // now, raising as setConnected(true) when it cannot, and returns true.
-    // Raises Gone, keeping the old file open, when nothing stands at the path:
-    // the user puts the file back and does it again.
+    // Raises Gone, the old file closed, when nothing stands at the path: the
+    // user puts the file back and does it again.
     // False, with nothing done, when the connection is closed or leads to a
     // server. Called before every write, search and filter, so that none of
     // them goes to a file that nobody will see again.

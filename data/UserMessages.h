@@ -30,8 +30,8 @@ public:
     // The file at path holds something other than a database; details are
     // the engine's words.
     static QString notADatabase(const QString& path, const QString& details);
-    // The database file at path lacks one of the program's tables (needed):
-    // found are the tables and views it holds.
+    // The database file at path lacks the program's tables (needed): found
+    // are the tables and views it holds.
     static QString missingTables(const QString& path, const QStringList& found, const QStringList& needed);
     // The program ran short of memory while it did what the user asked.
     static QString outOfMemory();

@@ -1,5 +1,6 @@
 #include "editor/DocumentList.h"
 
+#include "data/engine/EngineError.h"
 #include "session/RecordSession.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ShellOpen.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QSignalBlocker>
 #include <QStringDecoder>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -118,8 +118,7 @@ QStringList DocumentList::readFile(const QString& name)
 {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(name, file.errorString()).toStdString());
+        throw EngineError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, file.errorString()));
     return decode(file.readAll());
 }
 

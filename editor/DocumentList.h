@@ -29,7 +29,7 @@ public:
     // other as Windows-1252. Lines end at CR LF, LF or CR; a break at the end
     // starts no further line, so empty contents give no lines.
     static QStringList decode(const QByteArray& contents);
-    // Reads the list file anew. Raises std::runtime_error naming the file when
+    // Reads the list file anew. Raises EngineError naming the file when
     // it cannot be opened.
     static QStringList readFile(const QString& name);
 
