@@ -17,6 +17,7 @@
 // loaded_ms=... rss_kib=... snapshot_kib=... faults=... cpu_ms=...]
 
 #include "FirstPaintWatch.h"
+#include "ResidentMemory.h"
 
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
@@ -86,20 +87,6 @@ double msSinceProcessStart()
 double msSinceStart()
 {
     return g_sinceNs >= 0 ? double(nowNs(CLOCK_REALTIME) - g_sinceNs) / 1e6 : msSinceProcessStart();
-}
-
-// The process's resident memory now (VmRSS), in KiB.
-long residentKib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key)
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    return 0;
 }
 
 rusage usageNow()

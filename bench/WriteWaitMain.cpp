@@ -22,6 +22,7 @@
 // Times are CLOCK_MONOTONIC, which both processes share.
 
 #include "BareDb.h"
+#include "ResidentMemory.h"
 
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
@@ -38,8 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -48,20 +47,6 @@ long long nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// The process's resident memory now (VmRSS), in KiB.
-long residentKib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key)
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    return 0;
 }
 
 struct Usage {
