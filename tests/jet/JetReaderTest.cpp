@@ -25,10 +25,17 @@ namespace {
 
 const QString kFixtures = QStringLiteral(KAMPELO_JET_FIXTURES);
 
-#define REQUIRE_FIXTURE(file)                                                                                          \
-    if (!QFileInfo::exists(kFixtures + "/" + (file)))                                                                  \
-    GTEST_SKIP() << "Jet test file " << (file) << " not found in " << kFixtures.toStdString()                          \
-                 << " (shared/fixtures/jet beside the clone; or set KAMPELO_JET_FIXTURES)"
+// A test of a Jet file fails, naming the file, when the file is missing: a
+// folder that is not where the build looks must not pass as a clean run.
+::testing::AssertionResult fixturePresent(const char* file)
+{
+    const QString path = kFixtures + "/" + file;
+    if (QFileInfo::exists(path))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "Jet test file " << path.toStdString()
+                                         << " is missing (shared/fixtures/jet beside the clone; or set "
+                                            "KAMPELO_JET_FIXTURES)";
+}
 
 std::string fixture(const char* file)
 {
@@ -82,7 +89,7 @@ class EveryTable : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(EveryTable, ReadsTheHeaderCountAndMatchesTheExportWhereItIsExact)
 {
-    REQUIRE_FIXTURE(GetParam());
+    ASSERT_TRUE(fixturePresent(GetParam()));
     const QString mdbJson = QStandardPaths::findExecutable(QStringLiteral("mdb-json"));
     const JetDatabase db(fixture(GetParam()));
     ASSERT_FALSE(db.tableNames().empty());
@@ -158,7 +165,7 @@ class MixedTypes : public ::testing::TestWithParam<const char*> { };
 // 1899-12-30), currency is in ten-thousandths.
 TEST_P(MixedTypes, HoldTheSameKnownValuesInEveryFormat)
 {
-    REQUIRE_FIXTURE(GetParam());
+    ASSERT_TRUE(fixturePresent(GetParam()));
     const JetDatabase db(fixture(GetParam()));
     Rows rows = readAll(db, "Table1");
     ASSERT_EQ(rows.size(), 2u);
@@ -192,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, MixedTypes, ::testing::Values("testV1997.mdb",
 
 TEST(JetFixtures, OldDatesKeepTheStoredDoubleExactly)
 {
-    REQUIRE_FIXTURE("oldDatesV2007.accdb");
+    ASSERT_TRUE(fixturePresent("oldDatesV2007.accdb"));
     const JetDatabase db(fixture("oldDatesV2007.accdb"));
     // 1582-10-15, 1582-10-14, 1492-01-10 and 1392-01-10 in the proleptic Gregorian calendar.
     const std::map<std::int64_t, double> expected = {{1, -115858.0}, {2, -115859.0}, {3, -149008.0}, {4, -185532.0}};
@@ -204,7 +211,7 @@ TEST(JetFixtures, OldDatesKeepTheStoredDoubleExactly)
 
 TEST(JetFixtures, EmojiComeThroughAsTheirCodePoints)
 {
-    REQUIRE_FIXTURE("testEmoticonsV2010.accdb");
+    ASSERT_TRUE(fixturePresent("testEmoticonsV2010.accdb"));
     const JetDatabase db(fixture("testEmoticonsV2010.accdb"));
     const Rows rows = readAll(db, "data");
     ASSERT_EQ(rows.size(), 80u);
@@ -219,7 +226,7 @@ TEST(JetFixtures, EmojiComeThroughAsTheirCodePoints)
 
 TEST(JetFixtures, CompressedUnicodeTextDecodesExactly)
 {
-    REQUIRE_FIXTURE("testUnicodeCompV2003.mdb");
+    ASSERT_TRUE(fixturePresent("testUnicodeCompV2003.mdb"));
     const JetDatabase db(fixture("testUnicodeCompV2003.mdb"));
     std::map<std::int64_t, std::string> found;
     for (const auto& row : readAll(db, "Table"))
@@ -238,7 +245,7 @@ TEST(JetFixtures, CompressedUnicodeTextDecodesExactly)
 
 TEST(JetFixtures, DeletedRowsDoNotComeBack)
 {
-    REQUIRE_FIXTURE("delTestV2003.mdb");
+    ASSERT_TRUE(fixturePresent("delTestV2003.mdb"));
     const JetDatabase db(fixture("delTestV2003.mdb"));
     Rows rows = readAll(db, "Table");
     ASSERT_EQ(rows.size(), 2u);
@@ -248,7 +255,7 @@ TEST(JetFixtures, DeletedRowsDoNotComeBack)
 
 TEST(JetFixtures, MovedRowsAppearOnceWithTheirData)
 {
-    REQUIRE_FIXTURE("overflowTestV2003.mdb");
+    ASSERT_TRUE(fixturePresent("overflowTestV2003.mdb"));
     const JetDatabase db(fixture("overflowTestV2003.mdb"));
     const auto t = db.openTable("Table1");
     ASSERT_TRUE(t);
