@@ -2,9 +2,9 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "data/UserMessages.h"
 #include "data/engine/Snapshot.h"
 #include "session/RecordIds.h"
+#include "session/ReplacedFile.h"
 #include "statements/FullTable.h"
 #include "statements/IdSteps.h"
 #include "statements/SearchStatement.h"
@@ -66,9 +66,9 @@ BrowseSession::BrowseSession(Query& grid, QObject* parent)
 void BrowseSession::reopenIfReplaced()
 {
     // The grid never reads a file that another has replaced: the one there now is opened first.
-    Connection& connection = grid_.connection();
-    if (connection.reopenIfReplaced())
-        emit notice(UserMessages::replaced(connection.dataSource()));
+    const QString replaced = reopenReplacedFile(grid_.connection());
+    if (!replaced.isEmpty())
+        emit notice(replaced);
 }
 
 void BrowseSession::load()

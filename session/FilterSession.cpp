@@ -2,8 +2,8 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
+#include "session/ReplacedFile.h"
 
 #include <optional>
 
@@ -137,8 +137,7 @@ FilterSession::Outcome FilterSession::execute(const QString& memoText, const Sta
     std::optional<StatementWatch> watch;
     const Watching watching(watch_);
     try {
-        if (connection_.reopenIfReplaced())
-            outcome.notice = UserMessages::replaced(connection_.dataSource());
+        outcome.notice = reopenReplacedFile(connection_);
         // One budget and one Stop for the whole run, the check, the count and
         // the grid statement together, on the engine that is open now.
         watch.emplace(connection_.engine(), wait);

@@ -2,8 +2,8 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "data/UserMessages.h"
 #include "session/RecordIds.h"
+#include "session/ReplacedFile.h"
 #include "statements/FullTable.h"
 #include "statements/IdSteps.h"
 #include "statements/Quoting.h"
@@ -253,11 +253,10 @@ RecordSession::Result RecordSession::remove()
 
 QString RecordSession::reopenIfReplaced()
 {
-    Connection& connection = grid_.connection();
-    if (!connection.reopenIfReplaced())
-        return {};
-    gone_ = false;
-    return UserMessages::replaced(connection.dataSource());
+    QString notice = reopenReplacedFile(grid_.connection());
+    if (!notice.isEmpty())
+        gone_ = false;
+    return notice;
 }
 
 RecordSession::Result RecordSession::writeGuarded(const QString& statement, bool remove)
