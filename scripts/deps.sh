@@ -11,7 +11,8 @@ set -euo pipefail
 run_packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
-  libsqlite3-dev liblz4-dev
+  libsqlite3-dev liblz4-dev libicu-dev
+  libxlsxwriter-dev libzip-dev
   mdbtools-dev
   libpq-dev
   fonts-liberation fonts-inconsolata fonts-dejavu-core
@@ -19,6 +20,7 @@ run_packages=(
 )
 test_packages=(
   sqlite3 mdbtools
+  poppler-utils python3-openpyxl
   postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
