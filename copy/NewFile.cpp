@@ -98,12 +98,13 @@ void removeLeftovers(const std::string& target)
 
 } // namespace
 
-NewFile::NewFile(const std::string& target)
+NewFile::NewFile(const std::string& target, Existing existing)
     : name_(target)
     , target_(endOfLinks(target))
+    , existing_(existing)
 {
     struct stat st { };
-    if (::lstat(target_.c_str(), &st) == 0)
+    if (existing_ == Existing::Refuse && ::lstat(target_.c_str(), &st) == 0)
         throw CopyError(CopyError::Kind::Target, name_ + " exists already; it is left as it is");
     const std::string folder = folderOf(target_);
     removeLeftovers(target_);
@@ -156,6 +157,13 @@ void NewFile::fail(const std::string& what) const
 
 void NewFile::commit()
 {
+    if (existing_ == Existing::Replace) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            fail(std::string("cannot rename the finished file: ") + std::strerror(errno));
+        committed_ = true;
+        syncFolder(folderOf(target_));
+        return;
+    }
     // Appears under its name only now, and never in place of a file that came meanwhile.
     if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
         const int e = errno;

@@ -20,10 +20,16 @@
 // database shared by the group's members needs.
 class NewFile {
 public:
+    // What commit() does with a file that exists under the target's name.
+    enum class Existing {
+        Refuse,  // leaves it and fails
+        Replace, // puts the new file in its place (which the user agreed to)
+    };
+
     // Removes what stopped writers of target left, then creates the temporary
-    // file beside target. Raises CopyError (Target) when
-    // target exists already or its folder cannot be written.
-    explicit NewFile(const std::string& target);
+    // file beside target. Raises CopyError (Target) when target exists
+    // already (unless it is to be replaced) or its folder cannot be written.
+    explicit NewFile(const std::string& target, Existing existing = Existing::Refuse);
     ~NewFile();
 
     NewFile(const NewFile&) = delete;
@@ -35,8 +41,8 @@ public:
     const std::string& temporary() const { return temporary_; }
 
     // Renames the temporary file, closed by its writer, to the target. Raises
-    // CopyError (Target) when the target came meanwhile or the rename fails;
-    // the temporary file is removed then.
+    // CopyError (Target) when the target came meanwhile (and is not to be
+    // replaced) or the rename fails; the temporary file is removed then.
     void commit();
 
     // The modes a new file in folder gets, for the umask given. Raises nothing.
@@ -50,4 +56,5 @@ private:
     std::string temporary_;
     int lock_ = -1; // the temporary file, locked while this writer lives
     bool committed_ = false;
+    Existing existing_ = Existing::Refuse;
 };

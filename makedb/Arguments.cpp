@@ -12,6 +12,7 @@ const char* const kUsage
     = "usage: kampelo-makedb [--demo | --records N] FILE | SERVER\n"
       "       kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET\n"
       "       kampelo-makedb --link CONNECTION FILE\n"
+      "       kampelo-makedb --export [--plain] [--replace] SOURCE OUT\n"
       "       kampelo-makedb --help | --version\n"
       "\n"
       "  FILE                a new database file with the tables Kampelorivandra_tab1 and\n"
@@ -36,12 +37,20 @@ const char* const kUsage
       "                      Kampelorivandra.mdb and the program uses the server database\n"
       "                      that CONNECTION names. CONNECTION holds no password: each user's\n"
       "                      ~/.pgpass does, or the server signs users in without one.\n"
+      "  --export SOURCE OUT writes every record of SOURCE (one of the program's database\n"
+      "                      files or a SERVER) into OUT, in Id order with a header row:\n"
+      "                      OUT.csv as CSV for a spreadsheet (UTF-8 with a byte-order mark,\n"
+      "                      the locale's separator, texts that would run as formulas\n"
+      "                      made harmless), OUT.xlsx as a workbook\n"
+      "  --plain             with --export to .csv: plain CSV for programs (RFC 4180,\n"
+      "                      comma, every text exactly as stored, NULL apart from \"\")\n"
+      "  --replace           with --export: replaces an existing OUT\n"
       "  --time-limit SECONDS\n"
       "                      the longest the reader of a Jet file may go without delivering a\n"
       "                      record before it is taken as hung (default 60)\n"
       "\n"
       "An existing FILE or TARGET is never overwritten, nor a SERVER database that holds\n"
-      "the program's tables.\n";
+      "the program's tables; nor an existing OUT without --replace.\n";
 
 namespace {
 
@@ -66,6 +75,9 @@ Command parseArguments(const std::vector<std::string>& arguments)
     bool demo = false;
     bool copy = false;
     bool link = false;
+    bool exportTable = false;
+    bool plain = false;
+    bool replace = false;
     std::optional<std::int64_t> records;
     std::optional<std::int64_t> timeLimit;
     std::vector<std::string> paths;
@@ -81,6 +93,12 @@ Command parseArguments(const std::vector<std::string>& arguments)
             copy = true;
         else if (argument == "--link")
             link = true;
+        else if (argument == "--export")
+            exportTable = true;
+        else if (argument == "--plain")
+            plain = true;
+        else if (argument == "--replace")
+            replace = true;
         else if (argument == "--records" || argument == "--time-limit") {
             if (i + 1 == arguments.size())
                 throw UsageError(argument + " needs a number after it");
@@ -96,8 +114,18 @@ Command parseArguments(const std::vector<std::string>& arguments)
             paths.push_back(argument);
     }
 
-    if (copy && link)
-        throw UsageError("--copy and --link do not go together");
+    if (int(copy) + int(link) + int(exportTable) > 1)
+        throw UsageError(copy && link ? "--copy and --link do not go together"
+                                      : "--export goes with neither --copy nor --link");
+    if ((plain || replace) && !exportTable)
+        throw UsageError(std::string(plain ? "--plain" : "--replace") + " goes only with --export");
+    if (exportTable) {
+        if (demo || records || timeLimit)
+            throw UsageError("--export takes only --plain and --replace");
+        if (paths.size() != 2)
+            throw UsageError("--export takes a source and a file to write");
+        return Export{paths[0], paths[1], plain, replace};
+    }
     if (link) {
         if (demo || records || timeLimit)
             throw UsageError("--link takes no other option");

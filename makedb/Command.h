@@ -44,6 +44,18 @@ struct Link {
     bool operator==(const Link&) const = default;
 };
 
-using Command = std::variant<ShowHelp, ShowVersion, Create, Copy, Link>;
+// --export [--plain] [--replace] SOURCE OUT: the main table of SOURCE (one of
+// the program's files or a server database) into the file OUT, in the form
+// that OUT's extension names (CSV for a spreadsheet, plain CSV with --plain,
+// a workbook); an existing OUT only with --replace.
+struct Export {
+    std::string source;
+    std::string out;
+    bool plain = false;
+    bool replace = false;
+    bool operator==(const Export&) const = default;
+};
+
+using Command = std::variant<ShowHelp, ShowVersion, Create, Copy, Link, Export>;
 
 } // namespace MakeDb

@@ -1,8 +1,9 @@
 // kampelo-makedb: makes a database for the program, in a file or on a server
 // (the two tables, empty, with demo records or with generated ones); copies
 // both tables from an older Jet file, one of the program's files or a server
-// into a new file or an empty server database; or writes the link file that
-// sends the program to a server. See Arguments.cpp for the usage.
+// into a new file or an empty server database; writes the link file that
+// sends the program to a server; or exports the records into a CSV file or a
+// workbook. See Arguments.cpp for the usage.
 //
 // Every failure is an exception caught here: one message on standard error
 // and exit code 1, or for arguments that do not fit, the usage and 2.
@@ -11,6 +12,7 @@
 #include "makedb/Arguments.h"
 #include "makedb/CopyDatabase.h"
 #include "makedb/CreateDatabase.h"
+#include "makedb/ExportDatabase.h"
 #include "makedb/ToolError.h"
 #include "makedb/WriteLink.h"
 
@@ -43,6 +45,7 @@ int main(int argc, char** argv)
                        [](const Create& create) { createDatabase(create); },
                        [](const Copy& copy) { copyDatabase(copy, std::cout); },
                        [](const Link& link) { writeLink(link, std::cout); },
+                       [](const Export& exportTable) { exportDatabase(exportTable, std::cout); },
                    },
                    command);
         std::cout.flush();

@@ -13,15 +13,16 @@ set(rules
   "data/postgres|data/engine,data/postgres"
   "data|data/engine,data/sqlite,data/postgres,data"
   "statements|data/engine,data,statements"
-  "session|data/engine,data,statements,session"
+  "copy|data/engine,data/sqlite,data/postgres,data,copy"
+  "formats|data/engine,copy,formats"
+  "session|data/engine,data,statements,formats,session"
   "toolkit|data/engine,data,toolkit"
   "editor|data/engine,data,statements,session,toolkit,editor"
   "filter|data/engine,data,statements,session,toolkit,filter"
   "browser|data/engine,data,statements,session,toolkit,editor,filter,browser"
   "program|data/engine,data,statements,session,toolkit,editor,filter,browser,program"
-  "copy|data/engine,data/sqlite,data/postgres,data,copy"
   "copy/jet|data/engine,copy,copy/jet"
-  "makedb|data/engine,data/sqlite,data/postgres,data,copy,copy/jet,makedb"
+  "makedb|data/engine,data/sqlite,data/postgres,data,copy,copy/jet,formats,makedb"
 )
 
 # Folders that hold no library: the tests, benchmarks, packaging and scripts,

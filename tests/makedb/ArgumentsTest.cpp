@@ -27,8 +27,11 @@ void PrintTo(const Command& c, std::ostream* os)
                 *os << "create " << command.target << (command.demo ? " demo " : " ") << command.records;
             else if constexpr (std::is_same_v<T, Copy>)
                 *os << "copy " << command.source << " " << command.target << " " << command.timeLimitSeconds;
-            else
+            else if constexpr (std::is_same_v<T, Link>)
                 *os << "link " << command.connection << " " << command.file;
+            else
+                *os << "export " << command.source << " " << command.out << (command.plain ? " plain" : "")
+                    << (command.replace ? " replace" : "");
         },
         c);
 }
@@ -70,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{
                           "LongestTimeLimit", {"--copy", "--time-limit", "86400", "a", "b"}, Copy{"a", "b", 86400}},
                       ParseCase{"Link", {"--link", "host=db", "k.link"}, Link{"host=db", "k.link"}},
+                      ParseCase{"Export", {"--export", "k.mdb", "out.csv"}, Export{"k.mdb", "out.csv", false, false}},
+                      ParseCase{"ExportPlainReplacing",
+                                {"--replace", "--export", "k.mdb", "--plain", "out.csv"},
+                                Export{"k.mdb", "out.csv", true, true}},
                       ParseCase{"Help", {"--help"}, ShowHelp{}},
                       ParseCase{"HelpWinsOverWhatFollows", {"--demo", "--help", "--bogus"}, ShowHelp{}},
                       ParseCase{"Version", {"--version", "a", "b", "c"}, ShowVersion{}}),
@@ -132,7 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TimeLimitWithoutCopy", {"--time-limit", "5", "a"}, Refusal::Usage, "only with"},
         RefusalCase{"LinkOnePath", {"--link", "host=db"}, Refusal::Usage, "a connection string and"},
         RefusalCase{"LinkWithDemo", {"--link", "--demo", "host=db", "f"}, Refusal::Usage, "no other"},
-        RefusalCase{"CopyAndLink", {"--copy", "--link", "a", "b"}, Refusal::Usage, "do not go together"}),
+        RefusalCase{"CopyAndLink", {"--copy", "--link", "a", "b"}, Refusal::Usage, "do not go together"},
+        RefusalCase{"ExportOnePath", {"--export", "a.mdb"}, Refusal::Usage, "a source and a file"},
+        RefusalCase{"ExportAndCopy", {"--export", "--copy", "a", "b"}, Refusal::Usage, "neither --copy"},
+        RefusalCase{"ExportWithDemo", {"--export", "--demo", "a", "b.csv"}, Refusal::Usage, "only --plain"},
+        RefusalCase{"PlainWithoutExport", {"--plain", "a.mdb"}, Refusal::Usage, "only with --export"},
+        RefusalCase{"ReplaceWithoutExport", {"--copy", "--replace", "a", "b"}, Refusal::Usage, "only with --export"}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 } // namespace
