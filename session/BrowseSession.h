@@ -78,6 +78,10 @@ public:
     // allowed), among the records shown.
     GoTo goTo(const QString& idText);
 
+    // The row of the grid query shown at place: the grid shows the rows in
+    // the order the statement gives them.
+    int rowAt(int place) const { return place; }
+
 signals:
     // The status changed: another statement opened, or more rows came.
     void statusChanged();
