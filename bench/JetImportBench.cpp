@@ -9,7 +9,7 @@
 #include "RatioReporter.h"
 
 #include "copy/Xorshift.h"
-#include "tests/jet/JetFileWriter.h"
+#include "tests/copy/jet/JetFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // it meanwhile.
 
 #include "tests/editor/EditorDriving.h"
-#include "tests/links/LargeNote.h"
+#include "tests/support/LargeNote.h"
 #include "tests/support/OpenRecorder.h"
 
 #include <QDir>

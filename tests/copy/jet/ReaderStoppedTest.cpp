@@ -5,7 +5,7 @@
 
 #include "copy/CopyError.h"
 #include "copy/jet/JetSource.h"
-#include "tests/jet/JetFileWriter.h"
+#include "tests/copy/jet/JetFileWriter.h"
 
 #include <QDir>
 #include <QFile>

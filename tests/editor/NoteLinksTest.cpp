@@ -5,9 +5,9 @@
 // they load.
 
 #include "editor/NoteLinks.h"
-#include "tests/links/FileKinds.h"
-#include "tests/links/LargeNote.h"
+#include "tests/editor/FileKinds.h"
 #include "tests/support/BoxRecorder.h"
+#include "tests/support/LargeNote.h"
 #include "tests/support/OpenRecorder.h"
 #include "toolkit/DisplayedLines.h"
 #include "toolkit/NotesField.h"

@@ -4,7 +4,7 @@
 // displayed line's extent, the lines tiling the text; words; and changes
 // made through the interface.
 
-#include "tests/links/LargeNote.h"
+#include "tests/support/LargeNote.h"
 #include "toolkit/DisplayedLines.h"
 #include "toolkit/NotesField.h"
 

@@ -3,7 +3,7 @@
 // (judged by what they are, past links and names) and unusual kinds of links.
 
 #include "editor/LinkCheck.h"
-#include "tests/links/FileKinds.h"
+#include "tests/editor/FileKinds.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // lines found without laying out the others, also while a long note loads.
 
 #include "toolkit/DisplayedLines.h"
-#include "tests/links/Caret.h"
-#include "tests/links/LargeNote.h"
+#include "tests/support/Caret.h"
+#include "tests/support/LargeNote.h"
 #include "toolkit/NotesField.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "tests/jet/JetFileWriter.h"
+#include "tests/copy/jet/JetFileWriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "copy/CopyError.h"
 #include "copy/jet/JetDatabase.h"
 #include "copy/jet/JetText.h"
-#include "tests/jet/JetFileWriter.h"
+#include "tests/copy/jet/JetFileWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // one clear message, no crash, no hang and no target.
 
 #include "data/sqlite/SqliteHandles.h"
-#include "tests/jet/JetFileWriter.h"
+#include "tests/copy/jet/JetFileWriter.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // editor binds to it.
 
 #include "toolkit/NotesField.h"
-#include "tests/links/Caret.h"
-#include "tests/links/LargeNote.h"
+#include "tests/support/Caret.h"
+#include "tests/support/LargeNote.h"
 #include "toolkit/DisplayedLines.h"
 #include "toolkit/SpeedButton.h"
 
