@@ -1,5 +1,7 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 
+#include "browser/SortedRows.h"
+
 #include "data/DataSource.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
@@ -14,8 +16,10 @@
 #include "toolkit/ModalShow.h"
 #include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
+#include "toolkit/StopBox.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QShortcut>
 
 TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1 = nullptr;
@@ -30,6 +34,33 @@ SpeedButton* speedButton(QWidget* parent, const char* name, int left, int top, i
     b->setCaption(caption);
     return b;
 }
+
+// What the user sees while the grid's rows are sorted: once it takes a
+// moment, a box over the window with the share done and Stop.
+class SortBox : public BrowseSession::SortWatch {
+public:
+    explicit SortBox(QWidget* over)
+        : box_(over, text(0), [this] { stopped_ = true; })
+    {
+    }
+
+    bool progress(int percent) override
+    {
+        box_.setText(text(percent));
+        box_.wait();
+        return !stopped_;
+    }
+
+private:
+    static QString text(int percent)
+    {
+        return QStringLiteral("Sorting the records: %1 % done. Stop shows them in the order they were read.")
+            .arg(percent);
+    }
+
+    StopBox box_;
+    bool stopped_ = false;
+};
 
 } // namespace
 
@@ -68,7 +99,10 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     EdtGaNaar->setFont(Look::font(QStringLiteral("Courier New"), 13, true));
     LblStatus->setFont(Look::font(QStringLiteral("Courier New"), 13, false));
 
-    DBGrid1->setDataSource(rows);
+    if (rows) {
+        sortedRows_ = new SortedRows(rows, browse_, this);
+        DBGrid1->setDataSource(rows, sortedRows_);
+    }
     DBGrid1->setFont(Look::font(QStringLiteral("Consolas"), 12, true));
     DBGrid1->horizontalHeader()->setFont(Look::font(QStringLiteral("Courier New"), 13, false));
     Look::setFieldColour(DBGrid1, Look::buttonFace());
@@ -102,6 +136,54 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     connect(&browse_, &BrowseSession::statusChanged, LblStatus,
             [this] { LblStatus->setText(browse_.status().text()); });
     connect(&browse_, &BrowseSession::notice, this, &TKampelorivandra_tab1TableF1::showNotice);
+
+    // A click on a column's title sorts by it; the header shows how.
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    titles->setSectionsClickable(true);
+    titles->setSortIndicatorShown(true);
+    titles->viewport()->installEventFilter(this);
+    connect(titles, &QHeaderView::sectionClicked, this, [this](int section) {
+        const bool adding = titleClickModifiers_.testFlag(Qt::ShiftModifier);
+        Handlers::run([&] { DBGrid1TitleClick(section, adding); });
+    });
+    connect(&browse_, &BrowseSession::orderChanged, this, &TKampelorivandra_tab1TableF1::showSortIndicator);
+    showSortIndicator();
+    browse_.setSortWatch([this] { return std::make_unique<SortBox>(this); });
+}
+
+TKampelorivandra_tab1TableF1::~TKampelorivandra_tab1TableF1()
+{
+    browse_.setSortWatch({});
+}
+
+bool TKampelorivandra_tab1TableF1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        titleClickModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TKampelorivandra_tab1TableF1::showSortIndicator()
+{
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    const std::vector<BrowseSession::SortKey>& keys = browse_.sortKeys();
+    const int section = keys.empty() || !DBGrid1->dataSource()
+        ? -1
+        : int(DBGrid1->dataSource()->fieldNames().indexOf(keys.front().column));
+    titles->setSortIndicator(section,
+                             keys.empty() || !keys.front().descending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TKampelorivandra_tab1TableF1::DBGrid1TitleClick(int section, bool adding)
+{
+    if (!DBGrid1->dataSource())
+        return;
+    const QString column = DBGrid1->dataSource()->fieldNames().value(section);
+    if (column.isEmpty())
+        return;
+    browse_.sortBy(column, adding);
+    // The current record stays current, wherever the sort put it.
+    DBGrid1->scrollTo(DBGrid1->currentIndex());
 }
 
 void TKampelorivandra_tab1TableF1::opens(TKampelorivandra_tab1RecordF1* editor, TKampelorivandra_tab1FilterF1* filter)
@@ -136,6 +218,19 @@ void TKampelorivandra_tab1TableF1::bindKeys()
         EdtGaNaar->selectAll();
     });
     Handlers::bind(EdtGaNaar, &QLineEdit::returnPressed, this, &TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick);
+
+    // The sort key sorts by the grid's current column; its second key (with
+    // Shift) adds the column as a further key. The header's tooltip names it.
+    DBGrid1->horizontalHeader()->setToolTip(Shortcuts::tip(Action::SortColumn));
+    const QList<QKeySequence> sortKeys = Shortcuts::keys(Action::SortColumn);
+    for (qsizetype i = 0; i < sortKeys.size(); ++i) {
+        auto* key = new QShortcut(sortKeys[i], this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, adding = i > 0] {
+            const int column = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().column() : 0;
+            Handlers::run([&] { DBGrid1TitleClick(column, adding); });
+        });
+    }
 
     // Enter in the search box searches; Enter in the grid opens its row.
     Handlers::bind(EdtZoek, &QLineEdit::returnPressed, this, &TKampelorivandra_tab1TableF1::SpdBtnZoekClick);

@@ -12,6 +12,7 @@ class BrowseSession;
 class DataSource;
 class DBGrid;
 class RecordSession;
+class SortedRows;
 class SpeedButton;
 class TKampelorivandra_tab1FilterF1;
 class TKampelorivandra_tab1RecordF1;
@@ -19,8 +20,8 @@ class TKampelorivandra_tab1RecordF1;
 // The browser window, the program's main window: the read-only grid of the grid
 // query, the search over the three text fields, the count box, the status line
 // that says what the grid shows, the going back to all records, the reload and
-// the going to a record by its Id, and the buttons that open the record editor
-// and the filter window and end the program. What it does the browse session
+// the going to a record by its Id, the sort by the columns' titles, and the
+// buttons that open the record editor and the filter window and end the program. What it does the browse session
 // does; the window hands it the controls' values and shows what comes back.
 class TKampelorivandra_tab1TableF1 : public QWidget, public FilterHost {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     // (the grid's data source) shows. All must outlive the window.
     TKampelorivandra_tab1TableF1(RecordSession& session, BrowseSession& browse, DataSource* rows,
                                  QWidget* parent = nullptr);
+    ~TKampelorivandra_tab1TableF1() override;
+    TKampelorivandra_tab1TableF1(const TKampelorivandra_tab1TableF1&) = delete;
+    TKampelorivandra_tab1TableF1& operator=(const TKampelorivandra_tab1TableF1&) = delete;
 
     // The windows that New and Mutate and the filter button open; until
     // given, those buttons open nothing.
@@ -61,6 +65,9 @@ public:
     void SpdBtnAllesClick(QObject* Sender);
     void SpdBtnHerladenClick(QObject* Sender);
     void SpdBtnGaNaarClick(QObject* Sender);
+    // A click on the title of the grid's column section, with Shift adding
+    // it as a further key; the sort key does the same for the current column.
+    void DBGrid1TitleClick(int section, bool adding);
 
     // The field descriptor table, which the session holds; filled by FormCreate.
     FieldTable& Veldgegevens;
@@ -80,11 +87,18 @@ private:
 
     // Shows what the browse session returned besides: a notice, when not empty.
     static void showNotice(const QString& notice);
+    // The header's sort indicator on the first key's title, or on none.
+    void showSortIndicator();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     RecordSession& session_;
     BrowseSession& browse_;
     TKampelorivandra_tab1RecordF1* editor_ = nullptr;
     TKampelorivandra_tab1FilterF1* filter_ = nullptr;
+    SortedRows* sortedRows_ = nullptr;
+    // The keys held with the last click on the header, which tells whether
+    // the click adds a key.
+    Qt::KeyboardModifiers titleClickModifiers_;
 };
 
 extern TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1;

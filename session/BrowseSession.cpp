@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "data/engine/EngineError.h"
 #include "data/engine/Snapshot.h"
 #include "session/RecordIds.h"
 #include "session/ReplacedFile.h"
@@ -10,6 +11,7 @@
 #include "statements/SearchStatement.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <string_view>
@@ -38,6 +40,17 @@ QString records(int n)
 std::string_view bytesOf(const QByteArray& bytes)
 {
     return {bytes.constData(), size_t(bytes.size())};
+}
+
+// How a column's values are ordered: the Id by its number, the time stamp as
+// it is written (yyyymmdd_hhmmss), every other as text in the user's language.
+RowSorter::Compare compareOf(const QString& column)
+{
+    if (column.compare(kId, Qt::CaseInsensitive) == 0)
+        return RowSorter::Compare::Number;
+    if (column.compare(QStringLiteral("Stamp"), Qt::CaseInsensitive) == 0)
+        return RowSorter::Compare::Bytes;
+    return RowSorter::Compare::Collated;
 }
 
 } // namespace
@@ -75,6 +88,7 @@ void BrowseSession::load()
 {
     reopenIfReplaced();
     grid_.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
+    standOnFirstPlace();
 }
 
 void BrowseSession::search(const QString& text)
@@ -83,6 +97,7 @@ void BrowseSession::search(const QString& text)
     searchLines_ = QStringList{SearchStatement::forText(text)};
     searchText_ = text;
     grid_.reloadInSteps(searchLines_.first(), SearchStatement::steps(text));
+    standOnFirstPlace();
 }
 
 void BrowseSession::showAll()
@@ -182,8 +197,113 @@ void BrowseSession::follow()
     } else {
         now.view = View::Filter;
     }
-    if (now == status_)
+    if (now != status_) {
+        status_ = now;
+        emit statusChanged();
+    }
+    keepOrder();
+}
+
+void BrowseSession::sortBy(const QString& column, bool adding)
+{
+    const auto found = std::find_if(keys_.begin(), keys_.end(), [&column](const SortKey& key) {
+        return key.column.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (!adding && (keys_.size() != 1 || found == keys_.end())) {
+        keys_ = {SortKey{column, false}};
+    } else if (found != keys_.end()) {
+        // Ascending, descending, then no longer a key.
+        if (found->descending)
+            keys_.erase(found);
+        else
+            found->descending = true;
+    } else if (keys_.size() < RowSorter::kMaxKeys) {
+        keys_.push_back(SortKey{column, false});
+    }
+    if (grid_.active() && grid_.loading()) {
+        const QScopedValueRollback<bool> busy(ordering_, true);
+        grid_.finishLoading();
+    }
+    applyOrder();
+}
+
+int BrowseSession::rowAt(int place) const
+{
+    if (place < 0 || size_t(place) >= order_.size() || !ordered(grid_.shownRows()))
+        return place;
+    return int(order_[size_t(place)]);
+}
+
+int BrowseSession::placeOf(int row) const
+{
+    if (row < 0 || size_t(row) >= places_.size() || !ordered(grid_.shownRows()))
+        return row;
+    return int(places_[size_t(row)]);
+}
+
+bool BrowseSession::ordered(const Snapshot* rows) const
+{
+    return rows && rows == orderedRows_ && rows->generation() == orderedGeneration_
+        && rows->rowCount() == orderedCount_;
+}
+
+void BrowseSession::keepOrder()
+{
+    if (keys_.empty() || ordering_)
         return;
-    status_ = now;
-    emit statusChanged();
+    if (ordered(grid_.shownRows()))
+        return;
+    if (grid_.active() && grid_.loading()) {
+        // The order needs every row: the rest is read now.
+        const QScopedValueRollback<bool> busy(ordering_, true);
+        try {
+            grid_.finishLoading();
+        } catch (const EngineError& e) {
+            // The grid query is closed and shows what it keeps; the user learns why.
+            emit notice(e.message());
+            return;
+        }
+    }
+    applyOrder();
+}
+
+void BrowseSession::applyOrder()
+{
+    const Snapshot* rows = grid_.shownRows();
+    std::vector<RowSorter::Key> keys;
+    for (const SortKey& key : keys_) {
+        const int column = rows ? rows->columnIndex(key.column) : -1;
+        if (column >= 0) // a filter's statement may leave the column out
+            keys.push_back({column, compareOf(key.column), key.descending});
+    }
+    std::optional<std::vector<uint32_t>> order;
+    if (rows && !keys.empty()) {
+        const QScopedValueRollback<bool> busy(ordering_, true);
+        const std::unique_ptr<SortWatch> watch = makeWatch_ ? makeWatch_() : nullptr;
+        RowSorter::Progress progress;
+        if (watch)
+            progress = [&watch](int percent) { return watch->progress(percent); };
+        order = sorter_.order(*rows, keys, progress);
+        if (!order)
+            keys_.clear(); // stopped: the rows as read
+    }
+    emit orderAboutToChange();
+    order_.clear();
+    places_.clear();
+    if (order) {
+        order_ = std::move(*order);
+        places_.resize(order_.size());
+        for (size_t place = 0; place < order_.size(); ++place)
+            places_[order_[place]] = uint32_t(place);
+    }
+    orderedRows_ = rows;
+    orderedGeneration_ = rows ? rows->generation() : 0;
+    orderedCount_ = rows ? rows->rowCount() : -1;
+    emit orderChanged();
+}
+
+void BrowseSession::standOnFirstPlace()
+{
+    if (!order_.empty() && grid_.active() && ordered(grid_.shownRows()))
+        grid_.setRecNo(int(order_.front()));
 }

@@ -5,6 +5,7 @@
 #include "data/DataSource.h"
 #include "data/Query.h"
 
+#include <QAbstractProxyModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,10 +56,14 @@ DBGrid::DBGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
 }
 
-void DBGrid::setDataSource(DataSource* source)
+void DBGrid::setDataSource(DataSource* source, QAbstractProxyModel* shown)
 {
     source_ = source;
-    setModel(source);
+    shown_ = shown;
+    if (shown)
+        setModel(shown);
+    else
+        setModel(source);
     Query& query = source->dataSet();
     connect(&query, &Query::currentRowChanged, this, &DBGrid::followQuery);
     // A read that goes on after the grid showed its first rows has no handler
@@ -67,8 +72,17 @@ void DBGrid::setDataSource(DataSource* source)
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())
-            source_->dataSet().setRecNo(current.row());
+            source_->dataSet().setRecNo(queryRowAt(current.row()));
     });
+    // The column stays current when the rows are shown anew.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            currentColumn_ = current.column();
+    });
+    // Rows in a new order: the grid goes back to the query's row.
+    if (shown) {
+        connect(shown, &QAbstractItemModel::modelReset, this, [this] { followQuery(source_->dataSet().recNo()); });
+    }
     followQuery(query.recNo());
 }
 
@@ -87,12 +101,27 @@ void DBGrid::setColumnWidthByName(const QString& fieldName, int width)
         setColumnWidth(column, width);
 }
 
+int DBGrid::placeOf(int queryRow) const
+{
+    if (!shown_)
+        return queryRow;
+    return shown_->mapFromSource(source_->index(queryRow, 0)).row();
+}
+
+int DBGrid::queryRowAt(int place) const
+{
+    if (!shown_)
+        return place;
+    return shown_->mapToSource(shown_->index(place, 0)).row();
+}
+
 void DBGrid::followQuery(int row)
 {
-    if (row < 0 || currentIndex().row() == row)
+    const int place = row < 0 ? -1 : placeOf(row);
+    if (place < 0 || currentIndex().row() == place)
         return;
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    const QModelIndex index = model()->index(row, column);
+    const int column = currentIndex().isValid() ? currentIndex().column() : currentColumn_;
+    const QModelIndex index = model()->index(place, column);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // The row the query moved to is in view, also when the grid is not shown yet.
     scrollTo(index);

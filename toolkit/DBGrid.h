@@ -3,17 +3,23 @@
 #include <QTableView>
 
 class DataSource;
+class QAbstractProxyModel;
 
 // A read-only grid bound to a query through a data source. Its current row is
 // the query's current row, both ways: moving in the grid moves the query, and a
 // query that is reopened puts the grid on its first row. A row the query moves
-// to is scrolled into view.
+// to is scrolled into view. The grid may show the rows in another order, through
+// a model over the data source that maps its places to the query's rows; the
+// current row is then still the query's, wherever it stands, also once the
+// order changes.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget* parent = nullptr);
 
-    void setDataSource(DataSource* source);
+    // shown, when given, is a model over source whose rows are source's in
+    // another order, which the grid shows instead.
+    void setDataSource(DataSource* source, QAbstractProxyModel* shown = nullptr);
     DataSource* dataSource() const { return source_; }
 
     // Whether the rows shown are those its query kept after a failed
@@ -37,6 +43,11 @@ protected:
 
 private:
     void followQuery(int row);
+    // The grid's row that shows the query's row, and back.
+    int placeOf(int queryRow) const;
+    int queryRowAt(int place) const;
 
     DataSource* source_ = nullptr;
+    QAbstractProxyModel* shown_ = nullptr;
+    int currentColumn_ = 0; // the current index's column, also while the model has none
 };

@@ -29,6 +29,12 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
         // what an address names, as in a browser's or a file manager's
         // location field.
         {A::GoToId, browser, QStringLiteral("Go to the record of an Id"), K::UnknownKey, {K(Qt::CTRL | Qt::Key_L)}},
+        // Shift adds the column as a further key, as Shift+click on a title does.
+        {A::SortColumn,
+         browser,
+         QStringLiteral("Sort by the current column: ascending, descending, as read; Shift adds a column"),
+         K::UnknownKey,
+         {K(Qt::Key_F4), K(Qt::SHIFT | Qt::Key_F4)}},
         {A::Quit, browser, QStringLiteral("Close the program"), K::Quit, {K(Qt::CTRL | Qt::Key_Q)}},
         {A::Insert, editor, QStringLiteral("Insert as a new record"), K::SaveAs, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
         {A::Update, editor, QStringLiteral("Save the changes to this record"), K::Save, {K(Qt::CTRL | Qt::Key_S)}},

@@ -29,6 +29,7 @@ public:
         ShowAll,
         Reload,
         GoToId,
+        SortColumn, // its first key sorts by the current column, its second adds the column as a further key
         Quit,
         // The editor.
         Insert,

@@ -48,6 +48,13 @@ StopBox::~StopBox()
     }
 }
 
+void StopBox::setText(const QString& text)
+{
+    text_ = text;
+    if (auto* label = box_ && !stopped_ ? box_->findChild<QLabel*>(QStringLiteral("LblStopText")) : nullptr)
+        label->setText(text_);
+}
+
 QDialog* StopBox::box() const
 {
     return box_.get();

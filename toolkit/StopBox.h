@@ -37,6 +37,9 @@ public:
     // handles what the event loop holds.
     void wait();
 
+    // Replaces what the box says runs, as a long run goes on.
+    void setText(const QString& text);
+
     // The box while it stands, else null.
     QDialog* box() const;
 

@@ -1,7 +1,8 @@
 // The browser window driven offscreen on a temporary database: start-up, the
-// grid, the search and closing.
+// grid, the search, the sort by the columns' titles and closing.
 
 #include "browser/Kampelorivandra_tab1TableU1.h"
+#include "data/DataSource.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
 #include "data/engine/BusyIndicator.h"
@@ -395,6 +396,111 @@ private slots:
         QCOMPARE(browser()->EdtAantFilt->text(), count);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_tab1")),
                  QString::number(action == QLatin1String("new") ? 301 : 300));
+    }
+
+    // Clicks the title of the grid's column section, with modifiers held.
+    static void clickTitle(int section, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QHeaderView* titles = browser()->DBGrid1->horizontalHeader();
+        const QPoint at(titles->sectionViewportPosition(section) + titles->sectionSize(section) / 2,
+                        titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, modifiers, at);
+    }
+
+    static QString title(int section)
+    {
+        return browser()->DBGrid1->model()->headerData(section, Qt::Horizontal).toString();
+    }
+
+    void titleClicksSortAscendingDescendingAndAsRead()
+    {
+        TempDatabase db;
+        for (const char* k : {"Birch", "pine", "äpfel", "apple"})
+            db.insert({QString::fromUtf8(k), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        QHeaderView* titles = browser()->DBGrid1->horizontalHeader();
+        browser()->DBGrid1->selectRow(0);
+
+        clickTitle(1);
+        QCOMPARE(gridRows(), (QStringList{"3|äpfel", "4|apple", "1|Birch", "2|pine"}));
+        QCOMPARE(titles->sortIndicatorSection(), 1);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+        // The record that was current stays current, in its new place.
+        QCOMPARE(KampelorivandraDatF1->Qry1->fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("Birch"));
+        QCOMPARE(browser()->DBGrid1->currentIndex().row(), 2);
+
+        clickTitle(1);
+        QCOMPARE(gridRows(), (QStringList{"2|pine", "1|Birch", "4|apple", "3|äpfel"}));
+        QCOMPARE(titles->sortIndicatorSection(), 1);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(browser()->DBGrid1->currentIndex().row(), 1);
+
+        clickTitle(1);
+        QCOMPARE(gridRows(), (QStringList{"1|Birch", "2|pine", "3|äpfel", "4|apple"}));
+        QCOMPARE(titles->sortIndicatorSection(), -1);
+        QCOMPARE(browser()->DBGrid1->currentIndex().row(), 0);
+
+        // Moving in the sorted grid moves the query to the row shown there.
+        clickTitle(1);
+        browser()->DBGrid1->selectRow(1);
+        QCOMPARE(KampelorivandraDatF1->Qry1->fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("apple"));
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
+    void shiftClickAddsAFurtherKeyAndTheTitlesNumberThem()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("a"), {}, QStringLiteral("20240101_000000")});
+        db.insert({QStringLiteral("b"), {}, QStringLiteral("20240101_000000")});
+        db.insert({QStringLiteral("c"), {}, QStringLiteral("20230101_000000")});
+        db.insert({QStringLiteral("d"), {}, {}});
+        ProgramFixture program(db);
+        program.start();
+        const int stamp = int(browser()->DBGrid1->dataSource()->fieldNames().indexOf(QStringLiteral("Stamp")));
+        QVERIFY(stamp > 0);
+
+        clickTitle(stamp);
+        QCOMPARE(gridRows(), (QStringList{"3|c", "1|a", "2|b", "4|d"}));
+        QCOMPARE(title(stamp), QStringLiteral("Stamp"));
+        clickTitle(0, Qt::ShiftModifier);
+        clickTitle(0, Qt::ShiftModifier);
+        QCOMPARE(gridRows(), (QStringList{"3|c", "2|b", "1|a", "4|d"}));
+        QCOMPARE(browser()->DBGrid1->horizontalHeader()->sortIndicatorSection(), stamp);
+        QCOMPARE(title(stamp), QStringLiteral("Stamp 1\u25B2"));
+        QCOMPARE(title(0), QStringLiteral("Id 2\u25BC"));
+        // A click without Shift makes its column the only key.
+        clickTitle(0);
+        QCOMPARE(gridRows(), (QStringList{"1|a", "2|b", "3|c", "4|d"}));
+        QCOMPARE(title(0), QStringLiteral("Id"));
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
+    }
+
+    void theSortKeySortsByTheCurrentColumnAndShiftAddsOne()
+    {
+        TempDatabase db;
+        db.insert({QStringLiteral("pine"), {}, QStringLiteral("20240101_000000")});
+        db.insert({QStringLiteral("birch"), {}, QStringLiteral("20230101_000000")});
+        db.insert({QStringLiteral("birch"), {}, QStringLiteral("20220101_000000")});
+        ProgramFixture program(db);
+        program.start();
+        DBGrid* grid = browser()->DBGrid1;
+        QVERIFY(grid->horizontalHeader()->toolTip().contains(QStringLiteral("F4")));
+        browser()->show();
+        QVERIFY(QTest::qWaitForWindowActive(browser()));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+
+        QTest::keyClick(grid, Qt::Key_F4);
+        QCOMPARE(gridRows(), (QStringList{"2|birch", "3|birch", "1|pine"}));
+        QTest::keyClick(grid, Qt::Key_F4);
+        QCOMPARE(gridRows(), (QStringList{"1|pine", "2|birch", "3|birch"}));
+        const int stamp = int(grid->dataSource()->fieldNames().indexOf(QStringLiteral("Stamp")));
+        grid->setCurrentIndex(grid->model()->index(0, stamp));
+        QTest::keyClick(grid, Qt::Key_F4, Qt::ShiftModifier);
+        QCOMPARE(gridRows(), (QStringList{"1|pine", "3|birch", "2|birch"}));
+        browser()->hide();
+        QVERIFY2(program.boxes.problems().isEmpty(), qPrintable(program.boxes.problems()));
     }
 
     void closeButtonEndsTheEventLoop()

@@ -1,12 +1,15 @@
 // The browse session without any window: what the grid shows after a load, a
 // search, a filter's statement and a reload, the status line that says so,
 // where the grid stands after showing all records again and after a reload,
-// and going to a record by its Id; on a database of five records.
+// going to a record by its Id, and the order of a sort by columns, kept across
+// every statement on the grid and on the current record; on a database of five
+// records.
 
 #include "session/BrowseSession.h"
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
+#include "data/engine/Snapshot.h"
 #include "statements/FullTable.h"
 
 #include "tests/support/FilterBuilder.h"
@@ -217,6 +220,128 @@ TEST_F(Browse, GoingToAnIdBeyondTheFirstStepFindsIt)
     session->load();
     EXPECT_EQ(session->goTo(QStringLiteral("5")), BrowseSession::GoTo{});
     EXPECT_EQ(grid->recNo(), 4);
+}
+
+// The Ids of the records in the order the grid shows them.
+QStringList shownIds(const Query& grid, const BrowseSession& session)
+{
+    QStringList ids;
+    const Snapshot* rows = grid.snapshot();
+    const int id = rows ? rows->columnIndex(QStringLiteral("Id")) : -1;
+    for (int place = 0; rows && place < rows->rowCount(); ++place)
+        ids << rows->text(session.rowAt(place), id);
+    return ids;
+}
+
+const QString kWords = QStringLiteral("Steekweoorden");
+// By the keywords, as the user's language orders them: "birch" before
+// "BORDERS of oak" (the letters first, their case after), the one without
+// keywords last.
+const QStringList kByWords{"4", "3", "1", "2", "5"};
+
+TEST_F(Browse, ATitleSortsAscendingThenDescendingThenAsRead)
+{
+    session->load();
+    session->sortBy(kWords, false);
+    EXPECT_EQ(shownIds(*grid, *session), kByWords);
+    EXPECT_EQ(session->sortKeys(), (std::vector<BrowseSession::SortKey>{{kWords, false}}));
+    session->sortBy(kWords, false);
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"2", "1", "3", "4", "5"}));
+    session->sortBy(kWords, false);
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_TRUE(session->sortKeys().empty());
+}
+
+TEST_F(Browse, AddingAKeyOrdersTheRowsEqualInTheFirst)
+{
+    session->load();
+    // The notes: "can't stop" (2), "oak leaf" (4), then empty (1), then NULL (3, 5).
+    session->sortBy(QStringLiteral("Aantek"), false);
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"2", "4", "1", "3", "5"}));
+    session->sortBy(QStringLiteral("Id"), true);
+    session->sortBy(QStringLiteral("Id"), true);
+    EXPECT_EQ(session->sortKeys(),
+              (std::vector<BrowseSession::SortKey>{{QStringLiteral("Aantek"), false}, {QStringLiteral("Id"), true}}));
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"2", "4", "1", "5", "3"}));
+    // Another title without adding: the only key.
+    session->sortBy(QStringLiteral("Stamp"), false);
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"4", "1", "3", "2", "5"}));
+    // Adding the only key again turns it, then drops it.
+    session->sortBy(QStringLiteral("Id"), true);
+    session->sortBy(QStringLiteral("Stamp"), true);
+    session->sortBy(QStringLiteral("Stamp"), true);
+    EXPECT_EQ(session->sortKeys(), (std::vector<BrowseSession::SortKey>{{QStringLiteral("Id"), false}}));
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"1", "2", "3", "4", "5"}));
+}
+
+TEST_F(Browse, TheIdSortsByNumber)
+{
+    for (int i = 6; i <= 12; ++i)
+        db.insert({QStringLiteral("more"), {}, {}});
+    session->load();
+    session->sortBy(QStringLiteral("Id"), false);
+    session->sortBy(QStringLiteral("Id"), false);
+    EXPECT_EQ(shownIds(*grid, *session).mid(0, 4), (QStringList{"12", "11", "10", "9"}));
+}
+
+TEST_F(Browse, TheSortStaysAcrossASearchAReloadShowAllAWriteAndAFilter)
+{
+    session->load();
+    session->sortBy(kWords, false);
+    session->search(QStringLiteral("oak"));
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"4", "3", "1"}));
+    EXPECT_EQ(currentId(), QStringLiteral("4")); // the first place, as a search starts there
+    session->reload();
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"4", "3", "1"}));
+    session->showAll();
+    EXPECT_EQ(shownIds(*grid, *session), kByWords);
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'ash' WHERE Id = 2"));
+    // As the record session reloads after a write.
+    grid->reload({Statements::kFullTable});
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"2", "4", "3", "1", "5"}));
+    grid->reload({kFilter}, Engine::Access::ReadOnly);
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"2", "4", "3", "1"}));
+    session->load();
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"2", "4", "3", "1", "5"}));
+    EXPECT_EQ(currentId(), QStringLiteral("2"));
+}
+
+TEST_F(Browse, TheCurrentRecordStaysCurrentThroughSortAndReload)
+{
+    session->load();
+    stand(QStringLiteral("2"));
+    session->sortBy(kWords, false);
+    EXPECT_EQ(currentId(), QStringLiteral("2"));
+    EXPECT_EQ(session->placeOf(grid->recNo()), 3);
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Steekweoorden = 'ash' WHERE Id = 2"));
+    session->reload();
+    EXPECT_EQ(currentId(), QStringLiteral("2"));
+    EXPECT_EQ(session->placeOf(grid->recNo()), 0);
+    session->showAll();
+    EXPECT_EQ(currentId(), QStringLiteral("2"));
+}
+
+TEST_F(Browse, ASortedLoadReadInStepsIsReadWholeAndSorted)
+{
+    grid->setLoadsInSteps(true);
+    grid->setLoadSteps(2, 2);
+    session->sortBy(kWords, false);
+    session->load();
+    EXPECT_FALSE(grid->loading());
+    EXPECT_EQ(shownIds(*grid, *session), kByWords);
+    EXPECT_EQ(currentId(), QStringLiteral("4"));
+}
+
+TEST_F(Browse, AStoppedSortShowsTheRowsAsRead)
+{
+    struct Stopping : BrowseSession::SortWatch {
+        bool progress(int) override { return false; }
+    };
+    session->load();
+    session->setSortWatch([] { return std::make_unique<Stopping>(); });
+    session->sortBy(kWords, false);
+    EXPECT_TRUE(session->sortKeys().empty());
+    EXPECT_EQ(shownIds(*grid, *session), (QStringList{"1", "2", "3", "4", "5"}));
 }
 
 // Going to an Id: what was typed, what the grid shows, and where it ends.
