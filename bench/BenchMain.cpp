@@ -47,6 +47,10 @@ int main(int argc, char** argv)
     reporter.addPair("our like vs SQLite's like, same search", "Search_Bare", "Search_NativeLike", 1.3);
     reporter.addPair("search term: our like vs SQLite's like", "Term_Ours", "Term_Native", 1.3);
     reporter.addPair("filter: count+reload+re-execute vs bare", "Filter_Ours", "Filter_Bare", 1.3);
+    reporter.addPair("sort by keywords, cold: ours vs SQLite's ORDER BY", "Sort_OursCold", "Sort_SqliteNocaseCold",
+                     1.0);
+    reporter.addPair("sort by keywords, warm: ours vs SQLite's ORDER BY", "Sort_OursWarm", "Sort_SqliteNocaseWarm",
+                     1.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

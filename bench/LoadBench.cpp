@@ -6,6 +6,7 @@
 
 #include "BareDb.h"
 #include "BenchData.h"
+#include "FaultCount.h"
 
 #include "data/Connection.h"
 #include "data/Query.h"
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <string>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,34 +41,6 @@ double hugeMiB()
         }
     return kib / 1024.0;
 }
-
-// Minor page faults of the process so far (0 when the system does not tell).
-long minorFaults()
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0)
-        return 0;
-    return usage.ru_minflt;
-}
-
-// Page faults per iteration, counted over the whole loop (the untimed parts fault
-// next to nothing in): deterministic where times vary with the machine's load.
-class FaultCount {
-public:
-    explicit FaultCount(benchmark::State& state)
-        : state_(state)
-        , start_(minorFaults())
-    {
-    }
-    ~FaultCount()
-    {
-        state_.counters["faults"] = double(minorFaults() - start_) / double(std::max<int64_t>(1, state_.iterations()));
-    }
-
-private:
-    benchmark::State& state_;
-    long start_;
-};
 
 // The grid's load of the whole table: in steps by Id, as the program reads it.
 void loadTable(Query& q)

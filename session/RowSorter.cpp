@@ -6,6 +6,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
 
+#include <QThread>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ namespace {
 // its text was read only in part). Two slots compare as their bytes do; a
 // descending key has every byte but the class turned over, so that empty and
 // NULL stay last.
-constexpr size_t kPrefix = 22;
+constexpr size_t kPrefix = 38;
 constexpr size_t kSlot = 1 + kPrefix + 1;
 constexpr size_t kFlag = kSlot - 1;
 
@@ -221,43 +222,91 @@ size_t firstCut(const Entry<N>& e, const std::vector<RowSorter::Key>& keys)
     return N;
 }
 
-// Orders the rows of [begin, end), whose short keys are equal up to key from
-// and cut short there, by their whole values of the keys from on.
+// Orders the rows that are equal in their short keys up to a key that is cut
+// short there (a tie), each tie by the rows' whole values of the keys from
+// that one on. The whole values of every row in a tie are read first, in one
+// pass in the result's order, which decompresses each of its blocks once.
+// False when progress stopped it.
 template <size_t N>
-void orderByWholeValues(Entry<N>* begin, Entry<N>* end, size_t from, const Snapshot& rows,
-                        const std::vector<RowSorter::Key>& keys, UCollator* collator)
+bool orderTies(std::vector<Entry<N>>& entries, const Snapshot& rows, const std::vector<RowSorter::Key>& keys,
+               UCollator* collator, const RowSorter::Progress& progress, int percent)
 {
-    std::vector<std::pair<uint32_t, std::vector<Whole>>> values;
-    values.reserve(size_t(end - begin));
-    for (Entry<N>* e = begin; e != end; ++e)
-        values.emplace_back(e->row, std::vector<Whole>());
-    // Read in the result's order, which reads each of its blocks once.
-    std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [row, whole] : values) {
-        for (size_t k = from; k < N; ++k) {
-            if (rows.isNull(int(row), keys[k].column)) {
-                whole.emplace_back(std::nullopt);
-            } else {
-                const std::string_view text = rows.utf8(int(row), keys[k].column);
-                whole.emplace_back(std::string(text));
+    struct Tie {
+        size_t begin, end, from;
+    };
+    std::vector<Tie> ties;
+    size_t members = 0;
+    for (size_t i = 0; i < entries.size();) {
+        const size_t cut = firstCut(entries[i], keys);
+        size_t end = i + 1;
+        if (cut < N) {
+            const size_t length = (cut + 1) * kSlot;
+            while (end < entries.size() && std::memcmp(entries[i].bytes.data(), entries[end].bytes.data(), length) == 0)
+                ++end;
+            if (end - i > 1) {
+                ties.push_back({i, end, cut});
+                members += end - i;
             }
         }
+        i = end;
     }
-    std::sort(values.begin(), values.end(), [&](const auto& a, const auto& b) {
-        for (size_t k = from; k < N; ++k) {
-            const int c = compareWhole(keys[k], a.second[k - from], b.second[k - from], collator);
-            if (c != 0)
-                return c < 0;
+    if (ties.empty())
+        return true;
+
+    // Each member's place in entries, its tie's first key, and its whole values.
+    struct Member {
+        uint32_t place;
+        uint32_t from;
+        std::vector<Whole> whole;
+    };
+    std::vector<Member> byPlace;
+    byPlace.reserve(members);
+    for (const Tie& tie : ties)
+        for (size_t place = tie.begin; place < tie.end; ++place)
+            byPlace.push_back({uint32_t(place), uint32_t(tie.from), {}});
+    std::vector<uint32_t> byRow(byPlace.size());
+    for (size_t i = 0; i < byRow.size(); ++i)
+        byRow[i] = uint32_t(i);
+    std::sort(byRow.begin(), byRow.end(),
+              [&](uint32_t a, uint32_t b) { return entries[byPlace[a].place].row < entries[byPlace[b].place].row; });
+    for (size_t n = 0; n < byRow.size(); ++n) {
+        Member& m = byPlace[byRow[n]];
+        const int row = int(entries[m.place].row);
+        for (size_t k = m.from; k < N; ++k) {
+            if (rows.isNull(row, keys[k].column))
+                m.whole.emplace_back(std::nullopt);
+            else
+                m.whole.emplace_back(std::string(rows.utf8(row, keys[k].column)));
         }
-        return a.first < b.first;
-    });
-    for (size_t i = 0; i < values.size(); ++i)
-        begin[i].row = values[i].first;
+        if (progress && n % kBlockRows == 0 && !progress(percent))
+            return false;
+    }
+
+    size_t first = 0; // the tie's first member in byPlace
+    std::vector<std::pair<uint32_t, const std::vector<Whole>*>> tied;
+    for (const Tie& tie : ties) {
+        tied.clear();
+        for (size_t i = 0; i < tie.end - tie.begin; ++i)
+            tied.emplace_back(entries[tie.begin + i].row, &byPlace[first + i].whole);
+        std::sort(tied.begin(), tied.end(), [&](const auto& a, const auto& b) {
+            for (size_t k = tie.from; k < N; ++k) {
+                const int c = compareWhole(keys[k], (*a.second)[k - tie.from], (*b.second)[k - tie.from], collator);
+                if (c != 0)
+                    return c < 0;
+            }
+            return a.first < b.first;
+        });
+        for (size_t i = 0; i < tied.size(); ++i)
+            entries[tie.begin + i].row = tied[i].first;
+        first += tie.end - tie.begin;
+    }
+    return true;
 }
 
+// The processors this process may run on (its affinity), at most kMaxThreads.
 unsigned threadCount()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, kMaxThreads);
+    return std::clamp(unsigned(QThread::idealThreadCount()), 1U, kMaxThreads);
 }
 
 // Waits for work, telling progress at percent meanwhile; false once progress stopped it.
@@ -374,63 +423,44 @@ std::optional<std::vector<uint32_t>> sortRows(const Snapshot& rows, const std::v
             return std::nullopt;
     }
 
-    // Sorted in runs, one per thread, then the runs merged pairwise.
+    // Split in place into as many parts as there are threads, every row of
+    // a part before every row of the next (nth_element), then the parts
+    // sorted at once, one per thread: no memory beyond the keys.
     {
-        const size_t runs = std::min<size_t>(threads, std::max<size_t>(1, total / kBlockRows));
-        std::vector<size_t> bounds;
-        for (size_t i = 0; i <= runs; ++i)
-            bounds.push_back(total * i / runs);
+        size_t parts = 1;
+        while (parts * 2 <= threads && total / (parts * 2) >= kBlockRows)
+            parts *= 2;
+        std::vector<size_t> bounds{0, total};
+        while (bounds.size() - 1 < parts) {
+            std::vector<size_t> next{0};
+            std::vector<std::future<void>> work;
+            for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+                const size_t middle = bounds[i] + (bounds[i + 1] - bounds[i]) / 2;
+                work.push_back(std::async(std::launch::async, [&entries, &bounds, i, middle] {
+                    std::nth_element(entries.begin() + std::ptrdiff_t(bounds[i]),
+                                     entries.begin() + std::ptrdiff_t(middle),
+                                     entries.begin() + std::ptrdiff_t(bounds[i + 1]), before<N>);
+                }));
+                next.push_back(middle);
+                next.push_back(bounds[i + 1]);
+            }
+            if (!waitFor(work, progress, 65))
+                return std::nullopt;
+            bounds = std::move(next);
+        }
         std::vector<std::future<void>> work;
-        for (size_t i = 0; i < runs; ++i)
-            work.push_back(std::async(std::launch::async, [&, i] {
+        for (size_t i = 0; i + 1 < bounds.size(); ++i)
+            work.push_back(std::async(std::launch::async, [&entries, &bounds, i] {
                 std::sort(entries.begin() + std::ptrdiff_t(bounds[i]), entries.begin() + std::ptrdiff_t(bounds[i + 1]),
                           before<N>);
             }));
-        if (!waitFor(work, progress, 70))
+        if (!waitFor(work, progress, 75))
             return std::nullopt;
-        std::vector<Entry<N>> merged;
-        if (runs > 1)
-            merged.resize(total);
-        while (bounds.size() > 2) {
-            std::vector<size_t> next;
-            work.clear();
-            for (size_t i = 0; i + 1 < bounds.size(); i += 2) {
-                next.push_back(bounds[i]);
-                if (i + 2 >= bounds.size()) {
-                    std::copy(entries.begin() + std::ptrdiff_t(bounds[i]),
-                              entries.begin() + std::ptrdiff_t(bounds[i + 1]),
-                              merged.begin() + std::ptrdiff_t(bounds[i]));
-                    continue;
-                }
-                work.push_back(std::async(std::launch::async, [&, i] {
-                    std::merge(entries.begin() + std::ptrdiff_t(bounds[i]),
-                               entries.begin() + std::ptrdiff_t(bounds[i + 1]),
-                               entries.begin() + std::ptrdiff_t(bounds[i + 1]),
-                               entries.begin() + std::ptrdiff_t(bounds[i + 2]),
-                               merged.begin() + std::ptrdiff_t(bounds[i]), before<N>);
-                }));
-            }
-            next.push_back(total);
-            if (!waitFor(work, progress, 85))
-                return std::nullopt;
-            entries.swap(merged);
-            bounds = std::move(next);
-        }
     }
 
     // Rows whose short keys are equal and cut short, by their whole values.
-    for (size_t i = 0; i < total;) {
-        const size_t cut = firstCut(entries[i], keys);
-        size_t end = i + 1;
-        if (cut < N) {
-            const size_t length = (cut + 1) * kSlot;
-            while (end < total && std::memcmp(entries[i].bytes.data(), entries[end].bytes.data(), length) == 0)
-                ++end;
-            if (end - i > 1)
-                orderByWholeValues(entries.data() + i, entries.data() + end, cut, rows, keys, collator);
-        }
-        i = end;
-    }
+    if (!orderTies(entries, rows, keys, collator, progress, 90))
+        return std::nullopt;
 
     std::vector<uint32_t> order(total);
     for (size_t i = 0; i < total; ++i)
@@ -481,7 +511,7 @@ int RowSorter::collate(std::string_view a, std::string_view b) const
 
 size_t RowSorter::bytesPerRow(size_t keyCount)
 {
-    return 2 * (keyCount * kSlot + sizeof(uint32_t)) + sizeof(uint32_t);
+    return keyCount * kSlot + sizeof(uint32_t) + sizeof(uint32_t);
 }
 
 std::optional<std::vector<uint32_t>> RowSorter::order(const Snapshot& rows, const std::vector<Key>& keys,

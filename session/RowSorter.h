@@ -69,8 +69,8 @@ public:
                                                const Progress& progress = {}) const;
 
     // Bytes per row that the sort holds while it runs, for keyCount keys:
-    // the rows' short keys (twice, while sorted runs are merged), and the
-    // order that it returns.
+    // the rows' short keys and the order that it returns (besides, the
+    // whole values of rows whose short keys are equal and cut short).
     static size_t bytesPerRow(size_t keyCount);
 
     // The order of two texts in the collation: negative, 0 or positive.

@@ -165,6 +165,11 @@ struct LocaleCase {
     const char* icu;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.posix << " as " << c.icu;
+}
+
 class Locales : public ::testing::TestWithParam<LocaleCase> { };
 
 TEST_P(Locales, NameTheLanguageOrTheRoot)
@@ -212,6 +217,7 @@ TEST(RowSorter, WithoutKeysTheRowsStayAsRead)
 TEST(RowSorter, StopsWhenTheProgressSaysSo)
 {
     std::vector<Value> values;
+    values.reserve(20000);
     for (int i = 0; i < 20000; ++i)
         values.emplace_back(std::to_string(i % 97));
     const std::unique_ptr<Snapshot> rows = columnOf(values);
@@ -231,6 +237,7 @@ TEST(RowSorter, ManyRowsInTheOrderOfOneComparison)
                                          "ß",       "ss",    k40 + "x", k40 + "X", "日本",  "中文"};
     std::mt19937 random(7);
     std::vector<Value> values;
+    values.reserve(30000);
     for (int i = 0; i < 30000; ++i) {
         const size_t pick = random() % (words.size() + 1);
         values.emplace_back(pick == words.size() ? Value() : Value(words[pick] + " " + std::to_string(random() % 50)));
