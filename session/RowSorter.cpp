@@ -481,7 +481,7 @@ std::string RowSorter::collationLocale(std::string_view posixName)
 std::string RowSorter::desktopLocale()
 {
     for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        const char* value = std::getenv(name); // NOLINT(concurrency-mt-unsafe): read once, before any thread
+        const char* value = std::getenv(name); // NOLINT(concurrency-mt-unsafe): nothing here sets the environment
         if (value && *value)
             return collationLocale(value);
     }
