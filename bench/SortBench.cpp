@@ -12,10 +12,10 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
-#include "data/engine/Snapshot.h"
 #include "session/RowSorter.h"
 #include "statements/FullTable.h"
 #include "statements/IdSteps.h"
+#include "store/Snapshot.h"
 
 #include <benchmark/benchmark.h>
 

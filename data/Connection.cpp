@@ -6,10 +6,10 @@
 #include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
 #include "data/engine/PreparedStatement.h"
-#include "data/engine/Snapshot.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresEngine.h"
 #include "data/sqlite/SqliteEngine.h"
+#include "store/Snapshot.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/engine/Engine.h"
-#include "data/engine/Snapshot.h"
 #include "data/engine/StoredValue.h"
+#include "store/Snapshot.h"
 
 #include <QObject>
 #include <QString>

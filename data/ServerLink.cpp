@@ -2,8 +2,8 @@
 
 #include "data/engine/EngineError.h"
 #include "data/engine/PreparedStatement.h"
-#include "data/engine/Snapshot.h"
 #include "data/sqlite/SqliteEngine.h"
+#include "store/Snapshot.h"
 
 namespace {
 

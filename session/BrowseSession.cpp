@@ -3,12 +3,12 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
-#include "data/engine/Snapshot.h"
 #include "session/RecordIds.h"
 #include "session/ReplacedFile.h"
 #include "statements/FullTable.h"
 #include "statements/IdSteps.h"
 #include "statements/SearchStatement.h"
+#include "store/Snapshot.h"
 
 #include <QLocale>
 #include <QScopedValueRollback>

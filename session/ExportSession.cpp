@@ -3,11 +3,11 @@
 #include "data/DataSource.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
-#include "data/engine/Snapshot.h"
 #include "formats/Clipboard.h"
 #include "formats/Csv.h"
 #include "formats/FormatError.h"
 #include "session/BrowseSession.h"
+#include "store/Snapshot.h"
 
 #include <QFile>
 #include <QFileInfo>

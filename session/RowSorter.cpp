@@ -1,7 +1,7 @@
 #include "session/RowSorter.h"
 
-#include "data/engine/Snapshot.h"
 #include "session/RecordIds.h"
+#include "store/Snapshot.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/engine/Snapshot.h"
+#include "store/Snapshot.h"
 
 #include <QStringList>
 #include <libpq-fe.h>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "data/engine/Engine.h"
-#include "data/engine/Snapshot.h"
 #include "data/postgres/PostgresColumns.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresHandles.h"
 #include "data/postgres/PostgresLiterals.h"
+#include "store/Snapshot.h"
 
 #include <QByteArray>
 

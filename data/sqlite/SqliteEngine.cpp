@@ -3,9 +3,9 @@
 #include "data/engine/EngineError.h"
 #include "data/engine/FileKind.h"
 #include "data/engine/PreparedStatement.h"
-#include "data/engine/Snapshot.h"
 #include "data/engine/StatementWatch.h"
 #include "data/sqlite/UnicodeLike.h"
+#include "store/Snapshot.h"
 
 #include <QDir>
 #include <QFile>

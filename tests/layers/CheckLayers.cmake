@@ -1,5 +1,6 @@
-# Fails when a source includes a header of a layer above its own, or when a
-# library folder has no rule. Run as
+# Fails when a source includes a header of a layer above its own, when a
+# library folder has no rule, or when a file of the layers that hold no thread
+# of their own includes the standard library's thread headers. Run as
 #   cmake -DSOURCE_DIR=<source root> -P CheckLayers.cmake
 # Each rule names a library's folder and the folders whose headers its files may
 # include (its own and those of the libraries it links). A header's folder must
@@ -8,21 +9,22 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(rules
-  "data/engine|data/engine"
-  "data/sqlite|data/engine,data/sqlite"
-  "data/postgres|data/engine,data/postgres"
-  "data|data/engine,data/sqlite,data/postgres,data"
-  "statements|data/engine,data,statements"
-  "copy|data/engine,data/sqlite,data/postgres,data,copy"
-  "formats|data/engine,copy,formats"
-  "session|data/engine,data,statements,formats,session"
-  "toolkit|data/engine,data,toolkit"
-  "editor|data/engine,data,statements,session,toolkit,editor"
-  "filter|data/engine,data,statements,session,toolkit,filter"
-  "browser|data/engine,data,statements,session,toolkit,editor,filter,browser"
-  "program|data/engine,data,statements,session,toolkit,editor,filter,browser,program"
-  "copy/jet|data/engine,copy,copy/jet"
-  "makedb|data/engine,data/sqlite,data/postgres,data,copy,copy/jet,formats,makedb"
+  "store|store"
+  "data/engine|store,data/engine"
+  "data/sqlite|store,data/engine,data/sqlite"
+  "data/postgres|store,data/engine,data/postgres"
+  "data|store,data/engine,data/sqlite,data/postgres,data"
+  "statements|store,data/engine,data,statements"
+  "copy|store,data/engine,data/sqlite,data/postgres,data,copy"
+  "formats|store,data/engine,copy,formats"
+  "session|store,data/engine,data,statements,formats,session"
+  "toolkit|store,data/engine,data,toolkit"
+  "editor|store,data/engine,data,statements,session,toolkit,editor"
+  "filter|store,data/engine,data,statements,session,toolkit,filter"
+  "browser|store,data/engine,data,statements,session,toolkit,editor,filter,browser"
+  "program|store,data/engine,data,statements,session,toolkit,editor,filter,browser,program"
+  "copy/jet|store,data/engine,copy,copy/jet"
+  "makedb|store,data/engine,data/sqlite,data/postgres,data,copy,copy/jet,formats,makedb"
 )
 
 # Folders that hold no library: the tests, benchmarks, packaging and scripts,
@@ -62,7 +64,62 @@ foreach(source IN LISTS sources)
   string(APPEND violations "  ${source} lies in ${folder}, which has no rule\n")
 endforeach()
 
+# The statements, sessions, toolkit and windows run on one thread: none of
+# their files includes <thread>, <mutex> or <condition_variable>, nor does a
+# header of the tree that one of them includes, however deep (the result
+# store keeps its packer's thread behind its header for this), but the files
+# named below.
+set(oneThreadFolders statements session toolkit editor filter browser)
+set(threadHeaders thread mutex condition_variable)
+# The files among them that run threads of their own, each for a reason: the
+# grid's sort splits its keys across the processors.
+set(threadFiles session/RowSorter.cpp)
+# The standard library's thread headers that file includes, directly or
+# through the headers of the tree, as "<header> (through a.h, b.h)".
+function(thread_includes file result)
+  set(found "")
+  set(queue "${file}")
+  set(seen "${file}")
+  while(queue)
+    list(POP_FRONT queue current)
+    file(STRINGS "${SOURCE_DIR}/${current}" lines REGEX "^#include [<\"]")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^#include <([^>]+)>")
+        if(CMAKE_MATCH_1 IN_LIST threadHeaders)
+          if(current STREQUAL file)
+            list(APPEND found "<${CMAKE_MATCH_1}>")
+          else()
+            list(APPEND found "<${CMAKE_MATCH_1}> (through ${current})")
+          endif()
+        endif()
+      elseif(line MATCHES "^#include \"([^\"]+)\"")
+        set(header "${CMAKE_MATCH_1}")
+        if(EXISTS "${SOURCE_DIR}/${header}" AND NOT header IN_LIST seen)
+          list(APPEND seen "${header}")
+          list(APPEND queue "${header}")
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+foreach(folder IN LISTS oneThreadFolders)
+  file(GLOB files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    if(file IN_LIST threadFiles)
+      continue()
+    endif()
+    thread_includes("${file}" found)
+    foreach(include IN LISTS found)
+      string(APPEND threadViolations "  ${file} includes ${include}\n")
+    endforeach()
+  endforeach()
+endforeach()
+
 if(violations)
   message(FATAL_ERROR "Includes that run up a layer:\n${violations}")
 endif()
-message(STATUS "Every include stays within its layer or below it.")
+if(threadViolations)
+  message(FATAL_ERROR "Thread headers in the layers that run on one thread:\n${threadViolations}")
+endif()
+message(STATUS "Every include stays within its layer or below it, and no thread header reaches the one-thread layers.")

@@ -9,8 +9,8 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
-#include "data/engine/Snapshot.h"
 #include "statements/FullTable.h"
+#include "store/Snapshot.h"
 
 #include "tests/support/FilterBuilder.h"
 #include "tests/support/QtPrinters.h"

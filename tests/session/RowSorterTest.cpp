@@ -6,7 +6,7 @@
 // many rows, sorted in blocks on several threads, as one comparison gives.
 
 #include "session/RowSorter.h"
-#include "data/engine/Snapshot.h"
+#include "store/Snapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // back from the thread's queue is packed on the caller's thread, and every
 // job comes out as packing it alone would make it, exactly once.
 
-#include "data/engine/BlockPacker.h"
-#include "data/engine/CellBlock.h"
+#include "store/BlockPacker.h"
+#include "store/CellBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "data/engine/BlockPacker.h"
+#include "store/BlockPacker.h"
 
-#include "data/engine/BlockArena.h"
-#include "data/engine/CellBlock.h"
+#include "store/BlockArena.h"
+#include "store/CellBlock.h"
 
 #include <new>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "data/engine/GrowArray.h"
+#include "store/GrowArray.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/engine/GrowArray.h"
+#include "store/GrowArray.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -3,8 +3,9 @@
 // rows still come in, and after a reset whose new result takes over the
 // unchanged blocks of the one before.
 
-#include "data/engine/Snapshot.h"
+#include "store/Snapshot.h"
 #include "copy/GeneratedRecords.h"
+#include "store/CellBlock.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -605,6 +606,125 @@ TEST(Snapshot, EmptyResultHasColumnsButNoRows)
     EXPECT_EQ(s.columnIndex(QStringLiteral("ID")), 0);
     EXPECT_EQ(s.columnIndex(QStringLiteral("Stamp")), -1);
 }
+
+// The view order: every cell reads by its shown row, the two ways of the
+// order undo each other, and rows beyond the order show where they lie.
+class SnapshotOrder : public ::testing::TestWithParam<Snapshot::Packing> { };
+
+// Rows in the order of stored rows order, then the rest in stored order.
+Rows shownAs(const Rows& rows, const std::vector<int>& order)
+{
+    Rows shown;
+    for (const int r : order)
+        shown.push_back(rows[size_t(r)]);
+    shown.insert(shown.end(), rows.begin() + std::ptrdiff_t(order.size()), rows.end());
+    return shown;
+}
+
+TEST_P(SnapshotOrder, CellsReadByShownRowAndTheMapGoesBothWays)
+{
+    const Rows rows = concatenated(records(6000), largeCells());
+    Snapshot s(kColumns, GetParam());
+    fill(s, rows);
+    EXPECT_FALSE(s.hasOrder());
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(order.size() - 1 - i);
+    std::mt19937_64 rnd(3);
+    std::shuffle(order.begin() + 100, order.end() - 100, rnd);
+    ASSERT_TRUE(s.setOrder(order));
+    EXPECT_TRUE(s.hasOrder());
+    expectRows(s, shownAs(rows, order));
+    for (int shown = 0; shown < s.rowCount(); ++shown) {
+        ASSERT_EQ(s.storedRow(shown), order[size_t(shown)]);
+        ASSERT_EQ(s.shownRow(s.storedRow(shown)), shown);
+    }
+    s.clearOrder();
+    EXPECT_FALSE(s.hasOrder());
+    expectRows(s, rows);
+    EXPECT_EQ(s.storedRow(17), 17);
+}
+
+// An order of the rows read so far, while more come in: those appended after
+// it are shown after the ordered ones, where they are stored.
+TEST_P(SnapshotOrder, RowsAppendedAfterTheOrderShowWhereTheyAreStored)
+{
+    const Rows rows = records(9000);
+    Snapshot s(kColumns, GetParam());
+    for (size_t r = 0; r < 5000; ++r)
+        append(s, rows[r]);
+    std::vector<int> order(5000);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int((i * 7919) % order.size());
+    ASSERT_TRUE(s.setOrder(order));
+    for (size_t r = 5000; r < rows.size(); ++r)
+        append(s, rows[r]);
+    s.finish();
+    expectRows(s, shownAs(rows, order));
+    EXPECT_EQ(s.storedRow(8999), 8999);
+    EXPECT_EQ(s.shownRow(8999), 8999);
+    EXPECT_EQ(s.shownRow(order[10]), 10);
+}
+
+// A new result comes without an order; the result before, brought back
+// after a read that failed, comes with its own.
+TEST_P(SnapshotOrder, AResetDropsTheOrderAndTheResultBeforeBringsItsOwnBack)
+{
+    const Rows rows = records(4000);
+    Snapshot s(kColumns, GetParam());
+    fill(s, rows);
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(order.size() - 1 - i);
+    ASSERT_TRUE(s.setOrder(order));
+    s.reset(kColumns);
+    EXPECT_FALSE(s.hasOrder());
+    for (size_t r = 0; r < 3000; ++r)
+        append(s, rows[r]);
+    expectRows(s, Rows(rows.begin(), rows.begin() + 3000));
+    ASSERT_TRUE(s.restorePrevious());
+    EXPECT_TRUE(s.hasOrder());
+    expectRows(s, shownAs(rows, order));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packings, SnapshotOrder,
+                         ::testing::Values(Snapshot::Packing::OnThread, Snapshot::Packing::OnCaller),
+                         [](const ::testing::TestParamInfo<Snapshot::Packing>& i) {
+                             return std::string(i.param == Snapshot::Packing::OnThread ? "OnThread" : "OnCaller");
+                         });
+
+// An order that is not one of the first rows each once is refused, and the
+// order set before stays.
+struct BadOrderCase {
+    const char* name;
+    std::vector<int> order; // of a result of 5 rows
+};
+
+void PrintTo(const BadOrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SnapshotBadOrder : public ::testing::TestWithParam<BadOrderCase> { };
+
+TEST_P(SnapshotBadOrder, IsRefusedAndTheOrderBeforeStays)
+{
+    const Rows rows = records(5);
+    Snapshot s(kColumns);
+    fill(s, rows);
+    const std::vector<int> before{1, 0};
+    ASSERT_TRUE(s.setOrder(before));
+    EXPECT_FALSE(s.setOrder(GetParam().order));
+    expectRows(s, shownAs(rows, before));
+    EXPECT_EQ(s.shownRow(0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SnapshotBadOrder,
+                         ::testing::Values(BadOrderCase{"ARowTwice", {0, 1, 1}}, BadOrderCase{"ARowMissing", {0, 2}},
+                                           BadOrderCase{"NegativeRow", {-1, 0}},
+                                           BadOrderCase{"RowBeyondTheResult", {0, 1, 2, 3, 5}},
+                                           BadOrderCase{"MoreRowsThanTheResult", {0, 1, 2, 3, 4, 5}}),
+                         [](const ::testing::TestParamInfo<BadOrderCase>& i) { return std::string(i.param.name); });
 
 TEST(Snapshot, TextStartIsCutAtACharacterBoundary)
 {

@@ -1,4 +1,6 @@
-#include "data/engine/Snapshot.h"
+#include "store/Snapshot.h"
+
+#include "store/SnapshotImpl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-struct Snapshot::Previous {
+struct Snapshot::Impl::Previous {
     GrowArray<Block> blocks;
     std::vector<bool> taken; // per block: a block of the new result took it over
     // The blocks by hash, sorted; made when first needed.
@@ -22,6 +24,7 @@ struct Snapshot::Previous {
     uint64_t rows = 0;
     size_t textBytes = 0;
     GrowArray<char> large;
+    Order order;
 };
 
 const char* Snapshot::TooLarge::what() const noexcept
@@ -48,16 +51,16 @@ Snapshot::Packing Snapshot::machinePacking()
     return std::thread::hardware_concurrency() > 1 ? Packing::OnThread : Packing::OnCaller;
 }
 
-Snapshot::Snapshot(QStringList columnNames, Packing packing)
+Snapshot::Impl::Impl(QStringList columnNames, Packing packing)
     : columns_(std::move(columnNames))
     , columnCount_(size_t(columns_.size()))
     , packing_(packing)
 {
 }
 
-Snapshot::~Snapshot() = default;
+Snapshot::Impl::~Impl() = default;
 
-void Snapshot::reset(QStringList columnNames)
+void Snapshot::Impl::reset(QStringList columnNames)
 {
     placePacked(0);
     // The rows held become the result before, unless there are none and the
@@ -74,6 +77,7 @@ void Snapshot::reset(QStringList columnNames)
             before->rows = rows_;
             before->textBytes = textBytes_;
             before->large = std::move(large_);
+            before->order = std::move(order_);
         }
         previous_.push_back(std::move(before));
         // Of the older ones, the largest stays.
@@ -87,6 +91,7 @@ void Snapshot::reset(QStringList columnNames)
     blocks_.clear();
     large_.clear();
     open_.clear();
+    order_ = {};
     takenFrom_.clear();
     finished_ = false;
     closedBytes_ = 0;
@@ -103,14 +108,14 @@ void Snapshot::reset(QStringList columnNames)
     takenOver_ = 0;
 }
 
-void Snapshot::drop(const Previous& before)
+void Snapshot::Impl::drop(const Previous& before)
 {
     for (size_t i = 0; i < before.blocks.size(); ++i)
         if (!before.taken[i])
             arena_.release(before.blocks[i].place, before.blocks[i].packedSize);
 }
 
-void Snapshot::keepPreviousIfLarger()
+void Snapshot::Impl::keepPreviousIfLarger()
 {
     const auto untaken = [](const Previous& p) { return size_t(std::count(p.taken.begin(), p.taken.end(), false)); };
     const auto largest = std::max_element(previous_.begin(), previous_.end(),
@@ -128,7 +133,7 @@ void Snapshot::keepPreviousIfLarger()
         previous_.push_back(std::move(kept));
 }
 
-void Snapshot::endRow()
+void Snapshot::Impl::endRow()
 {
     cellInRow_ = 0;
     ++rows_;
@@ -140,7 +145,7 @@ void Snapshot::endRow()
         rowStart_ = end;
 }
 
-void Snapshot::closeBlock(bool last)
+void Snapshot::Impl::closeBlock(bool last)
 {
     Q_ASSERT(cellInRow_ == 0);
     if (open_.empty())
@@ -203,7 +208,7 @@ void Snapshot::closeBlock(bool last)
     placePacked(last ? 0 : kMaxPending);
 }
 
-void Snapshot::startBlock()
+void Snapshot::Impl::startBlock()
 {
     open_.clear();
     rowStart_ = 0;
@@ -211,7 +216,7 @@ void Snapshot::startBlock()
     openLargeStart_ = large_.size();
 }
 
-void Snapshot::placePacked(size_t keep)
+void Snapshot::Impl::placePacked(size_t keep)
 {
     while (!pending_.empty()) {
         BlockPacker::Job& job = *pending_.front();
@@ -252,7 +257,7 @@ void Snapshot::placePacked(size_t keep)
     }
 }
 
-bool Snapshot::reuse(Block& block)
+bool Snapshot::Impl::reuse(Block& block)
 {
     const std::string_view cells(open_.data(), open_.size());
     const auto takeOver = [&](Previous& before, size_t i) {
@@ -300,7 +305,7 @@ bool Snapshot::reuse(Block& block)
     return false;
 }
 
-void Snapshot::finish()
+void Snapshot::Impl::finish()
 {
     closeBlock(true);
     // The last row may have closed a block that is still with the packer (and
@@ -319,6 +324,7 @@ void Snapshot::finish()
         before->whole = false;
         before->columns.clear();
         before->large.release();
+        before->order = {};
     }
     keepPreviousIfLarger();
     blocks_.trim();
@@ -344,7 +350,7 @@ void Snapshot::finish()
     }
 }
 
-bool Snapshot::restorePrevious()
+bool Snapshot::Impl::restorePrevious()
 {
     if (previous_.empty() || !previous_.back()->whole)
         return false;
@@ -362,6 +368,7 @@ bool Snapshot::restorePrevious()
     large_ = std::move(before.large);
     columns_ = std::move(before.columns);
     columnCount_ = size_t(columns_.size());
+    order_ = std::move(before.order);
     rows_ = before.rows;
     textBytes_ = before.textBytes;
     previous_.pop_back();
@@ -380,13 +387,14 @@ bool Snapshot::restorePrevious()
 
 int Snapshot::columnIndex(const QString& name) const
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+    const QStringList& columns = d_->columns_;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-size_t Snapshot::blockOf(uint64_t row) const
+size_t Snapshot::Impl::blockOf(uint64_t row) const
 {
     if (row >= openFirstRow_)
         return blocks_.size();
@@ -400,7 +408,7 @@ size_t Snapshot::blockOf(uint64_t row) const
     return lastBlock_;
 }
 
-const Snapshot::Decoded& Snapshot::decoded(size_t block) const
+const Snapshot::Impl::Decoded& Snapshot::Impl::decoded(size_t block) const
 {
     const bool open = block == blocks_.size();
     const uint64_t rows = (open ? rows_ : firstRowOf(block + 1)) - firstRowOf(block);
@@ -464,13 +472,14 @@ const Snapshot::Decoded& Snapshot::decoded(size_t block) const
     return d;
 }
 
-Snapshot::Located Snapshot::cell(int row, int column) const
+Snapshot::Impl::Located Snapshot::Impl::cell(int row, int column) const
 {
     Q_ASSERT(row >= 0 && uint64_t(row) < rows_);
     Q_ASSERT(column >= 0 && size_t(column) < columnCount_);
-    const size_t block = blockOf(uint64_t(row));
+    const auto stored = uint64_t(storedRow(row));
+    const size_t block = blockOf(stored);
     const Decoded& d = decoded(block);
-    const CellBlock::Cell& c = d.cells[size_t(uint64_t(row) - firstRowOf(block)) * columnCount_ + size_t(column)];
+    const CellBlock::Cell& c = d.cells[size_t(stored - firstRowOf(block)) * columnCount_ + size_t(column)];
     Q_ASSERT(!c.large || c.offset + c.size <= large_.size());
     const char* base = c.large ? large_.data() : block == blocks_.size() ? open_.data() : d.bytes.data();
     return {base == nullptr ? "" : base + c.offset, c.size, c.kind};
@@ -478,7 +487,7 @@ Snapshot::Located Snapshot::cell(int row, int column) const
 
 std::string_view Snapshot::utf8(int row, int column) const
 {
-    const Located c = cell(row, column);
+    const Impl::Located c = d_->cell(row, column);
     return {c.data, c.size};
 }
 
@@ -493,6 +502,11 @@ QString Snapshot::decode(std::string_view v)
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
 
+Snapshot::Kind Snapshot::kind(int row, int column) const
+{
+    return Kind(d_->cell(row, column).kind);
+}
+
 QString Snapshot::textStart(int row, int column, size_t maxBytes) const
 {
     const std::string_view v = utf8(row, column);
@@ -505,23 +519,138 @@ QString Snapshot::textStart(int row, int column, size_t maxBytes) const
     return decode(v.substr(0, cut)) + QChar(0x2026);
 }
 
-size_t Snapshot::memoryBytes() const
+size_t Snapshot::Impl::memoryBytes() const
 {
-    size_t bytes
-        = sizeof(*this) + arena_.bytes() + blocks_.capacity() * sizeof(Block) + large_.capacity() + open_.capacity();
+    size_t bytes = sizeof(Snapshot) + sizeof(*this) + arena_.bytes() + blocks_.capacity() * sizeof(Block)
+        + large_.capacity() + open_.capacity();
     for (const QString& c : columns_)
         bytes += sizeof(QString) + size_t(c.capacity()) * sizeof(QChar);
     for (const Decoded& d : decoded_)
         bytes += d.bytes.capacity() + d.cells.capacity() * sizeof(CellBlock::Cell);
     for (const auto& before : previous_) {
         bytes += sizeof(Previous) + before->blocks.capacity() * sizeof(Block) + before->taken.capacity() / 8
-            + before->byHash.capacity() * sizeof(before->byHash[0]) + before->large.capacity();
+            + before->byHash.capacity() * sizeof(before->byHash[0]) + before->large.capacity()
+            + (before->order.order.capacity() + before->order.shown.capacity()) * sizeof(int);
     }
-    bytes += scratch_.capacity() + takenFrom_.capacity() * sizeof(takenFrom_[0]);
+    bytes += scratch_.capacity() + takenFrom_.capacity() * sizeof(takenFrom_[0])
+        + (order_.order.capacity() + order_.shown.capacity()) * sizeof(int);
     const auto jobBytes = [](const auto& job) { return sizeof(*job) + job->raw.capacity() + job->packed.capacity(); };
     for (const auto& job : pending_)
         bytes += jobBytes(job);
     for (const auto& job : spareJobs_)
         bytes += jobBytes(job);
     return bytes;
+}
+
+bool Snapshot::Impl::setOrder(std::vector<int> storedRows)
+{
+    if (storedRows.size() > rows_)
+        return false;
+    std::vector<int> shown(storedRows.size(), -1);
+    for (size_t i = 0; i < storedRows.size(); ++i) {
+        const int row = storedRows[i];
+        if (row < 0 || size_t(row) >= shown.size() || shown[size_t(row)] != -1)
+            return false;
+        shown[size_t(row)] = int(i);
+    }
+    order_.order = std::move(storedRows);
+    order_.shown = std::move(shown);
+    return true;
+}
+
+Snapshot::Snapshot(QStringList columnNames, Packing packing)
+    : d_(std::make_unique<Impl>(std::move(columnNames), packing))
+{
+}
+
+Snapshot::~Snapshot() = default;
+
+void Snapshot::reset(QStringList columnNames)
+{
+    d_->reset(std::move(columnNames));
+}
+
+uint64_t Snapshot::generation() const
+{
+    return d_->generation_;
+}
+
+void Snapshot::setLimit(size_t bytes)
+{
+    d_->limit_ = bytes;
+}
+
+size_t Snapshot::limit() const
+{
+    return d_->limit_;
+}
+
+void Snapshot::append(Kind kind, const char* data, size_t size)
+{
+    d_->append(kind, data, size);
+}
+
+void Snapshot::finish()
+{
+    d_->finish();
+}
+
+bool Snapshot::restorePrevious()
+{
+    return d_->restorePrevious();
+}
+
+int Snapshot::columnCount() const
+{
+    return int(d_->columnCount_);
+}
+
+int Snapshot::rowCount() const
+{
+    return int(d_->rows_);
+}
+
+const QStringList& Snapshot::columnNames() const
+{
+    return d_->columns_;
+}
+
+bool Snapshot::setOrder(std::vector<int> storedRows)
+{
+    return d_->setOrder(std::move(storedRows));
+}
+
+bool Snapshot::hasOrder() const
+{
+    return !d_->order_.order.empty();
+}
+
+int Snapshot::storedRow(int shownRow) const
+{
+    return d_->storedRow(shownRow);
+}
+
+int Snapshot::shownRow(int storedRow) const
+{
+    return d_->shownRow(storedRow);
+}
+
+size_t Snapshot::textBytes() const
+{
+    return d_->textBytes_;
+}
+
+size_t Snapshot::memoryBytes() const
+{
+    return d_->memoryBytes();
+}
+
+size_t Snapshot::blockCount() const
+{
+    return d_->blocks_.size();
+}
+
+size_t Snapshot::blocksTakenOver() const
+{
+    return d_->takenOver_;
 }

@@ -1,4 +1,4 @@
-#include "data/engine/CellBlock.h"
+#include "store/CellBlock.h"
 
 #include <lz4.h>
 

@@ -1,6 +1,6 @@
-#include "data/engine/BlockArena.h"
+#include "store/BlockArena.h"
 
-#include "data/engine/GrowArray.h"
+#include "store/GrowArray.h"
 
 #include <QtGlobal>
 
