@@ -53,6 +53,8 @@ public:
     // the connection then stays closed.
     void setConnected(bool connected);
     bool connected() const { return engine_ != nullptr; }
+    // Whether the open database is a server's (named by a link file).
+    bool onServer() const { return engine_ != nullptr && file_ == nullptr; }
 
     // Kept as a setting only: the connection stays open until closed explicitly.
     void setKeepConnection(bool keep) { keepConnection_ = keep; }

@@ -329,7 +329,7 @@ void Query::loadStep()
         readMore(stepRows_);
     } catch (const EngineError& e) {
         // No handler runs here to show the error: whoever shows the rows does.
-        emit loadFailed(abandon(e.message()));
+        emit loadFailed(abandon(UserMessages::of(e, connection_)));
         return;
     }
     if (loading())
@@ -344,7 +344,7 @@ void Query::finishLoading()
     try {
         readMore(SIZE_MAX);
     } catch (const EngineError& e) {
-        throw EngineError(e.kind(), abandon(e.message()));
+        throw EngineError(e.kind(), abandon(UserMessages::of(e, connection_)));
     }
 }
 
@@ -356,7 +356,7 @@ QString Query::abandon(const QString& message)
 
 void Query::fail(const EngineError& error)
 {
-    throw EngineError(error.kind(), keepRowsAfterFailure(UserMessages::of(error, connection_.dataSource())));
+    throw EngineError(error.kind(), keepRowsAfterFailure(UserMessages::of(error, connection_)));
 }
 
 QString Query::keepRowsAfterFailure(const QString& message)

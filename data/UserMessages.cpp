@@ -2,9 +2,13 @@
 
 #include "data/Connection.h"
 
+#include "data/engine/Engine.h"
+
 #include <QFileInfo>
 
 #include <cmath>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,37 +58,169 @@ QString UserMessages::notReadable(const QString& path)
         .arg(path, group);
 }
 
-QString UserMessages::of(const EngineError& error, const QString& path)
+QString UserMessages::of(const EngineError& error, const QString& path, bool server)
 {
+    using Kind = EngineError::Kind;
+    if (!error.toBeWorded())
+        return error.message();
+    const QString details = error.message();
     switch (error.kind()) {
-    case EngineError::Kind::DiskFull:
+    case Kind::DiskFull:
+    case Kind::OutOfMemory:
+    case Kind::ServerShort:
+        if (server) {
+            return withDetails(QStringLiteral("The database server ran short of room (disk, memory or "
+                                              "connections). Try again later, and tell the administrator if it "
+                                              "keeps happening."),
+                               details);
+        }
+        if (error.kind() == Kind::OutOfMemory)
+            return withDetails(outOfMemory(), details);
         return withDetails(QStringLiteral("The disk that holds the database \"%1\" is full, so the change was not "
                                           "written and the database is as it was. Make room on that disk (remove "
                                           "or move files that are not needed), then do it again: what you typed is "
                                           "still there.")
                                .arg(path),
-                           error.message());
-    case EngineError::Kind::Replaced:
+                           details);
+    case Kind::Replaced:
         if (!QFileInfo::exists(path))
-            return withDetails(gone(path), error.message());
+            return withDetails(gone(path), details);
         return withDetails(QStringLiteral("The database file \"%1\" was replaced by another file while the program "
                                           "worked on it, so nothing was written. Do it again: the program then "
                                           "opens the file that is there now.")
                                .arg(path),
-                           error.message());
-    case EngineError::Kind::Rejected:
+                           details);
+    case Kind::Rejected:
+        if (server) {
+            return withDetails(QStringLiteral("The database server did not understand the statement. Correct it "
+                                              "and run it again."),
+                               details);
+        }
         return withDetails(QStringLiteral("The database did not understand the statement, so it did not run and "
                                           "nothing changed. Correct the statement and run it again."),
-                           error.message());
-    case EngineError::Kind::Locked:
+                           details);
+    case Kind::Locked:
         return withDetails(QStringLiteral("Another copy of the program held a lock on these records for more than %1 "
                                           "seconds, so what you asked was not done and the database is as it was; "
                                           "what you typed is still there. Try again in a moment.")
                                .arg(Connection::busyTimeoutMs() / 1000),
-                           error.message());
-    default:
-        return error.message();
+                           details);
+    case Kind::ReadOnly:
+    case Kind::ReadOnlyFolder:
+        return readOnly(error.subject().isEmpty() ? path : error.subject(), error.kind() == Kind::ReadOnlyFolder);
+    case Kind::BadValue:
+        return withDetails(QStringLiteral("The database%1 could not work the statement out with these values. "
+                                          "Correct them and run it again.")
+                               .arg(server ? QStringLiteral(" server") : QString()),
+                           details);
+    case Kind::Constraint:
+        return withDetails(QStringLiteral("The database%1 refused the change, as it breaks a rule of the table. "
+                                          "Correct the values and try again.")
+                               .arg(server ? QStringLiteral(" server") : QString()),
+                           details);
+    case Kind::Conflict:
+        return withDetails(QStringLiteral("Another copy of the program changed the same records at the same moment, "
+                                          "so the statement was stopped. Try again."),
+                           details);
+    case Kind::NoPermission:
+        if (server) {
+            return withDetails(QStringLiteral("The database server does not let the user %1 do this. The "
+                                              "administrator must give the user's role the rights that the "
+                                              "program needs.")
+                                   .arg(error.subject()),
+                               details);
+        }
+        return withDetails(QStringLiteral("The database file \"%1\" does not let this user do this, so it was not "
+                                          "done. The administrator lets the program's users read and write the "
+                                          "file and its folder (see the README).")
+                               .arg(path),
+                           details);
+    case Kind::ServerStopped:
+        return withDetails(QStringLiteral("The database server stopped the statement (it may be stopping or "
+                                          "restarting). Try again in a moment."),
+                           details);
+    case Kind::ConnectionLost:
+        return withDetails(QStringLiteral("The connection to the database server was lost. The next action connects "
+                                          "again; if that fails too, ask the administrator whether the server runs."),
+                           details);
+    case Kind::SignInRefused:
+        return withDetails(QStringLiteral("The database server did not let the user %1 sign in. The administrator "
+                                          "must give this user a role that may sign in from this machine.")
+                               .arg(error.subject()),
+                           details);
+    case Kind::Damaged:
+        if (server) {
+            return withDetails(QStringLiteral("The database server found the database damaged, so what you asked "
+                                              "was not done. Tell the administrator, with the details below."),
+                               details);
+        }
+        return withDetails(QStringLiteral("The database file \"%1\" is damaged, so what you asked was not done. "
+                                          "Ask the administrator to put the file back from its backup (or to copy "
+                                          "its records into a new file with kampelo-makedb --copy).")
+                               .arg(path),
+                           details);
+    case Kind::DiskFailed:
+        return withDetails(QStringLiteral("The disk that holds the database \"%1\" failed to read or write it, so "
+                                          "what you asked was not done. Try again; if it happens again, tell the "
+                                          "administrator, who checks the disk.")
+                               .arg(path),
+                           details);
+    case Kind::CannotOpen:
+        return withDetails(QStringLiteral("The database file \"%1\" (or its journal beside it) could not be opened, "
+                                          "so what you asked was not done. Check that the file is there and that "
+                                          "the program's users may read and write it and its folder, then try "
+                                          "again.")
+                               .arg(path),
+                           details);
+    case Kind::NotADatabase:
+        return notADatabase(path, details);
+    case Kind::ChangeRefused:
+        return withDetails(Engine::readOnlyRefusal(), details);
+    case Kind::Stopped:
+        return withDetails(QStringLiteral("The database stopped the statement before it ended, so it changed "
+                                          "nothing. Run it again."),
+                           details);
+    case Kind::ServerRefused:
+        return withDetails(QStringLiteral("The database server refused the statement. Try again, and tell the "
+                                          "administrator if it keeps happening."),
+                           details);
+    case Kind::Other:
+    case Kind::NotAFile:
+    case Kind::LinkLoop:
+    case Kind::NotReadable:
+    case Kind::TimedOut:
+    case Kind::Unstorable:
+    case Kind::TooLarge:
+    case Kind::MissingTables:
+    case Kind::Gone:
+        break;
     }
+    return details;
+}
+
+QString UserMessages::of(const EngineError& error, const Connection& connection)
+{
+    return of(error, connection.dataSource(), connection.onServer());
+}
+
+QString UserMessages::readOnly(const QString& file, bool folder)
+{
+    const QString folderPath = QFileInfo(file).absolutePath();
+    const passwd* account = getpwuid(geteuid());
+    const QString user = account != nullptr ? QString::fromLocal8Bit(account->pw_name) : QString::number(geteuid());
+    const QString group = QStringLiteral(KAMPELO_GROUP);
+    const QString why = folder
+        ? QStringLiteral("the folder \"%1\" is not writable for this user, and the database writes its journal "
+                         "there while it changes")
+              .arg(folderPath)
+        : QStringLiteral("the file is not writable for this user");
+    return QStringLiteral("This user (%1) may only read the database \"%2\", not change it: %3. Nothing was "
+                          "written.\rThe administrator lets the program's users write it: the folder \"%4\" "
+                          "belongs to the group %5 with mode 2775 (sudo chgrp %5 \"%4\" and sudo chmod 2775 "
+                          "\"%4\"), the file belongs to that group with mode 664 (sudo chgrp %5 \"%2\" and sudo "
+                          "chmod 664 \"%2\"), and every user of the program is in the group (sudo adduser %1 %5, "
+                          "after which the user logs in again).")
+        .arg(user, file, why, folderPath, group);
 }
 
 QString UserMessages::resultTooLarge(size_t limitBytes)

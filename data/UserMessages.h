@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+
 // What the user reads when the database file is not what it seems, or a text
 // cannot be stored: each sentence says what happened and what to do next, in
 // plain words; the engine's own words follow only as details. The data layer and the sessions
@@ -19,12 +21,20 @@ public:
     static QString linkLoop(const QString& path);
     // This user may not read the file at path, or search a folder on the way to it.
     static QString notReadable(const QString& path);
-    // The user's sentence for an error that an engine raised with its own words
-    // only (EngineError::Kind DiskFull, Replaced, Rejected or Locked) on the
-    // database at path, those words as details; the error's message as it is
-    // for any other kind. A Replaced file that is no longer there at all is
+    // The user's sentence for an error that an engine raised with its own
+    // words only (EngineError::fromEngine()) on the database at path (for a
+    // server, the link file that names it), by the error's kind, with those
+    // words as details; server tells that the database is a server's, whose
+    // sentences speak of the server. The error's message as it is for an
+    // error already worded. A Replaced file that is no longer there at all is
     // said to be gone.
-    static QString of(const EngineError& error, const QString& path);
+    static QString of(const EngineError& error, const QString& path, bool server = false);
+    // The same for an error met on connection's database.
+    static QString of(const EngineError& error, const Connection& connection);
+    // This user may only read the database file (links followed), not
+    // change it: the file is not writable, or (folder) its folder, where its
+    // journal goes; what the administrator changes.
+    static QString readOnly(const QString& file, bool folder);
     // The open database file at path is no longer there.
     static QString gone(const QString& path);
     // The file at path holds something other than a database; details are

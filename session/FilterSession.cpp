@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
 #include "session/ReplacedFile.h"
 
@@ -151,13 +152,13 @@ FilterSession::Outcome FilterSession::execute(const QString& memoText, const Sta
         side_.reload(countFor(lines), Engine::Access::ReadOnly);
         outcome.count = side_.fieldByName(kCountColumn);
     } catch (const EngineError& e) {
-        return {Kind::CountFailed, {}, e.message(), outcome.notice};
+        return {Kind::CountFailed, {}, UserMessages::of(e, connection_), outcome.notice};
     }
     try {
         grid_.reload(lines, Engine::Access::ReadOnly);
     } catch (const EngineError& e) {
         outcome.kind = Kind::GridFailed;
-        outcome.message = e.message();
+        outcome.message = UserMessages::of(e, connection_);
     }
     Q_ASSERT(grid_.readOnly());
     return outcome;

@@ -11,6 +11,14 @@ EngineError::EngineError(Kind kind, const QString& message)
 {
 }
 
+EngineError EngineError::fromEngine(Kind kind, const QString& details, const QString& subject)
+{
+    EngineError error(kind, details);
+    error.toBeWorded_ = true;
+    error.subject_ = subject;
+    return error;
+}
+
 EngineError EngineError::timedOut(std::chrono::milliseconds limit, const QString& details)
 {
     return {Kind::TimedOut,

@@ -424,8 +424,9 @@ void PostgresEngine::raiseFrom(const PGresult* failure, Access access)
                               .arg(trimmedMessage(PQerrorMessage(connection))));
     }
     const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
-    if (state != nullptr && std::strcmp(state, "25006") == 0) // read_only_sql_transaction
-        throw EngineError(readOnlyRefusal());
+    const EngineError::Kind kind = kindOfState(state);
+    if (kind == EngineError::Kind::ChangeRefused)
+        throw EngineError(kind, readOnlyRefusal());
     if (state != nullptr && std::strcmp(state, "57014") == 0) { // query_canceled
         const QString details = trimmedMessage(PQresultErrorMessage(failure)).simplified();
         if (stopAsked_)
@@ -433,16 +434,11 @@ void PostgresEngine::raiseFrom(const PGresult* failure, Access access)
         if (access == Access::ReadOnly)
             throw EngineError::timedOut(readOnlyTimeLimit(), details);
     }
-    if (state != nullptr && std::strcmp(state, "55P03") == 0) // lock_not_available: the lock wait ran out
-        throw EngineError(EngineError::Kind::Locked, serverDetails(failure));
-    throw EngineError(refusalMessage(failure, QString::fromUtf8(PQuser(connection))));
+    throw EngineError::fromEngine(kind, serverDetails(failure), QString::fromUtf8(PQuser(connection)));
 }
 
 void PostgresEngine::raiseLost(const QString& why)
 {
     preparedSerial_ = 0;
-    throw EngineError(QStringLiteral("The connection to the database server was lost. The next action connects "
-                                     "again; if that fails too, ask the administrator whether the server runs.\n\n"
-                                     "Details: %1")
-                          .arg(why.simplified()));
+    throw EngineError::fromEngine(EngineError::Kind::ConnectionLost, why.simplified());
 }

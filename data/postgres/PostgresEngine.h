@@ -131,8 +131,10 @@ private:
     // Ends the transaction around statement, if one is open, and gives back
     // the advisory locks of a reader. Returns the failure, null when it worked.
     PgResult endTransaction(const Statement& statement);
-    // Raises EngineError for failure (null: the connection's), as the user
-    // should read it for a statement with access.
+    // Raises EngineError for failure (null: the connection's) of a statement
+    // with access: of the kind of its SQLSTATE (kindOfState()) with the
+    // server's words, the role signed in as its subject; a lost connection
+    // as ConnectionLost.
     [[noreturn]] void raiseFrom(const PGresult* failure, Access access = Access::ReadWrite);
     [[noreturn]] void raiseLost(const QString& why);
 

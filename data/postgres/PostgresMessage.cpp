@@ -1,22 +1,7 @@
 #include "data/postgres/PostgresMessage.h"
 
-#include "data/postgres/PostgresConnectionString.h"
-
 #include <cstring>
-
-namespace {
-
-bool hasClass(const char* state, const char* sqlClass)
-{
-    return state != nullptr && std::strncmp(state, sqlClass, 2) == 0;
-}
-
-bool is(const char* state, const char* code)
-{
-    return state != nullptr && std::strcmp(state, code) == 0;
-}
-
-} // namespace
+#include <string_view>
 
 QString trimmedMessage(const char* message)
 {
@@ -32,34 +17,46 @@ QString serverDetails(const PGresult* failure)
     return details;
 }
 
-QString refusalMessage(const PGresult* failure, const QString& user)
+EngineError::Kind kindOfState(const char* state)
 {
-    const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
-    QString what;
-    if (is(state, "40001") || is(state, "40P01")) { // serialization_failure, deadlock_detected
-        what = QStringLiteral("Another copy of the program changed the same records at the same moment, so the "
-                              "statement was stopped. Try again.");
-    } else if (is(state, "42501")) { // insufficient_privilege
-        what = QStringLiteral("The database server does not let the user %1 do this. The administrator must give "
-                              "the user's role the rights that the program needs.")
-                   .arg(user);
-    } else if (hasClass(state, "42")) { // syntax_error_or_access_rule_violation
-        what = QStringLiteral("The database server did not understand the statement. Correct it and run it again.");
-    } else if (hasClass(state, "22")) { // data_exception
-        what = QStringLiteral("The database server could not work the statement out with these values. Correct them "
-                              "and run it again.");
-    } else if (hasClass(state, "23")) { // integrity_constraint_violation
-        what = QStringLiteral("The database server refused the change, as it breaks a rule of the table. Correct "
-                              "the values and try again.");
-    } else if (hasClass(state, "53")) { // insufficient_resources
-        what = QStringLiteral("The database server ran short of room (disk, memory or connections). Try again "
-                              "later, and tell the administrator if it keeps happening.");
-    } else if (hasClass(state, "57")) { // operator_intervention
-        what = QStringLiteral("The database server stopped the statement (it may be stopping or restarting). Try "
-                              "again in a moment.");
-    } else {
-        what = QStringLiteral("The database server refused the statement. Try again, and tell the administrator if "
-                              "it keeps happening.");
+    using Kind = EngineError::Kind;
+    if (state == nullptr || std::strlen(state) != 5)
+        return Kind::ServerRefused;
+    const std::string_view code(state, 5);
+    struct Coded {
+        std::string_view code;
+        Kind kind;
+    };
+    // The codes that say more than their class.
+    static constexpr Coded kCodes[] = {
+        {"25006", Kind::ChangeRefused}, // read_only_sql_transaction
+        {"3D000", Kind::SignInRefused}, // invalid_catalog_name: the database named is not there
+        {"40002", Kind::Constraint},    // transaction_integrity_constraint_violation
+        {"42501", Kind::NoPermission},  // insufficient_privilege
+        {"53100", Kind::DiskFull},      // disk_full
+        {"53200", Kind::OutOfMemory},   // out_of_memory
+        {"55P03", Kind::Locked},        // lock_not_available: the lock wait ran out
+        {"57014", Kind::ServerStopped}, // query_canceled
+        {"XX001", Kind::Damaged},       // data_corrupted
+        {"XX002", Kind::Damaged},       // index_corrupted
+    };
+    for (const Coded& coded : kCodes) {
+        if (coded.code == code)
+            return coded.kind;
     }
-    return what + QStringLiteral("\n\nDetails: ") + serverDetails(failure);
+    static constexpr Coded kClasses[] = {
+        {"08", Kind::ConnectionLost}, // connection_exception
+        {"22", Kind::BadValue},       // data_exception
+        {"23", Kind::Constraint},     // integrity_constraint_violation
+        {"28", Kind::SignInRefused},  // invalid_authorization_specification
+        {"40", Kind::Conflict},       // transaction_rollback: serialization_failure, deadlock_detected
+        {"42", Kind::Rejected},       // syntax_error_or_access_rule_violation: the syntax, a name not known
+        {"53", Kind::ServerShort},    // insufficient_resources
+        {"57", Kind::ServerStopped},  // operator_intervention: shutdown, cannot connect now
+    };
+    for (const Coded& coded : kClasses) {
+        if (coded.code == code.substr(0, 2))
+            return coded.kind;
+    }
+    return Kind::ServerRefused;
 }

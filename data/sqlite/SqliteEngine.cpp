@@ -18,8 +18,6 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <pwd.h>
-#include <unistd.h>
 
 // The reading rule's state: armed while a statement with Access::ReadOnly is
 // prepared or run, and what it refused first since it was armed.
@@ -58,40 +56,6 @@ EngineError jetFileError(const QString& path)
                                       "    kampelo-makedb --copy \"%1\" \"%2\"\r"
                                       "then keep the old file elsewhere and give the new one the name %3.")
                            .arg(old.filePath(), copy, old.fileName()));
-}
-
-// The name of the user the program runs as.
-QString userName()
-{
-    const passwd* user = getpwuid(geteuid());
-    return user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid());
-}
-
-// Why a write failed, in plain words where the database may only be read by
-// this user (the file, or the folder where its journal goes, is not writable):
-// what happened and what the administrator changes. The engine's own message
-// for any other failure.
-QString writeFailure(sqlite3* db)
-{
-    const int code = sqlite3_extended_errcode(db);
-    if (code != SQLITE_READONLY && code != SQLITE_READONLY_DIRECTORY)
-        return messageOf(db);
-    const QString file = realPath(QString::fromUtf8(sqlite3_db_filename(db, "main")));
-    const QString folder = QFileInfo(file).absolutePath();
-    const QString user = userName();
-    const QString group = QStringLiteral(KAMPELO_GROUP);
-    const QString why = code == SQLITE_READONLY_DIRECTORY
-        ? QStringLiteral("the folder \"%1\" is not writable for this user, and the database writes its journal "
-                         "there while it changes")
-              .arg(folder)
-        : QStringLiteral("the file is not writable for this user");
-    return QStringLiteral("This user (%1) may only read the database \"%2\", not change it: %3. Nothing was "
-                          "written.\rThe administrator lets the program's users write it: the folder \"%4\" "
-                          "belongs to the group %5 with mode 2775 (sudo chgrp %5 \"%4\" and sudo chmod 2775 "
-                          "\"%4\"), the file belongs to that group with mode 664 (sudo chgrp %5 \"%2\" and sudo "
-                          "chmod 664 \"%2\"), and every user of the program is in the group (sudo adduser %1 %5, "
-                          "after which the user logs in again).")
-        .arg(user, file, why, folder, group);
 }
 
 // The functions that a statement under the reading rule may call: SQLite's
@@ -234,18 +198,16 @@ private:
     ReadingRule* rule_;
 };
 
-// What a failed write raises: the kinds that the data layer words for the
-// user with the engine's own words as details, else writeFailure()'s message.
-EngineError writeError(sqlite3* db)
+// What a failed step raises: the kind of its result code with the engine's
+// own words; a database this user may only read names its file, links
+// followed, as the subject.
+EngineError stepError(sqlite3* db)
 {
     const int code = sqlite3_extended_errcode(db);
-    if ((code & 0xff) == SQLITE_FULL)
-        return EngineError(EngineError::Kind::DiskFull, messageOf(db));
-    if (code == SQLITE_READONLY_DBMOVED)
-        return EngineError(EngineError::Kind::Replaced, messageOf(db));
-    if ((code & 0xff) == SQLITE_BUSY)
-        return EngineError(EngineError::Kind::Locked, messageOf(db));
-    return EngineError(writeFailure(db));
+    const EngineError::Kind kind = SqliteEngine::kindOf(code);
+    const bool readOnly = kind == EngineError::Kind::ReadOnly || kind == EngineError::Kind::ReadOnlyFolder;
+    return EngineError::fromEngine(kind, messageOf(db),
+                                   readOnly ? realPath(QString::fromUtf8(sqlite3_db_filename(db, "main"))) : QString());
 }
 
 // Whether text holds nothing but blanks, line breaks, semicolons and comments.
@@ -369,7 +331,7 @@ public:
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(statement_.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
-            throw refusal().value_or(steps.failure(writeError(db_)));
+            throw refusal().value_or(steps.failure(stepError(db_)));
         return sqlite3_total_changes64(db_) - before;
     }
 
@@ -420,14 +382,14 @@ public:
 private:
     // What a failed step raises: the reading rule's refusal, std::bad_alloc
     // when SQLite ran out of memory (which the query reports as such), or
-    // what the steps' watch makes of the engine's message.
+    // what the steps' watch makes of the step's error.
     EngineError stepFailure(const SqliteEngine::Steps& steps) const
     {
         if (std::optional<EngineError> refused = refusal())
             return *refused;
         if ((step_ & 0xff) == SQLITE_NOMEM)
             throw std::bad_alloc();
-        return steps.failure(EngineError(messageOf(db_)));
+        return steps.failure(stepError(db_));
     }
 
     // The error of a step that the reading rule stopped (a statement that
@@ -437,7 +399,7 @@ private:
     {
         if (rule_ == nullptr || rule_->refused.isEmpty())
             return std::nullopt;
-        return EngineError(Engine::readOnlyRefusal(rule_->refused));
+        return EngineError(EngineError::Kind::ChangeRefused, Engine::readOnlyRefusal(rule_->refused));
     }
 
     // The result's column names, an unnamed expression column named Expr1000,
@@ -521,7 +483,7 @@ SqliteEngine::SqliteEngine(const QString& path)
         if (FileKind::of(QFile::encodeName(path).toStdString()).isJet())
             throw jetFileError(path);
         if (sqlite3_extended_errcode(db.get()) == SQLITE_NOTADB)
-            throw EngineError(EngineError::Kind::NotADatabase, message);
+            throw EngineError::fromEngine(EngineError::Kind::NotADatabase, message);
         throw openError(path, message);
     }
     db_ = std::move(db);
@@ -529,10 +491,10 @@ SqliteEngine::SqliteEngine(const QString& path)
 
 SqliteEngine::~SqliteEngine() = default;
 
-SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error, QString* refused, bool* rejected)
+SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error, QString* refused, int* failedCode)
 {
-    if (rejected != nullptr)
-        *rejected = false;
+    if (failedCode != nullptr)
+        *failedCode = 0;
     sqlite3* db = db_.get();
     const QByteArray utf8 = command.toUtf8();
     // SQLite reads a statement up to its first NUL; one inside the text would
@@ -552,8 +514,8 @@ SqliteStatement SqliteEngine::prepareOne(const QString& command, QString& error,
             error = messageOf(db);
             if (refused != nullptr)
                 *refused = rule_->refused;
-            if (rejected != nullptr)
-                *rejected = true;
+            if (failedCode != nullptr)
+                *failedCode = sqlite3_extended_errcode(db);
             return {};
         }
         stmt.reset(raw);
@@ -588,14 +550,16 @@ std::unique_ptr<PreparedStatement> SqliteEngine::prepare(const QString& command,
     const bool reading = access == Access::ReadOnly;
     QString error;
     QString refused;
-    bool rejected = false;
-    SqliteStatement stmt = prepareOne(command, error, reading ? &refused : nullptr, &rejected);
+    int failedCode = 0;
+    SqliteStatement stmt = prepareOne(command, error, reading ? &refused : nullptr, &failedCode);
     if (!refused.isEmpty())
-        throw EngineError(readOnlyRefusal(refused));
+        throw EngineError(EngineError::Kind::ChangeRefused, readOnlyRefusal(refused));
+    if (!stmt && failedCode != 0)
+        throw EngineError::fromEngine(kindOf(failedCode, Stage::Prepare), error);
     if (!stmt)
-        throw EngineError(rejected ? EngineError::Kind::Rejected : EngineError::Kind::Other, error);
+        throw EngineError(error);
     if (reading && !onlyReads(stmt.get()))
-        throw EngineError(readOnlyRefusal());
+        throw EngineError(EngineError::Kind::ChangeRefused, readOnlyRefusal());
     return std::make_unique<SqlitePrepared>(*this, std::move(stmt), access, reading ? rule_.get() : nullptr);
 }
 
@@ -623,7 +587,7 @@ bool SqliteEngine::wholeNumberIds(const QString& table)
     if (!stmt)
         return false;
     if (const int rc = sqlite3_step(stmt.get()); rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw EngineError(messageOf(db_.get()));
+        throw stepError(db_.get());
     const char* origin = sqlite3_column_origin_name(stmt.get(), 0);
     return origin != nullptr && QString::fromUtf8(origin).compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0;
 }
@@ -688,6 +652,64 @@ EngineError SqliteEngine::Steps::failure(const EngineError& otherwise) const
     if (engine_.timedOut_)
         return EngineError::timedOut(engine_.readOnlyTimeLimit(), details);
     return EngineError::stopped(details);
+}
+
+EngineError::Kind SqliteEngine::kindOf(int code, Stage stage)
+{
+    using Kind = EngineError::Kind;
+    // The extended codes that mean something other than their primary code.
+    switch (code) {
+    case SQLITE_READONLY_DBMOVED:
+        return Kind::Replaced;
+    case SQLITE_READONLY_DIRECTORY:
+        return Kind::ReadOnlyFolder;
+    case SQLITE_CANTOPEN_ISDIR:
+        return Kind::NotAFile;
+    case SQLITE_IOERR_NOMEM:
+        return Kind::OutOfMemory;
+    case SQLITE_IOERR_CORRUPTFS:
+        return Kind::Damaged;
+    default:
+        break;
+    }
+    switch (code & 0xff) {
+    case SQLITE_ERROR:
+        return stage == Stage::Prepare ? Kind::Rejected : Kind::BadValue;
+    case SQLITE_PERM:
+        return Kind::NoPermission;
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT:
+        return Kind::Stopped;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+        return Kind::Locked;
+    case SQLITE_NOMEM:
+        return Kind::OutOfMemory;
+    case SQLITE_READONLY:
+        return Kind::ReadOnly;
+    case SQLITE_IOERR:
+    case SQLITE_NOLFS:
+        return Kind::DiskFailed;
+    case SQLITE_CORRUPT:
+        return Kind::Damaged;
+    case SQLITE_FULL:
+        return Kind::DiskFull;
+    case SQLITE_CANTOPEN:
+        return Kind::CannotOpen;
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return Kind::BadValue;
+    case SQLITE_CONSTRAINT:
+        return Kind::Constraint;
+    case SQLITE_AUTH:
+        return Kind::ChangeRefused;
+    case SQLITE_NOTADB:
+        return Kind::NotADatabase;
+    default:
+        return Kind::Other;
+    }
 }
 
 bool SqliteEngine::hasTable(const QString& name)

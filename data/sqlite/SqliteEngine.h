@@ -1,13 +1,12 @@
 #pragma once
 
 #include "data/engine/Engine.h"
+#include "data/engine/EngineError.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "data/sqlite/SqliteLiterals.h"
 
 #include <chrono>
 #include <memory>
-
-class EngineError;
 
 // What a statement with Access::ReadOnly may do while it is prepared and run;
 // defined where the engine installs it.
@@ -46,11 +45,11 @@ public:
     SqliteEngine(const SqliteEngine&) = delete;
     SqliteEngine& operator=(const SqliteEngine&) = delete;
 
-    // A statement that runs into a database this user may only read raises
-    // EngineError saying so, and what the administrator changes; one that
-    // finds no room on the disk raises EngineError of the kind DiskFull, one
-    // that finds its file replaced or removed the kind Replaced, both with
-    // the engine's words only. With Access::ReadOnly, a statement that holds
+    // A statement that SQLite refuses, or that fails as it runs, raises
+    // EngineError of the kind that kindOf() gives its result code, with the
+    // engine's words only (EngineError::fromEngine()); one that runs into a
+    // database this user may only read names the file as the error's
+    // subject. With Access::ReadOnly, a statement that holds
     // anything but reading raises EngineError naming what was refused, before
     // any of it acts.
     std::unique_ptr<PreparedStatement> prepare(const QString& command, Access access) override;
@@ -65,6 +64,16 @@ public:
     // Interrupts the connection's running statement (sqlite3_interrupt).
     void interrupt() noexcept override;
     const SqlLiterals& literals() const override { return literals_; }
+
+    // Where SQLite stands in a statement's life when a call fails.
+    enum class Stage {
+        Prepare, // the text was being read: a plain error means SQLite did not understand it
+        Step,    // the statement ran: a plain error means it could not be worked out with its values
+    };
+    // The kind of failure that SQLite's result code (primary or extended)
+    // stands for at stage; Other for a code that is no failure or that the
+    // program has no kind for. Pure: it looks at nothing but its arguments.
+    static EngineError::Kind kindOf(int code, Stage stage = Stage::Step);
 
     // Whether the database holds a table of that name.
     bool hasTable(const QString& name);
@@ -99,9 +108,9 @@ private:
     // and the engine's message when it does not prepare. With a refused text,
     // it is prepared under the reading rule, and a statement that the rule
     // refuses does not prepare: refused then names what the rule refused.
-    // rejected, when given, tells whether SQLite itself did not understand
-    // the text (error then holds its own words only).
-    SqliteStatement prepareOne(const QString& command, QString& error, QString* refused, bool* rejected = nullptr);
+    // failedCode, when given, is SQLite's result code when SQLite itself did
+    // not prepare the text (error then holds its own words only), else 0.
+    SqliteStatement prepareOne(const QString& command, QString& error, QString* refused, int* failedCode = nullptr);
     // A statement that reads and shows rows, which is all that read-only access lets run.
     static bool onlyReads(sqlite3_stmt* statement);
 

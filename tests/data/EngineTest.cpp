@@ -4,8 +4,10 @@
 #include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "data/engine/BusyIndicator.h"
 #include "data/engine/EngineError.h"
+#include "data/engine/PreparedStatement.h"
 #include "data/sqlite/SqliteEngine.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "statements/FullTable.h"
@@ -682,9 +684,12 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
     watcher.join();
     EXPECT_EQ(other.run("ROLLBACK"), QString());
 
-    EXPECT_TRUE(error.startsWith(
-        TempDatabase::byKind(QStringLiteral("database is locked"),
-                             QStringLiteral("Another copy of the program held a lock on these records"))))
+    // The same kind on both engines, worded once for the user; the engine's
+    // words follow.
+    const QString locked = UserMessages::of(EngineError::fromEngine(EngineError::Kind::Locked, {}), con);
+    EXPECT_TRUE(error.startsWith(locked + QStringLiteral("\n\nDetails: "))) << error.toStdString();
+    EXPECT_TRUE(
+        error.contains(TempDatabase::byKind(QStringLiteral("database is locked"), QStringLiteral("lock timeout"))))
         << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("still shows the records from before"))) << error.toStdString();
     EXPECT_TRUE(onWhileWaiting.load());
@@ -698,6 +703,55 @@ TEST_F(Engine, AFailedReloadKeepsTheLastRowsOnShowAndTheWaitIsShown)
     EXPECT_EQ(query.shownRows(), query.snapshot());
     EXPECT_EQ(query.recordCount(), 1);
 }
+
+// A statement that an engine refuses or cannot finish: the engine raises the
+// kind of the failure with its own words only, for the data layer to word.
+struct Refusal {
+    const char* name;
+    const char* fileStatement;
+    const char* serverStatement;
+    EngineError::Kind kind;
+    const char* fileWords;   // what the file engine's words hold
+    const char* serverWords; // what the server's words hold
+};
+
+void PrintTo(const Refusal& r, std::ostream* out)
+{
+    *out << r.name;
+}
+
+class EngineRefusal : public Engine, public ::testing::WithParamInterface<Refusal> { };
+
+TEST_P(EngineRefusal, RaisesItsKindWithTheEnginesWordsOnly)
+{
+    const Refusal& r = GetParam();
+    db.insert({QStringLiteral("a"), {}, {}});
+    const QString statement = QString::fromUtf8(TempDatabase::byKind(r.fileStatement, r.serverStatement));
+    try {
+        con.engine().prepare(statement, ::Engine::Access::ReadWrite)->run();
+        FAIL() << "ran: " << statement.toStdString();
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), r.kind) << e.what();
+        EXPECT_TRUE(e.toBeWorded()) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(TempDatabase::byKind(r.fileWords, r.serverWords))))
+            << e.what();
+    }
+    EXPECT_EQ(db.records(QStringLiteral("Steekweoorden")), QStringList{QStringLiteral("a")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EngineRefusal,
+    ::testing::Values(Refusal{"AnIdTakenAlready",
+                              "INSERT INTO Kampelorivandra_tab1 (Id) SELECT Id FROM Kampelorivandra_tab1",
+                              "INSERT INTO Kampelorivandra_tab1 (Id) SELECT Id FROM Kampelorivandra_tab1",
+                              EngineError::Kind::Constraint, "UNIQUE constraint failed", "duplicate key"},
+                      Refusal{"AValueOutOfRange",
+                              "UPDATE Kampelorivandra_tab1 SET Steekweoorden = abs(-9223372036854775807 - 1)",
+                              "UPDATE Kampelorivandra_tab1 SET Steekweoorden = (1 / (Id - Id))::text",
+                              EngineError::Kind::BadValue, "integer overflow", "division by zero"},
+                      Refusal{"ATableNotThere", "DELETE FROM missing", "DELETE FROM missing",
+                              EngineError::Kind::Rejected, "no such table", "does not exist"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
 {

@@ -7,6 +7,7 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
 #include "data/sqlite/SqliteEngine.h"
 #include "data/sqlite/SqliteHandles.h"
@@ -211,10 +212,12 @@ TEST_F(StepRead, AFailureAfterTheFirstRowsIsReportedAndTheRowsStayOnShow)
     letTheReadFinish();
     EXPECT_FALSE(query.loading());
     ASSERT_EQ(failures.size(), 1);
+    // A value the statement cannot be worked out with, on both engines; the
+    // engine's words as details.
+    const QString details
+        = TempDatabase::byKind(QStringLiteral("integer overflow"), QStringLiteral("division by zero"));
     EXPECT_TRUE(failures.front().startsWith(
-        TempDatabase::byKind(QStringLiteral("integer overflow"),
-                             QStringLiteral("The database server could not work the statement out with these values. "
-                                            "Correct them and run it again.\n\nDetails: division by zero"))))
+        UserMessages::of(EngineError::fromEngine(EngineError::Kind::BadValue, details), con)))
         << failures.front().toStdString();
     EXPECT_TRUE(failures.front().contains(QStringLiteral("still shows the records")));
     EXPECT_FALSE(query.active());

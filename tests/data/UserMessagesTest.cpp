@@ -1,0 +1,206 @@
+// What the user reads for each kind of failure that an engine met: the one
+// table of sentences, each with what to do next, the engine's words after it
+// as details; a file's sentences name the file, a server's speak of the server.
+
+#include "data/UserMessages.h"
+#include "data/engine/EngineError.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+using Kind = EngineError::Kind;
+
+struct Case {
+    const char* name;
+    Kind kind;
+    bool server;
+    // The sentence, with <db> for the database file's path, <dir> for its
+    // folder and <user> for the user the program runs as; "Details: words"
+    // follows it where withDetails is set.
+    const char* sentence;
+    bool withDetails = true;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UserMessagesOf : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QString path() const { return dir.filePath(QStringLiteral("Kampelorivandra.mdb")); }
+
+    QString expected(const Case& c) const
+    {
+        const passwd* account = getpwuid(geteuid());
+        QString sentence = QString::fromUtf8(c.sentence);
+        sentence.replace(QStringLiteral("<db>"), path())
+            .replace(QStringLiteral("<dir>"), dir.path())
+            .replace(QStringLiteral("<user>"), QString::fromLocal8Bit(account->pw_name));
+        return c.withDetails ? sentence + QStringLiteral("\n\nDetails: the engine's words") : sentence;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_P(UserMessagesOf, AnEnginesErrorOfTheKind)
+{
+    const Case& c = GetParam();
+    const EngineError error = EngineError::fromEngine(c.kind, QStringLiteral("the engine's words"),
+                                                      c.server ? QStringLiteral("clerk") : path());
+    EXPECT_EQ(UserMessages::of(error, path(), c.server), expected(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sentences, UserMessagesOf,
+    testing::Values(
+        Case{"DiskFull", Kind::DiskFull, false,
+             "The disk that holds the database \"<db>\" is full, so the change was not written and the database is "
+             "as it was. Make room on that disk (remove or move files that are not needed), then do it again: what "
+             "you typed is still there."},
+        Case{"ServerDiskFull", Kind::DiskFull, true,
+             "The database server ran short of room (disk, memory or connections). Try again later, and tell the "
+             "administrator if it keeps happening."},
+        Case{"ServerOutOfMemory", Kind::OutOfMemory, true,
+             "The database server ran short of room (disk, memory or connections). Try again later, and tell the "
+             "administrator if it keeps happening."},
+        Case{"ServerShort", Kind::ServerShort, true,
+             "The database server ran short of room (disk, memory or connections). Try again later, and tell the "
+             "administrator if it keeps happening."},
+        Case{"OutOfMemory", Kind::OutOfMemory, false,
+             "The program ran short of memory, so what you asked was not done; nothing in the database was changed "
+             "by it. Close windows and programs that you do not need, then try again."},
+        Case{"Replaced", Kind::Replaced, false,
+             "The database file \"<db>\" was replaced by another file while the program worked on it, so nothing "
+             "was written. Do it again: the program then opens the file that is there now."},
+        Case{"Rejected", Kind::Rejected, false,
+             "The database did not understand the statement, so it did not run and nothing changed. Correct the "
+             "statement and run it again."},
+        Case{"ServerRejected", Kind::Rejected, true,
+             "The database server did not understand the statement. Correct it and run it again."},
+        Case{"Locked", Kind::Locked, false,
+             "Another copy of the program held a lock on these records for more than 5 seconds, so what you asked "
+             "was not done and the database is as it was; what you typed is still there. Try again in a moment."},
+        Case{"ServerLocked", Kind::Locked, true,
+             "Another copy of the program held a lock on these records for more than 5 seconds, so what you asked "
+             "was not done and the database is as it was; what you typed is still there. Try again in a moment."},
+        Case{"ReadOnly", Kind::ReadOnly, false,
+             "This user (<user>) may only read the database \"<db>\", not change it: the file is not writable for "
+             "this user. Nothing was written.\rThe administrator lets the program's users write it: the folder "
+             "\"<dir>\" belongs to the group kampelorivandra with mode 2775 (sudo chgrp kampelorivandra \"<dir>\" "
+             "and sudo chmod 2775 \"<dir>\"), the file belongs to that group with mode 664 (sudo chgrp "
+             "kampelorivandra \"<db>\" and sudo chmod 664 \"<db>\"), and every user of the program is in the group "
+             "(sudo adduser <user> kampelorivandra, after which the user logs in again).",
+             false},
+        Case{"ReadOnlyFolder", Kind::ReadOnlyFolder, false,
+             "This user (<user>) may only read the database \"<db>\", not change it: the folder \"<dir>\" is not "
+             "writable for this user, and the database writes its journal there while it changes. Nothing was "
+             "written.\rThe administrator lets the program's users write it: the folder \"<dir>\" belongs to the "
+             "group kampelorivandra with mode 2775 (sudo chgrp kampelorivandra \"<dir>\" and sudo chmod 2775 "
+             "\"<dir>\"), the file belongs to that group with mode 664 (sudo chgrp kampelorivandra \"<db>\" and "
+             "sudo chmod 664 \"<db>\"), and every user of the program is in the group (sudo adduser <user> "
+             "kampelorivandra, after which the user logs in again).",
+             false},
+        Case{"BadValue", Kind::BadValue, false,
+             "The database could not work the statement out with these values. Correct them and run it again."},
+        Case{"ServerBadValue", Kind::BadValue, true,
+             "The database server could not work the statement out with these values. Correct them and run it "
+             "again."},
+        Case{"Constraint", Kind::Constraint, false,
+             "The database refused the change, as it breaks a rule of the table. Correct the values and try again."},
+        Case{"ServerConstraint", Kind::Constraint, true,
+             "The database server refused the change, as it breaks a rule of the table. Correct the values and try "
+             "again."},
+        Case{"Conflict", Kind::Conflict, true,
+             "Another copy of the program changed the same records at the same moment, so the statement was "
+             "stopped. Try again."},
+        Case{"NoPermission", Kind::NoPermission, false,
+             "The database file \"<db>\" does not let this user do this, so it was not done. The administrator lets "
+             "the program's users read and write the file and its folder (see the README)."},
+        Case{"ServerNoPermission", Kind::NoPermission, true,
+             "The database server does not let the user clerk do this. The administrator must give the user's role "
+             "the rights that the program needs."},
+        Case{"ServerStopped", Kind::ServerStopped, true,
+             "The database server stopped the statement (it may be stopping or restarting). Try again in a moment."},
+        Case{"ConnectionLost", Kind::ConnectionLost, true,
+             "The connection to the database server was lost. The next action connects again; if that fails too, "
+             "ask the administrator whether the server runs."},
+        Case{"SignInRefused", Kind::SignInRefused, true,
+             "The database server did not let the user clerk sign in. The administrator must give this user a role "
+             "that may sign in from this machine."},
+        Case{"Damaged", Kind::Damaged, false,
+             "The database file \"<db>\" is damaged, so what you asked was not done. Ask the administrator to put "
+             "the file back from its backup (or to copy its records into a new file with kampelo-makedb --copy)."},
+        Case{"ServerDamaged", Kind::Damaged, true,
+             "The database server found the database damaged, so what you asked was not done. Tell the "
+             "administrator, with the details below."},
+        Case{"DiskFailed", Kind::DiskFailed, false,
+             "The disk that holds the database \"<db>\" failed to read or write it, so what you asked was not done. "
+             "Try again; if it happens again, tell the administrator, who checks the disk."},
+        Case{"CannotOpen", Kind::CannotOpen, false,
+             "The database file \"<db>\" (or its journal beside it) could not be opened, so what you asked was not "
+             "done. Check that the file is there and that the program's users may read and write it and its "
+             "folder, then try again."},
+        Case{"NotADatabase", Kind::NotADatabase, false,
+             "\"<db>\" is no database: the file holds something else (a text, perhaps, that was saved under the "
+             "database's name), so the program did not open it. Move that file elsewhere, then put the database "
+             "file back under this name, or make one there with kampelo-makedb, which makes a new database "
+             "(kampelo-makedb \"<db>\") or copies one in (kampelo-makedb --copy OLD-DATABASE \"<db>\"), and start "
+             "the program again."},
+        Case{"ChangeRefused", Kind::ChangeRefused, false,
+             "Only statements that read can run here. This statement could change the database or its files, so "
+             "nothing was run."},
+        Case{"Stopped", Kind::Stopped, false,
+             "The database stopped the statement before it ended, so it changed nothing. Run it again."},
+        Case{"ServerRefused", Kind::ServerRefused, true,
+             "The database server refused the statement. Try again, and tell the administrator if it keeps "
+             "happening."},
+        Case{"Other", Kind::Other, false, "the engine's words", false}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(UserMessages, AFileReplacedByNothingIsSaidToBeGone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
+    const EngineError error = EngineError::fromEngine(Kind::Replaced, QStringLiteral("the engine's words"));
+    EXPECT_EQ(UserMessages::of(error, path),
+              UserMessages::gone(path) + QStringLiteral("\n\nDetails: the engine's words"));
+}
+
+TEST(UserMessages, AnErrorAlreadyWordedIsShownAsItIs)
+{
+    // A query's error carries the user's sentence already: it is not worded twice.
+    const EngineError worded(Kind::Locked, QStringLiteral("Another copy held a lock. Try again."));
+    EXPECT_EQ(UserMessages::of(worded, QStringLiteral("Kampelorivandra.mdb")), worded.message());
+}
+
+TEST(UserMessages, AReadOnlyFileIsNamedByTheEngineWithItsLinksFollowed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
+    const QString real = dir.filePath(QStringLiteral("real.mdb"));
+    const EngineError error = EngineError::fromEngine(Kind::ReadOnly, QStringLiteral("words"), real);
+    const QString message = UserMessages::of(error, link);
+    EXPECT_TRUE(message.contains(QStringLiteral("may only read the database \"%1\"").arg(real)))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(link)) << message.toStdString();
+}
+
+} // namespace
