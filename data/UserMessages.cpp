@@ -195,7 +195,7 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
     case Kind::Gone:
         break;
     }
-    return details;
+    return error.message();
 }
 
 QString UserMessages::of(const EngineError& error, const Connection& connection)

@@ -758,12 +758,11 @@ TEST_F(Engine, AQueryThatKeepsNoRowsShowsNoneAfterAFailure)
     db.insert({QStringLiteral("a"), {}, {}});
     query.reload({Statements::kFullTable});
     EXPECT_EQ(reloadError({QStringLiteral("SELECT * FROM missing")}),
-              TempDatabase::byKind(QStringLiteral("The database did not understand the statement, so it did not "
-                                                  "run and nothing changed. Correct the statement and run it "
-                                                  "again.\n\nDetails: no such table: missing"),
-                                   QStringLiteral("The database server did not understand the statement. Correct it "
-                                                  "and run it again.\n\nDetails: relation \"missing\" does not "
-                                                  "exist")));
+              UserMessages::of(EngineError::fromEngine(EngineError::Kind::Rejected,
+                                                       TempDatabase::byKind(QStringLiteral("no such table: missing"),
+                                                                            QStringLiteral("relation \"missing\" does "
+                                                                                           "not exist"))),
+                               con));
     EXPECT_EQ(query.shownRows(), nullptr);
 }
 

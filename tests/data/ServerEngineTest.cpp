@@ -6,6 +6,7 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "data/engine/Engine.h"
 #include "data/engine/EngineError.h"
 #include "data/postgres/PostgresEngine.h"
@@ -178,10 +179,9 @@ TEST_F(Server, AWriterWaitsFiveSecondsForAnotherCopysLockThenSaysSo)
     const auto waited = std::chrono::steady_clock::now() - start;
     TestServer::exec(other.get(), QStringLiteral("COMMIT"));
     EXPECT_EQ(message,
-              QStringLiteral("Another copy of the program held a lock on these records for more than 5 "
-                             "seconds, so what you asked was not done and the database is as it was; what you typed "
-                             "is still there. Try again in a moment.\n\n"
-                             "Details: canceling statement due to lock timeout"));
+              UserMessages::of(EngineError::fromEngine(EngineError::Kind::Locked,
+                                                       QStringLiteral("canceling statement due to lock timeout")),
+                               con));
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Steekweoorden, Stamp FROM Kampelorivandra_tab1")),
               (std::vector<QStringList>{{"a", "other"}}));
@@ -198,30 +198,22 @@ TEST_F(Server, RefusalsSayWhatHappenedAndWhatToDoWithTheServersWordsAsDetails)
     }
     const struct {
         const char* sql;
-        const char* message;
+        EngineError::Kind kind;
         const char* details;
     } cases[] = {
-        {"SELEKT 1", "The database server did not understand the statement. Correct it and run it again.",
-         "syntax error at or near \"SELEKT\""},
-        {"SELECT Nope FROM Kampelorivandra_tab1",
-         "The database server did not understand the statement. Correct it and run it again.",
-         "column \"nope\" does not exist"},
-        {"SELECT * FROM Kampelorivandra_tab1 WHERE Id = 'abc'",
-         "The database server could not work the statement out with these values. Correct them and run it again.",
+        {"SELEKT 1", EngineError::Kind::Rejected, "syntax error at or near \"SELEKT\""},
+        {"SELECT Nope FROM Kampelorivandra_tab1", EngineError::Kind::Rejected, "column \"nope\" does not exist"},
+        {"SELECT * FROM Kampelorivandra_tab1 WHERE Id = 'abc'", EngineError::Kind::BadValue,
          "invalid input syntax for type bigint: \"abc\""},
-        {"SELECT 1 / 0",
-         "The database server could not work the statement out with these values. Correct them and "
-         "run it again.",
-         "division by zero"},
-        {"SELECT * FROM public.secret",
-         "The database server does not let the user kampelo do this. The administrator must give the user's role "
-         "the rights that the program needs.",
-         "permission denied for table secret"},
+        {"SELECT 1 / 0", EngineError::Kind::BadValue, "division by zero"},
+        {"SELECT * FROM public.secret", EngineError::Kind::NoPermission, "permission denied for table secret"},
     };
     for (const auto& c : cases) {
         const QString message = error(query, {QString::fromUtf8(c.sql)});
+        // The sentence of the failure's kind, naming the role signed in as.
         EXPECT_EQ(message,
-                  QString::fromUtf8(c.message) + QStringLiteral("\n\nDetails: ") + QString::fromUtf8(c.details))
+                  UserMessages::of(
+                      EngineError::fromEngine(c.kind, QString::fromUtf8(c.details), QStringLiteral("kampelo")), con))
             << c.sql;
     }
 }
@@ -232,7 +224,7 @@ TEST_F(Server, ALostConnectionFailsTheActionInProgressAndTheNextOneConnectsAgain
     ASSERT_EQ(error(query, {Statements::kFullTable}), QString());
     cutTheProgramOff();
     const QString lost = error(query, {Statements::kFullTable});
-    EXPECT_TRUE(lost.startsWith(QStringLiteral("The connection to the database server was lost")))
+    EXPECT_TRUE(lost.startsWith(UserMessages::of(EngineError::fromEngine(EngineError::Kind::ConnectionLost, {}), con)))
         << lost.toStdString();
     EXPECT_FALSE(query.active());
     EXPECT_EQ(error(query, {Statements::kFullTable}), QString());

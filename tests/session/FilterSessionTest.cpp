@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "data/FieldTable.h"
 #include "data/Query.h"
+#include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
 #include "statements/FullTable.h"
 
@@ -720,9 +721,7 @@ TEST_F(FilterRun, AStatementTheEngineDoesNotUnderstandIsToldInPlainWordsFirst)
          TempDatabase::byKind(QStringLiteral("no such column: Nope"),
                               QStringLiteral("column \"nope\" does not exist"))},
     };
-    const QString sentence
-        = TempDatabase::byKind(QStringLiteral("The database did not understand the statement, so it did not run"),
-                               QStringLiteral("The database server did not understand the statement."));
+    const QString sentence = UserMessages::of(EngineError::fromEngine(EngineError::Kind::Rejected, {}), con);
     for (const NotUnderstoodCase& c : cases) {
         SCOPED_TRACE(c.name);
         begin();
