@@ -164,9 +164,7 @@ void Connection::setConnected(bool connect)
     try {
         file = std::make_unique<SqliteEngine>(path);
     } catch (const EngineError& e) {
-        if (e.kind() != EngineError::Kind::NotADatabase)
-            throw;
-        throw EngineError(e.kind(), UserMessages::notADatabase(path, e.message()));
+        throw EngineError(e.kind(), UserMessages::opening(e, path));
     }
     if (const std::optional<QString> link = ServerLink::connectionStringIn(*file, path)) {
         // A link file: the server it names is the database; nothing else in the

@@ -4,6 +4,7 @@
 
 #include "data/engine/Engine.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -143,6 +144,8 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
         return withDetails(QStringLiteral("The connection to the database server was lost. The next action connects "
                                           "again; if that fails too, ask the administrator whether the server runs."),
                            details);
+    case Kind::OldFormat:
+        return opening(error, path);
     case Kind::SignInRefused:
         return withDetails(QStringLiteral("The database server did not let the user %1 sign in. The administrator "
                                           "must give this user a role that may sign in from this machine.")
@@ -196,6 +199,33 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
         break;
     }
     return error.message();
+}
+
+QString UserMessages::opening(const EngineError& error, const QString& path)
+{
+    if (!error.toBeWorded())
+        return error.message();
+    switch (error.kind()) {
+    case EngineError::Kind::CannotOpen: {
+        QString message = QStringLiteral("Could not open the database file \"%1\": %2").arg(path, error.message());
+        if (!QFileInfo::exists(path))
+            message += QStringLiteral(".\rThere is no database file there. kampelo-makedb makes one, with demo "
+                                      "records (kampelo-makedb --demo \"%1\") or empty (kampelo-makedb \"%1\").")
+                           .arg(path);
+        return message;
+    }
+    case EngineError::Kind::OldFormat: {
+        const QFileInfo old(error.subject().isEmpty() ? path : error.subject());
+        const QString copy = old.dir().filePath(old.completeBaseName() + QStringLiteral("-copy.") + old.suffix());
+        return QStringLiteral("The database file \"%1\" is of the older format (a Jet database), which this "
+                              "program does not open. Copy its records into a new database file with\r"
+                              "    kampelo-makedb --copy \"%1\" \"%2\"\r"
+                              "then keep the old file elsewhere and give the new one the name %3.")
+            .arg(old.filePath(), copy, old.fileName());
+    }
+    default:
+        return of(error, path);
+    }
 }
 
 QString UserMessages::of(const EngineError& error, const Connection& connection)

@@ -29,7 +29,13 @@ public:
     // error already worded. A Replaced file that is no longer there at all is
     // said to be gone.
     static QString of(const EngineError& error, const QString& path, bool server = false);
-    // The same for an error met on connection's database.
+    // The user's sentence for an error that the file engine raised with its
+    // own words only as it opened the database file at path: one that could
+    // not be opened (and, where there is no file, how to make one), one of
+    // the older format (and how to copy its records into a new one), one
+    // that is no database; as of() for any other.
+    static QString opening(const EngineError& error, const QString& path);
+    // The same as of() for an error met on connection's database.
     static QString of(const EngineError& error, const Connection& connection);
     // This user may only read the database file (links followed), not
     // change it: the file is not writable, or (folder) its folder, where its

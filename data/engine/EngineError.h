@@ -46,6 +46,7 @@ public:
         ServerRefused,  // the server refused the statement for a reason the program has no kind for
         ConnectionLost, // the connection to the server broke
         SignInRefused,  // the server did not let the user sign in to the database
+        OldFormat,      // the file is a database of the older format (Jet), which the program does not open
     };
 
     explicit EngineError(const QString& message);

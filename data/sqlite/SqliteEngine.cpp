@@ -7,7 +7,6 @@
 #include "data/sqlite/UnicodeLike.h"
 #include "store/Snapshot.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,9 +27,10 @@ struct ReadingRule {
 
 namespace {
 
-EngineError openError(const QString& path, const QString& message)
+// The file could not be opened: the engine's words.
+EngineError openError(const QString& message)
 {
-    return EngineError(QStringLiteral("Could not open the database file \"%1\": %2").arg(path, message));
+    return EngineError::fromEngine(EngineError::Kind::CannotOpen, message);
 }
 
 QString messageOf(sqlite3* db)
@@ -45,17 +45,11 @@ QString realPath(const QString& path)
     return real.isEmpty() ? path : real;
 }
 
-// A database file of the older format where the program's database should be:
-// it says so and how its records come over.
+// A database file of the older format where the program's database should
+// be, named where it lies (links followed).
 EngineError jetFileError(const QString& path)
 {
-    const QFileInfo old(realPath(path));
-    const QString copy = old.dir().filePath(old.completeBaseName() + QStringLiteral("-copy.") + old.suffix());
-    return EngineError(QStringLiteral("The database file \"%1\" is of the older format (a Jet database), which this "
-                                      "program does not open. Copy its records into a new database file with\r"
-                                      "    kampelo-makedb --copy \"%1\" \"%2\"\r"
-                                      "then keep the old file elsewhere and give the new one the name %3.")
-                           .arg(old.filePath(), copy, old.fileName()));
+    return EngineError::fromEngine(EngineError::Kind::OldFormat, {}, realPath(path));
 }
 
 // The functions that a statement under the reading rule may call: SQLite's
@@ -457,19 +451,14 @@ SqliteEngine::SqliteEngine(const QString& path)
     if (rc != SQLITE_OK) {
         if (FileKind::of(QFile::encodeName(path).toStdString()).isJet())
             throw jetFileError(path);
-        QString message = db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc));
-        if (!QFileInfo::exists(path))
-            message += QStringLiteral(".\rThere is no database file there. kampelo-makedb makes one, with demo "
-                                      "records (kampelo-makedb --demo \"%1\") or empty (kampelo-makedb \"%1\").")
-                           .arg(path);
-        throw openError(path, message);
+        throw openError(db ? messageOf(db.get()) : QString::fromUtf8(sqlite3_errstr(rc)));
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     if (UnicodeLike::install(db.get()) != SQLITE_OK)
-        throw openError(path, messageOf(db.get()));
+        throw openError(messageOf(db.get()));
     if (sqlite3_set_authorizer(db.get(), authorize, rule_.get()) != SQLITE_OK)
-        throw openError(path, messageOf(db.get()));
+        throw openError(messageOf(db.get()));
     // Called every few steps of the engine's program, which is how a reader's
     // time limit and the waits of a watched run reach a statement that runs.
     sqlite3_progress_handler(db.get(), kProgressSteps, &SqliteEngine::onProgress, this);
@@ -484,7 +473,7 @@ SqliteEngine::SqliteEngine(const QString& path)
             throw jetFileError(path);
         if (sqlite3_extended_errcode(db.get()) == SQLITE_NOTADB)
             throw EngineError::fromEngine(EngineError::Kind::NotADatabase, message);
-        throw openError(path, message);
+        throw openError(message);
     }
     db_ = std::move(db);
 }

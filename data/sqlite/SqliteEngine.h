@@ -35,10 +35,11 @@ public:
     using Deadline = std::chrono::steady_clock::time_point;
 
     // Opens the existing database file at path, for reading and writing; never
-    // creates one. Raises EngineError naming the file when it is missing,
-    // cannot be opened or is not a database; for a database file of the older
-    // format (Jet), the error names the command that copies it into one of
-    // this program's.
+    // creates one. Raises EngineError with the engine's words only, of the
+    // kind CannotOpen when the file is missing or cannot be opened,
+    // NotADatabase when it is no database, and OldFormat, naming the file
+    // where it lies as the subject, for a database file of the older format
+    // (Jet); the connection words them (UserMessages::opening()).
     explicit SqliteEngine(const QString& path);
     ~SqliteEngine() override;
     // The progress handler and the rule hold the engine's address.

@@ -183,6 +183,42 @@ TEST(UserMessages, AFileReplacedByNothingIsSaidToBeGone)
               UserMessages::gone(path) + QStringLiteral("\n\nDetails: the engine's words"));
 }
 
+// What the file engine met as it opened the file, worded for the start.
+TEST(UserMessagesOpening, AFileThatIsNotThereSaysHowToMakeOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
+    const EngineError error = EngineError::fromEngine(Kind::CannotOpen, QStringLiteral("unable to open database file"));
+    EXPECT_EQ(UserMessages::opening(error, path),
+              QStringLiteral("Could not open the database file \"%1\": unable to open database file.\rThere is no "
+                             "database file there. kampelo-makedb makes one, with demo records (kampelo-makedb --demo "
+                             "\"%1\") or empty (kampelo-makedb \"%1\").")
+                  .arg(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(UserMessages::opening(error, path),
+              QStringLiteral("Could not open the database file \"%1\": unable to open database file").arg(path));
+}
+
+TEST(UserMessagesOpening, AFileOfTheOlderFormatIsNamedWhereItLiesWithTheCommandThatCopiesIt)
+{
+    const QString link = QStringLiteral("office/Kampelorivandra.mdb");
+    const EngineError error = EngineError::fromEngine(Kind::OldFormat, {}, QStringLiteral("archive/Records.mdb"));
+    EXPECT_EQ(UserMessages::opening(error, link),
+              QStringLiteral("The database file \"archive/Records.mdb\" is of the older format (a Jet database), "
+                             "which this program does not open. Copy its records into a new database file with\r"
+                             "    kampelo-makedb --copy \"archive/Records.mdb\" \"archive/Records-copy.mdb\"\r"
+                             "then keep the old file elsewhere and give the new one the name Records.mdb."));
+}
+
+TEST(UserMessagesOpening, AnyOtherKindIsWordedAsForAStatement)
+{
+    const EngineError error = EngineError::fromEngine(Kind::Locked, QStringLiteral("database is locked"));
+    EXPECT_EQ(UserMessages::opening(error, QStringLiteral("Kampelorivandra.mdb")),
+              UserMessages::of(error, QStringLiteral("Kampelorivandra.mdb")));
+}
+
 TEST(UserMessages, AnErrorAlreadyWordedIsShownAsItIs)
 {
     // A query's error carries the user's sentence already: it is not worded twice.
