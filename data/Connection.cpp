@@ -177,7 +177,11 @@ void Connection::setConnected(bool connect)
         // certificate must be as trustworthy as the link.
         if (PostgresConnectionString::overNetwork(*link, path))
             LinkFilePermissions::checkRootCertificate(PostgresConnectionString::rootCertificateFor(path), path);
-        engine_ = std::make_unique<PostgresEngine>(*link, path);
+        try {
+            engine_ = std::make_unique<PostgresEngine>(*link, path);
+        } catch (const EngineError& e) {
+            throw EngineError(e.kind(), UserMessages::of(e, path, true));
+        }
         return;
     }
     checkProgramTables(*file, path);

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 
 #include "data/engine/Engine.h"
+#include "data/postgres/PostgresConnectionString.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,10 +148,56 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
     case Kind::OldFormat:
         return opening(error, path);
     case Kind::SignInRefused:
-        return withDetails(QStringLiteral("The database server did not let the user %1 sign in. The administrator "
-                                          "must give this user a role that may sign in from this machine.")
-                               .arg(error.subject()),
+        return withDetails(
+            QStringLiteral("The database server that the link file \"%1\" names did not let the user %2 "
+                           "sign in to the database %3. The administrator must give this user a role "
+                           "that may sign in from this machine, and the link must name the right "
+                           "server; a password belongs in the user's own ~/.pgpass (mode 600). A server that was "
+                           "starting or stopping lets the user in at a later action.")
+                .arg(path, error.names().value(0), error.names().value(1)),
+            details);
+    case Kind::Unreachable:
+        return withDetails(QStringLiteral("The database server that the link file \"%1\" names could not be "
+                                          "reached. Check that it runs and that this machine may reach it, or ask "
+                                          "the administrator; the next action tries again.")
+                               .arg(path),
                            details);
+    case Kind::Unencrypted:
+    case Kind::Untrusted:
+        return withDetails(
+            QStringLiteral("The database server that the link file \"%1\" names did not prove that it is that "
+                           "server: %2, so nothing was sent to it. The administrator must give the server a "
+                           "certificate for the name in the link, signed by the office's root certificate \"%3\" "
+                           "(see \"%4\" in the README); until then the program does not sign in there.")
+                .arg(path,
+                     error.kind() == Kind::Unencrypted
+                         ? QStringLiteral("it offers no encrypted connection")
+                         : QStringLiteral("its certificate is not signed by the office's root certificate or "
+                                          "is not made out to the name in the link"),
+                     PostgresConnectionString::rootCertificateFor(path),
+                     QLatin1String(PostgresConnectionString::kGuide)),
+            details);
+    case Kind::SettingsRefused:
+        return withDetails(QStringLiteral("The database server that the link file \"%1\" names refused the "
+                                          "program's settings. Ask the administrator to check the server's and the "
+                                          "database's settings.")
+                               .arg(path),
+                           details);
+    case Kind::NotForProgram:
+        return QStringLiteral("The database that the link file \"%1\" names was not made for this program: it "
+                              "lacks %2. Make it with kampelo-makedb.")
+            .arg(path, error.subject());
+    case Kind::UnsafeDatabase:
+        return QStringLiteral("The database that the link file \"%1\" names was not used, because %2, where only "
+                              "%3, the owner of the program's tables, and the server's own superuser may own or make "
+                              "anything: every user's statements look there for what they run. The administrator "
+                              "must remove what that role made there, or take back its right to make things there "
+                              "(REVOKE CREATE ON SCHEMA ... FROM ...).")
+            .arg(path, error.names().value(0), error.names().value(1));
+    case Kind::WrongEncoding:
+        return QStringLiteral("The database that the link file \"%1\" names does not hold its text as UTF-8 (it "
+                              "uses %2). Make it anew as kampelo-makedb says.")
+            .arg(path, error.subject());
     case Kind::Damaged:
         if (server) {
             return withDetails(QStringLiteral("The database server found the database damaged, so what you asked "

@@ -11,11 +11,11 @@ EngineError::EngineError(Kind kind, const QString& message)
 {
 }
 
-EngineError EngineError::fromEngine(Kind kind, const QString& details, const QString& subject)
+EngineError EngineError::fromEngine(Kind kind, const QString& details, const QStringList& names)
 {
     EngineError error(kind, details);
     error.toBeWorded_ = true;
-    error.subject_ = subject;
+    error.names_ = names;
     return error;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 #include <chrono>
@@ -15,47 +16,55 @@
 class EngineError : public std::runtime_error {
 public:
     enum class Kind {
-        Other,          // the message says it all
-        NotAFile,       // the database's name is a folder, a pipe, a device or a socket
-        LinkLoop,       // the symbolic links on the way to the file lead round in a circle
-        NotReadable,    // this user may not read the file, or search a folder on the way to it
-        DiskFull,       // the disk (or the largest size the file may grow to) has no room for the change
-        Replaced,       // another file was put in the open file's place
-        TimedOut,       // a reading statement ran past its time limit and was ended
-        Stopped,        // the user stopped the statement while it ran
-        Unstorable,     // a text that the engine cannot hold (a NUL, bytes that are no UTF-8); nothing was sent
-        TooLarge,       // a result would have taken more memory than one result may
-        OutOfMemory,    // the memory ran out while a result was read
-        Rejected,       // the engine did not understand the statement (its syntax, a name it does not know)
-        Locked,         // another connection held the database or the records locked for longer than the wait
-        NotADatabase,   // the file holds something other than a database (a text saved under its name)
-        MissingTables,  // the database file lacks one of the program's tables
-        Gone,           // the open database file was removed, or moved away, and nothing stands in its place
-        ReadOnly,       // this user may only read the database file, not change it
-        ReadOnlyFolder, // the database file's folder is closed to this user, and the file's journal goes there
-        Damaged,        // the database does not read back as it was written (a damaged page or index)
-        DiskFailed,     // the disk failed to read or write the file
-        CannotOpen,     // the engine could not open the database file
-        Constraint,     // the change breaks a rule of the table (a unique value, one that may not be empty)
-        BadValue,       // the statement cannot be worked out with its values (a number out of range, ...)
-        NoPermission,   // the database does not let this user do what the statement does
-        ChangeRefused,  // a statement run to read only would change something, so it was refused
-        Conflict,       // another connection changed the same records at the same moment
-        ServerStopped,  // the server stopped the statement itself (shutting down, restarting, an administrator)
-        ServerShort,    // the server ran short of room: disk, memory or connections
-        ServerRefused,  // the server refused the statement for a reason the program has no kind for
-        ConnectionLost, // the connection to the server broke
-        SignInRefused,  // the server did not let the user sign in to the database
-        OldFormat,      // the file is a database of the older format (Jet), which the program does not open
+        Other,           // the message says it all
+        NotAFile,        // the database's name is a folder, a pipe, a device or a socket
+        LinkLoop,        // the symbolic links on the way to the file lead round in a circle
+        NotReadable,     // this user may not read the file, or search a folder on the way to it
+        DiskFull,        // the disk (or the largest size the file may grow to) has no room for the change
+        Replaced,        // another file was put in the open file's place
+        TimedOut,        // a reading statement ran past its time limit and was ended
+        Stopped,         // the user stopped the statement while it ran
+        Unstorable,      // a text that the engine cannot hold (a NUL, bytes that are no UTF-8); nothing was sent
+        TooLarge,        // a result would have taken more memory than one result may
+        OutOfMemory,     // the memory ran out while a result was read
+        Rejected,        // the engine did not understand the statement (its syntax, a name it does not know)
+        Locked,          // another connection held the database or the records locked for longer than the wait
+        NotADatabase,    // the file holds something other than a database (a text saved under its name)
+        MissingTables,   // the database file lacks one of the program's tables
+        Gone,            // the open database file was removed, or moved away, and nothing stands in its place
+        ReadOnly,        // this user may only read the database file, not change it
+        ReadOnlyFolder,  // the database file's folder is closed to this user, and the file's journal goes there
+        Damaged,         // the database does not read back as it was written (a damaged page or index)
+        DiskFailed,      // the disk failed to read or write the file
+        CannotOpen,      // the engine could not open the database file
+        Constraint,      // the change breaks a rule of the table (a unique value, one that may not be empty)
+        BadValue,        // the statement cannot be worked out with its values (a number out of range, ...)
+        NoPermission,    // the database does not let this user do what the statement does
+        ChangeRefused,   // a statement run to read only would change something, so it was refused
+        Conflict,        // another connection changed the same records at the same moment
+        ServerStopped,   // the server stopped the statement itself (shutting down, restarting, an administrator)
+        ServerShort,     // the server ran short of room: disk, memory or connections
+        ServerRefused,   // the server refused the statement for a reason the program has no kind for
+        ConnectionLost,  // the connection to the server broke
+        SignInRefused,   // the server did not let the user sign in to the database
+        OldFormat,       // the file is a database of the older format (Jet), which the program does not open
+        Unreachable,     // the server could not be reached (not running, or not from this machine)
+        Unencrypted,     // the server offers no encrypted connection, so it cannot prove that it is the server
+        Untrusted,       // the server's certificate is not signed by the office's root certificate, or not for its name
+        SettingsRefused, // the server refused the program's own settings for its connection
+        NotForProgram,   // the server's database was not made for this program: it lacks one of its parts
+        UnsafeDatabase,  // someone other than the owner of the program's tables may make things where statements look
+        WrongEncoding,   // the server's database does not hold its text as UTF-8
     };
 
     explicit EngineError(const QString& message);
     EngineError(Kind kind, const QString& message);
 
     // What an engine met, with its own words only (details) and, where the
-    // user's sentence names one, the name it concerns (subject: the role a
-    // server refused, ...); UserMessages::of() words it for the user.
-    static EngineError fromEngine(Kind kind, const QString& details, const QString& subject = {});
+    // user's sentence names them, the names it concerns (the role a server
+    // refused and its database, ...: what each kind names is said where
+    // UserMessages::of() words it); the first is the subject.
+    static EngineError fromEngine(Kind kind, const QString& details, const QStringList& names = {});
 
     // A statement ended at its time limit of limit; details holds the
     // engine's own words.
@@ -71,11 +80,12 @@ public:
     // Whether the message holds the engine's words only, for the data layer
     // to put the user's sentence before them.
     bool toBeWorded() const { return toBeWorded_; }
-    // The name the user's sentence names; empty for none.
-    const QString& subject() const { return subject_; }
+    // The names the user's sentence names, the first of them; empty for none.
+    const QStringList& names() const { return names_; }
+    QString subject() const { return names_.value(0); }
 
 private:
     Kind kind_ = Kind::Other;
     bool toBeWorded_ = false;
-    QString subject_;
+    QStringList names_;
 };

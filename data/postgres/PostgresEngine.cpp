@@ -54,7 +54,6 @@ private:
 
 PostgresEngine::PostgresEngine(const QString& link, const QString& linkFile)
     : connectionString_(PostgresConnectionString::fromLink(link, linkFile))
-    , linkFile_(linkFile)
 {
     connect();
 }
@@ -65,7 +64,7 @@ void PostgresEngine::connect()
 {
     connection_.reset();
     preparedSerial_ = 0;
-    connection_ = PostgresSignIn::open(connectionString_, linkFile_);
+    connection_ = PostgresSignIn::open(connectionString_);
 }
 
 PGconn* PostgresEngine::live()
@@ -434,7 +433,8 @@ void PostgresEngine::raiseFrom(const PGresult* failure, Access access)
         if (access == Access::ReadOnly)
             throw EngineError::timedOut(readOnlyTimeLimit(), details);
     }
-    throw EngineError::fromEngine(kind, serverDetails(failure), QString::fromUtf8(PQuser(connection)));
+    throw EngineError::fromEngine(kind, serverDetails(failure),
+                                  {QString::fromUtf8(PQuser(connection)), QString::fromUtf8(PQdb(connection))});
 }
 
 void PostgresEngine::raiseLost(const QString& why)

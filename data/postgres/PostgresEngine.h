@@ -32,8 +32,10 @@ public:
     // Connects to the server that link, the connection string read from the
     // link file linkFile, names (see PostgresConnectionString), then applies the
     // program's own settings after the link's. Raises EngineError naming
-    // linkFile when link is unfit, the server cannot be reached, the sign-in is
-    // refused, or the database lacks what kampelo-makedb puts in it.
+    // linkFile when link is unfit; when the server cannot be reached, the
+    // sign-in is refused, or the database lacks what kampelo-makedb puts in
+    // it, with the kind of failure and the server's words only
+    // (PostgresSignIn::open()), which the connection words.
     PostgresEngine(const QString& link, const QString& linkFile);
     ~PostgresEngine() override;
 
@@ -133,13 +135,12 @@ private:
     PgResult endTransaction(const Statement& statement);
     // Raises EngineError for failure (null: the connection's) of a statement
     // with access: of the kind of its SQLSTATE (kindOfState()) with the
-    // server's words, the role signed in as its subject; a lost connection
+    // server's words, naming the role signed in as and its database; a lost connection
     // as ConnectionLost.
     [[noreturn]] void raiseFrom(const PGresult* failure, Access access = Access::ReadWrite);
     [[noreturn]] void raiseLost(const QString& why);
 
     QByteArray connectionString_;
-    QString linkFile_;
     PgConnection connection_;
     quint64 preparedSerial_ = 0; // the statement the server holds as its unnamed one, 0 for none
     quint64 lastSerial_ = 0;

@@ -186,7 +186,7 @@ Attempt attempt(const QByteArray& connectionString)
 
 } // namespace
 
-PgConnection PostgresSignIn::open(const QByteArray& connectionString, const QString& linkFile)
+PgConnection PostgresSignIn::open(const QByteArray& connectionString)
 {
     Attempt made = attempt(connectionString);
     PGconn* connection = made.connection.get();
@@ -197,67 +197,34 @@ PgConnection PostgresSignIn::open(const QByteArray& connectionString, const QStr
                                     : QStringLiteral("out of memory");
         if (made.failedProof) {
             const bool noTls = details.contains(QStringLiteral("does not support SSL"));
-            throw EngineError(
-                QStringLiteral("The database server that the link file \"%1\" names did not prove that it is that "
-                               "server: %2, so nothing was sent to it. The administrator must give the server a "
-                               "certificate for the name in the link, signed by the office's root certificate \"%3\" "
-                               "(see \"%4\" in the README); until then the program does not sign in there.\n\n"
-                               "Details: %5")
-                    .arg(linkFile,
-                         noTls ? QStringLiteral("it offers no encrypted connection")
-                               : QStringLiteral("its certificate is not signed by the office's root certificate or "
-                                                "is not made out to the name in the link"),
-                         PostgresConnectionString::rootCertificateFor(linkFile),
-                         QLatin1String(PostgresConnectionString::kGuide), details));
+            throw EngineError::fromEngine(noTls ? EngineError::Kind::Unencrypted : EngineError::Kind::Untrusted,
+                                          details);
         }
-        if (!made.reached) {
-            throw EngineError(QStringLiteral("The database server that the link file \"%1\" names could not be "
-                                             "reached. Check that it runs and that this machine may reach it, or ask "
-                                             "the administrator; the next action tries again.\n\nDetails: %2")
-                                  .arg(linkFile, details));
-        }
-        throw EngineError(
-            QStringLiteral("The database server that the link file \"%1\" names did not let the user %2 "
-                           "sign in to the database %3. The administrator must give this user a role "
-                           "that may sign in from this machine, and the link must name the right "
-                           "server; a password belongs in the user's own ~/.pgpass (mode 600). A server that was "
-                           "starting or stopping lets the user in at a later action.\n\n"
-                           "Details: %4")
-                .arg(linkFile, QString::fromUtf8(PQuser(connection)), QString::fromUtf8(PQdb(connection)), details));
+        if (!made.reached)
+            throw EngineError::fromEngine(EngineError::Kind::Unreachable, details);
+        throw EngineError::fromEngine(EngineError::Kind::SignInRefused, details,
+                                      {QString::fromUtf8(PQuser(connection)), QString::fromUtf8(PQdb(connection))});
     }
     const PgResult settings(PQexec(connection, kSettings));
     if (PQresultStatus(settings.get()) != PGRES_TUPLES_OK) {
-        throw EngineError(QStringLiteral("The database server that the link file \"%1\" names refused the "
-                                         "program's settings. Ask the administrator to check the server's and the "
-                                         "database's settings.\n\nDetails: %2")
-                              .arg(linkFile, trimmedMessage(PQresultErrorMessage(settings.get()))));
+        throw EngineError::fromEngine(EngineError::Kind::SettingsRefused,
+                                      trimmedMessage(PQresultErrorMessage(settings.get())));
     }
-    if (std::strcmp(PQgetvalue(settings.get(), 0, kSchemaColumn), "t") != 0) {
-        throw EngineError(QStringLiteral("The database that the link file \"%1\" names was not made for this "
-                                         "program: it lacks the schema kampelo. Make it with kampelo-makedb.")
-                              .arg(linkFile));
-    }
+    if (std::strcmp(PQgetvalue(settings.get(), 0, kSchemaColumn), "t") != 0)
+        throw EngineError::fromEngine(EngineError::Kind::NotForProgram, {}, {QStringLiteral("the schema kampelo")});
     if (PQgetisnull(settings.get(), 0, kTablesOwnerColumn)) {
-        throw EngineError(QStringLiteral("The database that the link file \"%1\" names was not made for this "
-                                         "program: it lacks the table public.kampelorivandra_tab1. Make it with "
-                                         "kampelo-makedb.")
-                              .arg(linkFile));
+        throw EngineError::fromEngine(EngineError::Kind::NotForProgram, {},
+                                      {QStringLiteral("the table public.kampelorivandra_tab1")});
     }
     if (!PQgetisnull(settings.get(), 0, kProblemColumn)) {
-        throw EngineError(
-            QStringLiteral("The database that the link file \"%1\" names was not used, because %2, where only %3, "
-                           "the owner of the program's tables, and the server's own superuser may own or make "
-                           "anything: every user's statements look there for what they run. The administrator must "
-                           "remove what that role made there, or take back its right to make things there (REVOKE "
-                           "CREATE ON SCHEMA ... FROM ...).")
-                .arg(linkFile, QString::fromUtf8(PQgetvalue(settings.get(), 0, kProblemColumn)),
-                     QString::fromUtf8(PQgetvalue(settings.get(), 0, kTablesOwnerColumn))));
+        throw EngineError::fromEngine(EngineError::Kind::UnsafeDatabase, {},
+                                      {QString::fromUtf8(PQgetvalue(settings.get(), 0, kProblemColumn)),
+                                       QString::fromUtf8(PQgetvalue(settings.get(), 0, kTablesOwnerColumn))});
     }
     const char* encoding = PQparameterStatus(connection, "server_encoding");
     if (encoding == nullptr || std::strcmp(encoding, "UTF8") != 0) {
-        throw EngineError(QStringLiteral("The database that the link file \"%1\" names does not hold its text as "
-                                         "UTF-8 (it uses %2). Make it anew as kampelo-makedb says.")
-                              .arg(linkFile, QString::fromUtf8(encoding ? encoding : "?")));
+        throw EngineError::fromEngine(EngineError::Kind::WrongEncoding, {},
+                                      {QString::fromUtf8(encoding ? encoding : "?")});
     }
     return std::move(made.connection);
 }

@@ -12,8 +12,12 @@
 class PostgresSignIn {
 public:
     // A connection for connectionString (as PostgresConnectionString made
-    // it from the link in linkFile, which messages name). Raises EngineError
-    // when the server cannot be reached, does not let the user sign in,
-    // refuses the settings, or holds a database unfit for the program.
-    static PgConnection open(const QByteArray& connectionString, const QString& linkFile);
+    // it from the link in linkFile). Raises EngineError with libpq's or the
+    // server's words only when the server cannot be reached (Unreachable),
+    // does not prove that it is the server (Unencrypted, Untrusted), does not
+    // let the user sign in (SignInRefused, naming the role and the database),
+    // refuses the settings (SettingsRefused), or holds a database unfit for
+    // the program (NotForProgram naming what it lacks; UnsafeDatabase naming
+    // the problem and the tables' owner; WrongEncoding naming its encoding).
+    static PgConnection open(const QByteArray& connectionString);
 };

@@ -49,7 +49,7 @@ QString realPath(const QString& path)
 // be, named where it lies (links followed).
 EngineError jetFileError(const QString& path)
 {
-    return EngineError::fromEngine(EngineError::Kind::OldFormat, {}, realPath(path));
+    return EngineError::fromEngine(EngineError::Kind::OldFormat, {}, {realPath(path)});
 }
 
 // The functions that a statement under the reading rule may call: SQLite's
@@ -201,7 +201,8 @@ EngineError stepError(sqlite3* db)
     const EngineError::Kind kind = SqliteEngine::kindOf(code);
     const bool readOnly = kind == EngineError::Kind::ReadOnly || kind == EngineError::Kind::ReadOnlyFolder;
     return EngineError::fromEngine(kind, messageOf(db),
-                                   readOnly ? realPath(QString::fromUtf8(sqlite3_db_filename(db, "main"))) : QString());
+                                   readOnly ? QStringList{realPath(QString::fromUtf8(sqlite3_db_filename(db, "main")))}
+                                            : QStringList());
 }
 
 // Whether text holds nothing but blanks, line breaks, semicolons and comments.

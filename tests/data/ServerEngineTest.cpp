@@ -213,7 +213,7 @@ TEST_F(Server, RefusalsSayWhatHappenedAndWhatToDoWithTheServersWordsAsDetails)
         // The sentence of the failure's kind, naming the role signed in as.
         EXPECT_EQ(message,
                   UserMessages::of(
-                      EngineError::fromEngine(c.kind, QString::fromUtf8(c.details), QStringLiteral("kampelo")), con))
+                      EngineError::fromEngine(c.kind, QString::fromUtf8(c.details), {QStringLiteral("kampelo")}), con))
             << c.sql;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,10 @@ struct Case {
     // follows it where withDetails is set.
     const char* sentence;
     bool withDetails = true;
+    // The names the error carries; for a server the role and its database
+    // unless given, for a file the file.
+    const char* first = nullptr;
+    const char* second = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -51,6 +56,7 @@ protected:
         QString sentence = QString::fromUtf8(c.sentence);
         sentence.replace(QStringLiteral("<db>"), path())
             .replace(QStringLiteral("<dir>"), dir.path())
+            .replace(QStringLiteral("<real>"), QFileInfo(dir.path()).canonicalFilePath())
             .replace(QStringLiteral("<user>"), QString::fromLocal8Bit(account->pw_name));
         return c.withDetails ? sentence + QStringLiteral("\n\nDetails: the engine's words") : sentence;
     }
@@ -61,8 +67,10 @@ protected:
 TEST_P(UserMessagesOf, AnEnginesErrorOfTheKind)
 {
     const Case& c = GetParam();
-    const EngineError error = EngineError::fromEngine(c.kind, QStringLiteral("the engine's words"),
-                                                      c.server ? QStringLiteral("clerk") : path());
+    const QStringList names = c.first != nullptr ? QStringList{QString::fromUtf8(c.first), QString::fromUtf8(c.second)}
+        : c.server                               ? QStringList{QStringLiteral("clerk"), QStringLiteral("office")}
+                                                 : QStringList{path()};
+    const EngineError error = EngineError::fromEngine(c.kind, QStringLiteral("the engine's words"), names);
     EXPECT_EQ(UserMessages::of(error, path(), c.server), expected(c));
 }
 
@@ -141,8 +149,43 @@ INSTANTIATE_TEST_SUITE_P(
              "The connection to the database server was lost. The next action connects again; if that fails too, "
              "ask the administrator whether the server runs."},
         Case{"SignInRefused", Kind::SignInRefused, true,
-             "The database server did not let the user clerk sign in. The administrator must give this user a role "
-             "that may sign in from this machine."},
+             "The database server that the link file \"<db>\" names did not let the user clerk sign in to the "
+             "database office. The administrator must give this user a role that may sign in from this machine, "
+             "and the link must name the right server; a password belongs in the user's own ~/.pgpass (mode 600). "
+             "A server that was starting or stopping lets the user in at a later action."},
+        Case{"Unreachable", Kind::Unreachable, true,
+             "The database server that the link file \"<db>\" names could not be reached. Check that it runs and "
+             "that this machine may reach it, or ask the administrator; the next action tries again."},
+        Case{"Unencrypted", Kind::Unencrypted, true,
+             "The database server that the link file \"<db>\" names did not prove that it is that server: it offers "
+             "no encrypted connection, so nothing was sent to it. The administrator must give the server a "
+             "certificate for the name in the link, signed by the office's root certificate \"<real>/root.crt\" "
+             "(see \"Setting up a server: the administrator's guide\" in the README); until then the program does "
+             "not sign in there."},
+        Case{"Untrusted", Kind::Untrusted, true,
+             "The database server that the link file \"<db>\" names did not prove that it is that server: its "
+             "certificate is not signed by the office's root certificate or is not made out to the name in the "
+             "link, so nothing was sent to it. The administrator must give the server a certificate for the name "
+             "in the link, signed by the office's root certificate \"<real>/root.crt\" (see \"Setting up a server: "
+             "the administrator's guide\" in the README); until then the program does not sign in there."},
+        Case{"SettingsRefused", Kind::SettingsRefused, true,
+             "The database server that the link file \"<db>\" names refused the program's settings. Ask the "
+             "administrator to check the server's and the database's settings."},
+        Case{"NotForProgram", Kind::NotForProgram, true,
+             "The database that the link file \"<db>\" names was not made for this program: it lacks the schema "
+             "kampelo. Make it with kampelo-makedb.",
+             false, "the schema kampelo", ""},
+        Case{"UnsafeDatabase", Kind::UnsafeDatabase, true,
+             "The database that the link file \"<db>\" names was not used, because the role mallory owns a "
+             "function in the schema public, where only owner, the owner of the program's tables, and the "
+             "server's own superuser may own or make anything: every user's statements look there for what they "
+             "run. The administrator must remove what that role made there, or take back its right to make things "
+             "there (REVOKE CREATE ON SCHEMA ... FROM ...).",
+             false, "the role mallory owns a function in the schema public", "owner"},
+        Case{"WrongEncoding", Kind::WrongEncoding, true,
+             "The database that the link file \"<db>\" names does not hold its text as UTF-8 (it uses LATIN1). "
+             "Make it anew as kampelo-makedb says.",
+             false, "LATIN1", ""},
         Case{"Damaged", Kind::Damaged, false,
              "The database file \"<db>\" is damaged, so what you asked was not done. Ask the administrator to put "
              "the file back from its backup (or to copy its records into a new file with kampelo-makedb --copy)."},
@@ -204,7 +247,7 @@ TEST(UserMessagesOpening, AFileThatIsNotThereSaysHowToMakeOne)
 TEST(UserMessagesOpening, AFileOfTheOlderFormatIsNamedWhereItLiesWithTheCommandThatCopiesIt)
 {
     const QString link = QStringLiteral("office/Kampelorivandra.mdb");
-    const EngineError error = EngineError::fromEngine(Kind::OldFormat, {}, QStringLiteral("archive/Records.mdb"));
+    const EngineError error = EngineError::fromEngine(Kind::OldFormat, {}, {QStringLiteral("archive/Records.mdb")});
     EXPECT_EQ(UserMessages::opening(error, link),
               QStringLiteral("The database file \"archive/Records.mdb\" is of the older format (a Jet database), "
                              "which this program does not open. Copy its records into a new database file with\r"
@@ -232,7 +275,7 @@ TEST(UserMessages, AReadOnlyFileIsNamedByTheEngineWithItsLinksFollowed)
     ASSERT_TRUE(dir.isValid());
     const QString link = dir.filePath(QStringLiteral("Kampelorivandra.mdb"));
     const QString real = dir.filePath(QStringLiteral("real.mdb"));
-    const EngineError error = EngineError::fromEngine(Kind::ReadOnly, QStringLiteral("words"), real);
+    const EngineError error = EngineError::fromEngine(Kind::ReadOnly, QStringLiteral("words"), {real});
     const QString message = UserMessages::of(error, link);
     EXPECT_TRUE(message.contains(QStringLiteral("may only read the database \"%1\"").arg(real)))
         << message.toStdString();
