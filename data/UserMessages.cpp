@@ -227,8 +227,15 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
     case Kind::ChangeRefused:
         return withDetails(Engine::readOnlyRefusal(), details);
     case Kind::Stopped:
-        return withDetails(QStringLiteral("The database stopped the statement before it ended, so it changed "
-                                          "nothing. Run it again."),
+        return withDetails(QStringLiteral("The statement was stopped before it ended, as asked; it showed nothing and "
+                                          "changed nothing. Change the statement and run it again, or close the "
+                                          "window."),
+                           details);
+    case Kind::TimedOut:
+        return withDetails(QStringLiteral("The statement ran longer than %1 seconds, the limit for a filter's "
+                                          "statements, and was stopped. Narrow the filter's conditions and run it "
+                                          "again.")
+                               .arg(error.subject().toDouble() / 1000.0),
                            details);
     case Kind::ServerRefused:
         return withDetails(QStringLiteral("The database server refused the statement. Try again, and tell the "
@@ -238,7 +245,6 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
     case Kind::NotAFile:
     case Kind::LinkLoop:
     case Kind::NotReadable:
-    case Kind::TimedOut:
     case Kind::Unstorable:
     case Kind::TooLarge:
     case Kind::MissingTables:

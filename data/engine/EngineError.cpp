@@ -21,19 +21,12 @@ EngineError EngineError::fromEngine(Kind kind, const QString& details, const QSt
 
 EngineError EngineError::timedOut(std::chrono::milliseconds limit, const QString& details)
 {
-    return {Kind::TimedOut,
-            QStringLiteral("The statement ran longer than %1 seconds, the limit for a filter's statements, and was "
-                           "stopped. Narrow the filter's conditions and run it again.\n\nDetails: %2")
-                .arg(double(limit.count()) / 1000.0)
-                .arg(details)};
+    return fromEngine(Kind::TimedOut, details, {QString::number(limit.count())});
 }
 
 EngineError EngineError::stopped(const QString& details)
 {
-    return {Kind::Stopped,
-            QStringLiteral("The statement was stopped before it ended, as asked; it showed nothing and changed "
-                           "nothing. Change the statement and run it again, or close the window.\n\nDetails: %1")
-                .arg(details)};
+    return fromEngine(Kind::Stopped, details);
 }
 
 QString EngineError::message() const

@@ -66,8 +66,8 @@ public:
     // UserMessages::of() words it); the first is the subject.
     static EngineError fromEngine(Kind kind, const QString& details, const QStringList& names = {});
 
-    // A statement ended at its time limit of limit; details holds the
-    // engine's own words.
+    // A statement ended at its time limit of limit, which it names in
+    // milliseconds; details holds the engine's own words.
     static EngineError timedOut(std::chrono::milliseconds limit, const QString& details);
     // A statement the user stopped; details holds the engine's own words.
     static EngineError stopped(const QString& details);

@@ -209,7 +209,16 @@ INSTANTIATE_TEST_SUITE_P(
              "Only statements that read can run here. This statement could change the database or its files, so "
              "nothing was run."},
         Case{"Stopped", Kind::Stopped, false,
-             "The database stopped the statement before it ended, so it changed nothing. Run it again."},
+             "The statement was stopped before it ended, as asked; it showed nothing and changed nothing. Change "
+             "the statement and run it again, or close the window."},
+        Case{"TimedOut", Kind::TimedOut, false,
+             "The statement ran longer than 1.5 seconds, the limit for a filter's statements, and was stopped. "
+             "Narrow the filter's conditions and run it again.",
+             true, "1500", ""},
+        Case{"TimedOutInWholeSeconds", Kind::TimedOut, true,
+             "The statement ran longer than 30 seconds, the limit for a filter's statements, and was stopped. "
+             "Narrow the filter's conditions and run it again.",
+             true, "30000", ""},
         Case{"ServerRefused", Kind::ServerRefused, true,
              "The database server refused the statement. Try again, and tell the administrator if it keeps "
              "happening."},
