@@ -40,7 +40,8 @@ SpeedButton* speedButton(QWidget* parent, const char* name, int left, int top, i
 class SortBox : public BrowseSession::SortWatch {
 public:
     explicit SortBox(QWidget* over)
-        : box_(over, text(0), [this] { stopped_ = true; })
+        : box_(
+            over, text(0), [this] { stopped_ = true; }, QStringLiteral("Stopping the sort..."))
     {
     }
 

@@ -32,10 +32,11 @@ private:
 
 } // namespace
 
-StopBox::StopBox(QWidget* over, const QString& text, std::function<void()> stop)
+StopBox::StopBox(QWidget* over, const QString& text, std::function<void()> stop, QString stopping)
     : over_(over)
     , text_(text)
     , stop_(std::move(stop))
+    , stopping_(std::move(stopping))
 {
     started_.start();
 }
@@ -102,6 +103,6 @@ void StopBox::stop()
         return;
     stopped_ = true;
     if (auto* label = box_ ? box_->findChild<QLabel*>(QStringLiteral("LblStopText")) : nullptr)
-        label->setText(QStringLiteral("Stopping the statement..."));
+        label->setText(stopping_);
     stop_();
 }

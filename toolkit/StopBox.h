@@ -26,8 +26,9 @@ public:
     static constexpr const char* kObjectName = "StopBox";
 
     // over is the window the box stands over; text says what runs. stop is
-    // called when the user presses Stop (once).
-    StopBox(QWidget* over, const QString& text, std::function<void()> stop);
+    // called when the user presses Stop (once); the box then says stopping.
+    StopBox(QWidget* over, const QString& text, std::function<void()> stop,
+            QString stopping = QStringLiteral("Stopping the statement..."));
     // Takes the box down.
     ~StopBox();
     StopBox(const StopBox&) = delete;
@@ -50,6 +51,7 @@ private:
     QPointer<QWidget> over_;
     QString text_;
     std::function<void()> stop_;
+    QString stopping_;
     QElapsedTimer started_;
     std::unique_ptr<QDialog> box_;
     bool stopped_ = false;
