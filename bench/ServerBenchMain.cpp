@@ -231,6 +231,7 @@ void start(benchmark::State& state, bool server)
     for ([[maybe_unused]] auto _ : state) {
         auto module = started(state.range(0), server);
         module->Qry1->reload({Statements::kFullTable});
+        module->Qry1->finishLoading();
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }
 }
@@ -248,6 +249,7 @@ void Reload_Server(benchmark::State& state)
     auto module = started(state.range(0), true);
     for ([[maybe_unused]] auto _ : state) {
         module->Qry1->reload({Statements::kFullTable});
+        module->Qry1->finishLoading();
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }
     state.counters["rows"] = double(module->Qry1->recordCount());
@@ -309,6 +311,7 @@ void search(benchmark::State& state, bool server, const char* term)
     const QString sql = SearchStatement::forText(QString::fromUtf8(term));
     for ([[maybe_unused]] auto _ : state) {
         module->Qry1->reload({sql});
+        module->Qry1->finishLoading();
         benchmark::DoNotOptimize(module->Qry1->recordCount());
     }
     state.counters["rows"] = double(module->Qry1->recordCount());

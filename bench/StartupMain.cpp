@@ -22,6 +22,7 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/EngineError.h"
 #include "program/Program.h"
 #include "toolkit/Application.h"
 #include "toolkit/DBGrid.h"
@@ -135,8 +136,8 @@ void painted()
             if (!grid.loading())
                 loaded();
         });
-        QObject::connect(&grid, &Query::loadFailed, &grid, [](const QString& message) {
-            std::fprintf(stderr, "the read failed: %s\n", message.toLocal8Bit().constData());
+        QObject::connect(&grid, &Query::loadFailed, &grid, [](const EngineError& error) {
+            std::fprintf(stderr, "the read failed: %s\n", error.message().toLocal8Bit().constData());
             QApplication::exit(1);
         });
     }

@@ -108,8 +108,8 @@ int load(const QString& folder, int warmReloads)
     RecordSession session(grid, *module.Qry2);
     session.describeFields();
     bool failed = false;
-    QObject::connect(&grid, &Query::loadFailed, [&failed](const QString& message) {
-        std::fprintf(stderr, "the read failed: %s\n", message.toLocal8Bit().constData());
+    QObject::connect(&grid, &Query::loadFailed, [&failed](const EngineError& error) {
+        std::fprintf(stderr, "the read failed: %s\n", error.message().toLocal8Bit().constData());
         failed = true;
     });
     const auto reload = [&](const char* phase) {

@@ -9,34 +9,16 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <charconv>
-#include <chrono>
-#include <limits>
-#include <new>
-#include <optional>
-
-namespace {
-
-// How long one step of a read by Id should take at most: another copy's write
-// waits for the step in progress (plus the pause of its wait for the lock), so
-// a step stays well below a wait that a user would notice.
-constexpr std::chrono::microseconds kStepTime{20000};
-// The fewest Ids a step spans, however long the steps before took.
-constexpr size_t kFewestStepIds = 256;
-constexpr qint64 kSmallestId = std::numeric_limits<qint64>::min();
-constexpr qint64 kLargestId = std::numeric_limits<qint64>::max();
-
-} // namespace
+#include <memory>
+#include <utility>
 
 Query::Query(Connection& connection, QObject* parent)
     : QObject(parent)
     , connection_(connection)
 {
     connect(&connection_, &Connection::aboutToDisconnect, this, [this] {
-        prepared_.reset();
-        preparedCommand_.clear();
-        loading_.reset();
-        idRead_.reset();
+        statement_.dropPrepared();
+        read_.stop();
     });
 }
 
@@ -44,42 +26,24 @@ Query::~Query() = default;
 
 void Query::clearSql()
 {
-    sql_.clear();
-    idSteps_.reset();
-    steppedCommand_.clear();
+    statement_.clear();
 }
 
 void Query::addSql(const QString& line)
 {
-    sql_.append(line);
+    statement_.addLine(line);
 }
 
 QString Query::commandText() const
 {
-    return sql_.join(QStringLiteral("\r\n"));
-}
-
-void Query::raise(const QString& message) const
-{
-    throw EngineError(message);
+    return statement_.commandText();
 }
 
 void Query::execute()
 {
     const BusyIndicator::Scope busy;
     try {
-        Engine& engine = connection_.engine();
-        const QString command = commandText();
-        prepared_.reset();
-        preparedCommand_.clear();
-        std::unique_ptr<PreparedStatement> statement = engine.prepare(command, access());
-        if (statement->returnsRows() && statement->readOnly()) {
-            rowsAffected_ = 0;
-            prepared_ = std::move(statement);
-            preparedCommand_ = command;
-            return;
-        }
-        rowsAffected_ = statement->run();
+        statement_.run(connection_.engine());
     } catch (const EngineError& e) {
         fail(e);
     }
@@ -115,8 +79,7 @@ void Query::reloadInSteps(const QString& statement, IdSteps steps, Engine::Acces
 {
     const BusyIndicator::Scope busy; // one wait for the user, not two
     executeStatement({statement}, access);
-    idSteps_ = std::move(steps);
-    steppedCommand_ = commandText();
+    statement_.setIdSteps(std::move(steps));
     open();
 }
 
@@ -126,144 +89,61 @@ void Query::open()
         return;
     const BusyIndicator::Scope busy;
     try {
-        if (readsInIdSteps() && connection_.engine().wholeNumberIds(idSteps_->table)) {
-            openInIdSteps();
-            return;
-        }
         Engine& engine = connection_.engine();
-        const QString command = commandText();
-        std::unique_ptr<PreparedStatement> statement
-            = (prepared_ && preparedCommand_ == command) ? std::move(prepared_) : engine.prepare(command, access());
-        prepared_.reset();
-        preparedCommand_.clear();
-        if (!statement->returnsRows())
-            raise(QStringLiteral("The statement returns no result set."));
-
-        if (!spare_)
-            spare_ = std::make_unique<Snapshot>(QStringList());
-        // The spare snapshot is about to be refilled: rows kept from before stop showing.
-        stopShowingPreviousRows();
-        // Read into the spare snapshot: its rows' blocks serve the new result
-        // where the rows are the same, and a failed read keeps them for the next.
-        spare_->setLimit(resultLimit_);
-        const bool complete = readRows(*statement, *spare_, loadsInSteps_ ? firstStepRows_ : SIZE_MAX);
-        std::unique_ptr<Snapshot> snapshot = std::move(spare_);
-        if (complete)
-            snapshot->finish();
-        else
-            loading_ = std::move(statement);
-
-        emit aboutToChangeState();
-        snapshot_ = std::move(snapshot);
-        recNo_ = snapshot_->rowCount() > 0 ? 0 : -1;
-        emit stateChanged();
-        emit currentRowChanged(recNo_);
-        if (loading_) {
-            connection_.setLoadingQuery(this);
-            scheduleStep();
+        const IdSteps* steps = statement_.idSteps();
+        const bool byId = steps && engine.wholeNumberIds(steps->table);
+        std::unique_ptr<PreparedStatement> whole;
+        if (byId) {
+            // The whole statement was prepared to check it; the steps run statements of their own.
+            statement_.dropPrepared();
+        } else {
+            whole = statement_.prepareForRead(engine);
+            if (!whole->returnsRows())
+                throw EngineError(QStringLiteral("The statement returns no result set."));
         }
+        // The last result's snapshot is about to be refilled: its rows stop showing.
+        stopShowingPreviousRows();
+        // Its rows' blocks serve the new result where the rows are the same;
+        // a read that fails before the new rows are on show brings it back.
+        Snapshot& rows = result_.readInto();
+        bool complete = false;
+        try {
+            if (byId) {
+                // Read in steps from the event loop, the steps go on here until the first rows are in.
+                const size_t width = loadsInSteps_ ? read_.firstStepRows() : read_.rowsPerStep();
+                complete = read_.startById(engine, *steps, statement_.access(), width, rows,
+                                           loadsInSteps_ ? read_.firstStepRows() : SIZE_MAX);
+            } else {
+                complete = read_.start(std::move(whole), rows, loadsInSteps_ ? read_.firstStepRows() : SIZE_MAX);
+            }
+        } catch (const EngineError&) {
+            result_.readFailed();
+            throw;
+        }
+        showOpened(complete);
     } catch (const EngineError& e) {
         fail(e);
     }
 }
 
-void Query::openInIdSteps()
+void Query::showOpened(bool complete)
 {
-    // The whole statement was prepared to check it; the steps run statements of their own.
-    prepared_.reset();
-    preparedCommand_.clear();
-    if (!spare_)
-        spare_ = std::make_unique<Snapshot>(QStringList());
-    stopShowingPreviousRows();
-    idRead_ = IdRead{*idSteps_, access(), kSmallestId, loadsInSteps_ ? firstStepRows_ : stepRows_};
-    try {
-        // Read into the spare snapshot, as open() does: the first step resets
-        // it once its first row is in, so a read that cannot start keeps it.
-        // Read in steps from the event loop, the steps go on here until the
-        // first rows are in (a narrow search finds them in later steps).
-        do
-            readIdStep(*spare_);
-        while (idRead_ && (!loadsInSteps_ || size_t(spare_->rowCount()) < firstStepRows_));
-    } catch (const EngineError&) {
-        idRead_.reset();
-        throw;
-    }
-    std::unique_ptr<Snapshot> snapshot = std::move(spare_);
-    if (!idRead_)
-        snapshot->finish();
-
     emit aboutToChangeState();
-    snapshot_ = std::move(snapshot);
-    recNo_ = snapshot_->rowCount() > 0 ? 0 : -1;
+    result_.open();
+    if (complete)
+        result_.complete();
+    recNo_ = result_.openRows()->rowCount() > 0 ? 0 : -1;
     emit stateChanged();
     emit currentRowChanged(recNo_);
-    if (idRead_) {
+    if (loading()) {
         connection_.setLoadingQuery(this);
         scheduleStep();
     }
 }
 
-void Query::readIdStep(Snapshot& rows)
-{
-    Q_ASSERT(idRead_);
-    IdRead& read = *idRead_;
-    // The read's own statements go through; statements of others still find
-    // the rest read first.
-    connection_.loadingEnded(this);
-    Engine& engine = connection_.engine();
-    const auto start = std::chrono::steady_clock::now();
-    const std::optional<qint64> first = firstIdFrom(engine, read.from);
-    const qint64 span = qint64(read.width) - 1;
-    const qint64 last = !first ? 0 : *first > kLargestId - span ? kLargestId : *first + span;
-    // With no record left the read is over; one that has not begun takes its
-    // columns from a step over no Id at all.
-    if (first || !read.started) {
-        const QString command = first ? read.steps.range(*first, last) : read.steps.range(1, 0);
-        const std::unique_ptr<PreparedStatement> step = engine.prepare(command, read.access);
-        if (!step->returnsRows())
-            raise(QStringLiteral("The statement returns no result set."));
-        // Read whole: the step's statement is finished here.
-        [[maybe_unused]] const bool whole = readRows(*step, rows, SIZE_MAX, read.started);
-        Q_ASSERT(whole);
-        read.started = true;
-    } // the file is free until the next step
-    if (!first || last == kLargestId) {
-        idRead_.reset();
-        return;
-    }
-    read.from = last + 1;
-    // The next step spans as many Ids as fit into the step's time at the pace
-    // of this one, but no more than a step may.
-    const auto took
-        = std::max(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start),
-                   std::chrono::microseconds(1));
-    const double fitting = double(read.width) * double(kStepTime.count()) / double(took.count());
-    const auto most = double(stepRows_);
-    read.width = size_t(std::clamp(fitting, double(std::min(kFewestStepIds, stepRows_)), most));
-}
-
-std::optional<qint64> Query::firstIdFrom(Engine& engine, qint64 from)
-{
-    Q_ASSERT(idRead_);
-    if (!idProbe_)
-        idProbe_ = std::make_unique<Snapshot>(QStringList());
-    engine.prepare(idRead_->steps.firstIdFrom(from), idRead_->access)->readInto(*idProbe_);
-    idProbe_->finish();
-    if (idProbe_->rowCount() == 0 || idProbe_->columnCount() == 0 || idProbe_->isNull(0, 0))
-        return std::nullopt;
-    const std::string_view digits = idProbe_->utf8(0, 0);
-    qint64 id = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [stop, error] = std::from_chars(digits.data(), end, id);
-    if (error != std::errc() || stop != end)
-        raise(QStringLiteral("The records' numbers (Id) are not all whole numbers, so the records cannot be read."));
-    return id;
-}
-
 void Query::setLoadSteps(int firstRows, int rowsPerStep)
 {
-    firstStepRows_ = size_t(std::max(1, firstRows));
-    stepRows_ = size_t(std::max(1, rowsPerStep));
+    read_.setStepRows(size_t(std::max(1, firstRows)), size_t(std::max(1, rowsPerStep)));
 }
 
 void Query::scheduleStep()
@@ -274,51 +154,29 @@ void Query::scheduleStep()
     Q_ASSERT(queued);
 }
 
-void Query::readMore(size_t rows)
+Engine& Query::engineForStep()
 {
-    Q_ASSERT(loading() && snapshot_);
-    const int before = snapshot_->rowCount();
-    bool complete = false;
-    if (idRead_) {
-        // Steps until rows more rows are in (a step may bring more), or the last.
-        do
-            readIdStep(*snapshot_);
-        while (idRead_ && size_t(snapshot_->rowCount() - before) < rows);
-        complete = !idRead_;
-        if (!complete)
-            connection_.setLoadingQuery(this);
-    } else {
-        complete = readRows(*loading_, *snapshot_, rows);
-        if (complete)
-            loading_.reset();
-    }
-    if (complete) {
-        connection_.loadingEnded(this);
-        snapshot_->finish();
-    }
-    if (snapshot_->rowCount() > before)
-        emit rowsAppended(snapshot_->rowCount());
-    continueLocate();
+    // The read's own statements go through; statements of others still find
+    // the rest read first.
+    connection_.loadingEnded(this);
+    return connection_.engine();
 }
 
-bool Query::readRows(PreparedStatement& statement, Snapshot& rows, size_t maxRows, bool appends)
+void Query::readMore(size_t rows)
 {
-    std::optional<EngineError> error;
-    try {
-        if (!appends)
-            return statement.readSome(rows, maxRows);
-        statement.appendInto(rows);
-        return true;
-    } catch (const Snapshot::TooLarge& e) {
-        error.emplace(EngineError::Kind::TooLarge, UserMessages::resultTooLarge(e.limitBytes()));
-    } catch (const std::bad_alloc&) {
-        error.emplace(EngineError::Kind::OutOfMemory, UserMessages::outOfMemoryWhileReading());
+    Snapshot* open = result_.openRows();
+    Q_ASSERT(loading() && open);
+    const int before = open->rowCount();
+    const bool complete = read_.readOn([this]() -> Engine& { return engineForStep(); }, *open, rows);
+    if (complete) {
+        connection_.loadingEnded(this);
+        result_.complete();
+    } else {
+        connection_.setLoadingQuery(this);
     }
-    // Read into the spare snapshot, the rows are not on show yet: the last
-    // result, still whole in it, stays on show instead.
-    if (&rows == spare_.get() && spare_->generation() != closedGeneration_ && spare_->restorePrevious())
-        closedGeneration_ = spare_->generation();
-    throw *error;
+    if (open->rowCount() > before)
+        emit rowsAppended(open->rowCount());
+    continueLocate();
 }
 
 void Query::loadStep()
@@ -326,10 +184,10 @@ void Query::loadStep()
     if (!loading())
         return;
     try {
-        readMore(stepRows_);
+        readMore(read_.rowsPerStep());
     } catch (const EngineError& e) {
         // No handler runs here to show the error: whoever shows the rows does.
-        emit loadFailed(abandon(UserMessages::of(e, connection_)));
+        emit loadFailed(abandon(e));
         return;
     }
     if (loading())
@@ -344,50 +202,51 @@ void Query::finishLoading()
     try {
         readMore(SIZE_MAX);
     } catch (const EngineError& e) {
-        throw EngineError(e.kind(), abandon(UserMessages::of(e, connection_)));
+        throw abandon(e);
     }
 }
 
-QString Query::abandon(const QString& message)
+EngineError Query::abandon(const EngineError& error)
 {
     close();
-    return keepRowsAfterFailure(message);
+    return withKeptRows(error);
 }
 
 void Query::fail(const EngineError& error)
 {
-    throw EngineError(error.kind(), keepRowsAfterFailure(UserMessages::of(error, connection_)));
+    throw withKeptRows(error);
 }
 
-QString Query::keepRowsAfterFailure(const QString& message)
+EngineError Query::withKeptRows(const EngineError& error)
 {
     static const QString kKept = QStringLiteral("\r\rThe list still shows the records from before; they may be out "
                                                 "of date until the next search.");
-    // The rows of the last result are still in the spare snapshot when
-    // nothing has been read into it since it was closed.
-    if (keepsRowsOnFailure_ && !active() && !showsPrevious_ && spare_ && spare_->generation() == closedGeneration_
-        && closedGeneration_ != 0) {
-        emit aboutToChangeState();
-        showsPrevious_ = true;
-        emit stateChanged();
-    }
-    return showsPrevious_ ? message + kKept : message;
+    keepRowsAfterFailure();
+    const QString message = UserMessages::of(error, connection_);
+    return {error.kind(), result_.showsPrevious() ? message + kKept : message};
+}
+
+void Query::keepRowsAfterFailure()
+{
+    if (!keepsRowsOnFailure_ || result_.showsPrevious() || !result_.canShowPrevious())
+        return;
+    emit aboutToChangeState();
+    result_.showPrevious();
+    emit stateChanged();
 }
 
 void Query::stopShowingPreviousRows()
 {
-    if (!showsPrevious_)
+    if (!result_.showsPrevious())
         return;
     emit aboutToChangeState();
-    showsPrevious_ = false;
+    result_.stopShowingPrevious();
     emit stateChanged();
 }
 
 const Snapshot* Query::shownRows() const
 {
-    if (snapshot_)
-        return snapshot_.get();
-    return showsPrevious_ ? spare_.get() : nullptr;
+    return result_.shown();
 }
 
 void Query::close()
@@ -395,16 +254,13 @@ void Query::close()
     locating_ = nullptr;
     if (loading()) {
         // The rest of the result is not wanted any more.
-        loading_.reset();
-        idRead_.reset();
+        read_.stop();
         connection_.loadingEnded(this);
     }
     if (!active())
         return;
     emit aboutToChangeState();
-    spare_ = std::move(snapshot_);
-    closedGeneration_ = spare_->generation();
-    showsPrevious_ = false;
+    result_.close();
     recNo_ = -1;
     emit stateChanged();
     emit currentRowChanged(recNo_);
@@ -412,19 +268,14 @@ void Query::close()
 
 int Query::recordCount() const
 {
-    completeRead();
-    return snapshot_ ? snapshot_->rowCount() : 0;
-}
-
-const Snapshot* Query::snapshot() const
-{
-    completeRead();
-    return snapshot_.get();
+    const Snapshot* open = result_.openRows();
+    return open ? open->rowCount() : 0;
 }
 
 void Query::setRecNo(int row)
 {
-    if (!snapshot_ || row < 0 || row >= snapshot_->rowCount() || row == recNo_)
+    const Snapshot* open = result_.openRows();
+    if (!open || row < 0 || row >= open->rowCount() || row == recNo_)
         return;
     locating_ = nullptr; // moved by someone else: the row looked for is no longer wanted
     moveTo(row);
@@ -440,7 +291,7 @@ void Query::moveTo(int row)
 
 void Query::locate(RowTest test)
 {
-    if (!snapshot_)
+    if (!active())
         return;
     locating_ = std::move(test);
     locatedUpTo_ = 0;
@@ -449,11 +300,12 @@ void Query::locate(RowTest test)
 
 void Query::continueLocate()
 {
-    if (!locating_ || !snapshot_)
+    const Snapshot* open = result_.openRows();
+    if (!locating_ || !open)
         return;
-    const int rows = snapshot_->rowCount();
+    const int rows = open->rowCount();
     for (int row = locatedUpTo_; row < rows; ++row) {
-        if (locating_(*snapshot_, row)) {
+        if (locating_(*open, row)) {
             locating_ = nullptr;
             moveTo(row);
             return;
@@ -474,14 +326,15 @@ QString Query::fieldByName(const QString& name) const
 
 StoredValue Query::storedByName(const QString& name) const
 {
-    completeRead();
-    if (!snapshot_)
-        raise(QStringLiteral("No records are loaded: the last statement did not run. A search loads them again."));
-    const int column = snapshot_->columnIndex(name);
+    const Snapshot* open = result_.openRows();
+    if (!open)
+        throw EngineError(
+            QStringLiteral("No records are loaded: the last statement did not run. A search loads them again."));
+    const int column = open->columnIndex(name);
     if (column < 0)
-        raise(QStringLiteral("The records loaded have no field %1.").arg(name));
+        throw EngineError(QStringLiteral("The records loaded have no field %1.").arg(name));
     if (recNo_ < 0)
         return {};
-    const std::string_view bytes = snapshot_->utf8(recNo_, column);
-    return {snapshot_->kind(recNo_, column), QByteArray(bytes.data(), qsizetype(bytes.size()))};
+    const std::string_view bytes = open->utf8(recNo_, column);
+    return {open->kind(recNo_, column), QByteArray(bytes.data(), qsizetype(bytes.size()))};
 }

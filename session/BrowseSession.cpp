@@ -135,6 +135,8 @@ BrowseSession::GoTo BrowseSession::goTo(const QString& idText)
         return {GoTo::Kind::NotAnId,
                 what + QStringLiteral(" Type the number of a record, such as 12, and press Enter.")};
     }
+    // The record may be among the rows still to come.
+    grid_.finishLoading();
     if (const Snapshot* rows = grid_.active() ? grid_.snapshot() : nullptr) {
         const int idColumn = rows->columnIndex(kId);
         for (int row = 0; idColumn >= 0 && row < rows->rowCount(); ++row) {

@@ -89,7 +89,8 @@ public:
     void reload();
 
     // Puts the grid on the record whose Id idText holds (blanks around it
-    // allowed), among the records shown.
+    // allowed), among the records shown, once the rows still to come are
+    // read. Raises EngineError when their read fails.
     GoTo goTo(const QString& idText);
 
     // A column the grid is sorted by.

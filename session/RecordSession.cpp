@@ -32,6 +32,9 @@ void RecordSession::describeFields()
 
 void RecordSession::chooseCurrentRow()
 {
+    // The rest of the grid's rows first: the record is edited over a whole
+    // result, as after the read.
+    grid_.finishLoading();
     // Every field is read before any is stored, so that a field the grid query
     // lacks leaves the old values as they were.
     const int n = fields_.fieldCount();

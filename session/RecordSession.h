@@ -120,9 +120,10 @@ public:
 
     // Reads every field of the grid's current row (by the field's name) into
     // the old-value column, keeping each value's exact bytes beside it, and
-    // marks a record chosen. With no current row every field reads as the
-    // empty text. Raises EngineError when the grid query is closed or lacks a
-    // field; nothing is stored then.
+    // marks a record chosen, once the grid's rows still to come are read.
+    // With no current row every field reads as the empty text. Raises
+    // EngineError when the grid query is closed or lacks a field, or the read
+    // of the rest fails; nothing is stored then.
     void chooseCurrentRow();
     // Opens for a new record: no record is chosen; the old-value column keeps
     // what it holds (the merge still copies it).

@@ -4,6 +4,7 @@
 
 #include "data/DataSource.h"
 #include "data/Query.h"
+#include "data/engine/EngineError.h"
 
 #include <QAbstractProxyModel>
 #include <QEvent>
@@ -68,7 +69,8 @@ void DBGrid::setDataSource(DataSource* source, QAbstractProxyModel* shown)
     connect(&query, &Query::currentRowChanged, this, &DBGrid::followQuery);
     // A read that goes on after the grid showed its first rows has no handler
     // of its own to report a failure: the grid shows it.
-    connect(&query, &Query::loadFailed, this, [](const QString& message) { MessageBoxes::showError(message); });
+    connect(&query, &Query::loadFailed, this,
+            [](const EngineError& error) { MessageBoxes::showError(error.message()); });
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())

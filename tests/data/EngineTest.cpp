@@ -874,6 +874,7 @@ TEST_P(HugeValues, TheReadStopsAtTheLimitAndTheGridKeepsWhatItShowed)
         query.setLoadSteps(1, 1);
     }
     query.reload({Statements::kFullTable});
+    query.finishLoading();
     const std::vector<QStringList> before = snapshotCells(*query.snapshot(), false);
     ASSERT_EQ(before.size(), 3U);
 

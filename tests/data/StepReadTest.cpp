@@ -24,6 +24,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,7 +51,10 @@ protected:
         query.setLoadsInSteps(true);
         query.setLoadSteps(10, 25);
         QObject::connect(&query, &Query::rowsAppended, [this](int rows) { appended.push_back(rows); });
-        QObject::connect(&query, &Query::loadFailed, [this](const QString& m) { failures << m; });
+        QObject::connect(&query, &Query::loadFailed, [this](const EngineError& e) {
+            failures << e.message();
+            failureKinds.push_back(e.kind());
+        });
     }
 
     // Lets the event loop run until the read is over (or a few seconds pass).
@@ -87,6 +93,7 @@ protected:
     Query query{con};
     std::vector<int> appended;
     QStringList failures;
+    std::vector<EngineError::Kind> failureKinds;
 };
 
 TEST_F(StepRead, ShowsTheFirstRowsAtOnceAndTheRestFromTheEventLoop)
@@ -144,10 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Locate,
                                            LocateCase{"MovedMeanwhile", 77, 5, 5, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StepRead, LocatingWhatNeedsTheWholeResultFindsTheRowFirst)
+TEST_F(StepRead, ReadingTheRestAtOnceFindsTheRowLocated)
 {
     query.reload({Statements::kFullTable});
     query.locate([](const Snapshot& rows, int row) { return rows.text(row, 1) == QStringLiteral("row 90"); });
+    query.finishLoading();
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("row 90"));
     // A closed query has no rows to locate: nothing happens.
     query.close();
@@ -155,19 +163,26 @@ TEST_F(StepRead, LocatingWhatNeedsTheWholeResultFindsTheRowFirst)
     EXPECT_EQ(query.recNo(), -1);
 }
 
-TEST_F(StepRead, WhatNeedsTheWholeResultReadsTheRestFirst)
+// The getters read nothing: while the rest is still to come they give the
+// rows read so far, and only finishLoading() reads the rest.
+TEST_F(StepRead, TheGettersReadNothingAndFinishingReadsTheRest)
 {
     query.reload({Statements::kFullTable});
     ASSERT_TRUE(query.loading());
-    EXPECT_EQ(query.recordCount(), 100);
-    EXPECT_FALSE(query.loading());
-    EXPECT_TRUE(anotherCopyCanWrite());
-
-    query.reload({Statements::kFullTable});
+    EXPECT_EQ(query.recordCount(), 10);
     query.setRecNo(3);
     EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("row 4"));
+    EXPECT_EQ(query.storedByName(QStringLiteral("Steekweoorden")).text(), QStringLiteral("row 4"));
+    EXPECT_EQ(query.snapshot()->rowCount(), 10);
+    EXPECT_TRUE(query.loading());
+    EXPECT_TRUE(appended.empty());
+
+    query.finishLoading();
     EXPECT_FALSE(query.loading());
+    EXPECT_EQ(query.recordCount(), 100);
     EXPECT_EQ(query.snapshot()->rowCount(), 100);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("row 4"));
+    EXPECT_TRUE(anotherCopyCanWrite());
 }
 
 TEST_F(StepRead, AnotherStatementOnTheConnectionFindsTheResultWhole)
@@ -351,11 +366,12 @@ TEST_P(StepsById, AStepThatFailsEndsTheReadAndKeepsTheRowsReadOnShow)
     }
 }
 
-TEST_P(StepsById, WhatNeedsTheWholeResultReadsTheRestInSteps)
+TEST_P(StepsById, FinishingReadsTheRestInSteps)
 {
     reload();
     ASSERT_TRUE(query.loading());
     db.exec(QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek) VALUES ('new', 'even')"));
+    query.finishLoading();
     EXPECT_EQ(query.recordCount(), expected().size());
     EXPECT_FALSE(query.loading());
     EXPECT_EQ(shown(), expected());
@@ -460,5 +476,150 @@ TEST_F(StepRead, AReadAtOnceLeavesTheFileFreeBetweenItsSteps)
     EXPECT_EQ(query.recordCount(), 101);
     EXPECT_EQ(query.snapshot()->text(100, 1), QStringLiteral("written"));
 }
+
+// ---- A reload by Id that fails after some steps -----------------------------
+
+// How the steps after the first fail: each case gives the statement of a
+// step over first..last, which fails where first lies beyond the first step.
+struct LaterStepCase {
+    const char* name;
+    std::function<QString(qint64 first, qint64 last)> range;
+    // The kind the failure has: that of the failing statement run plainly
+    // (nullopt), or this one.
+    std::optional<EngineError::Kind> kind;
+};
+
+void PrintTo(const LaterStepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A step's statement over first..last: the table's records in the range with
+// extra as a fifth column.
+QString stepOver(qint64 first, qint64 last, const QString& extra)
+{
+    return QStringLiteral("SELECT *, %1 AS x FROM Kampelorivandra_tab1 WHERE %2 ORDER BY Id")
+        .arg(extra, Statements::idFromTo(first, last));
+}
+
+class LaterStepFails : public StepRead, public ::testing::WithParamInterface<LaterStepCase> {
+protected:
+    void SetUp() override
+    {
+        StepRead::SetUp();
+        query.setKeepsRowsOnFailure(true);
+        query.setResultLimit(size_t(8) << 20);
+    }
+
+    // Steps of 25 Ids; every step after the first runs range.
+    Query::IdSteps failingSteps() const
+    {
+        return {QStringLiteral("Kampelorivandra_tab1"),
+                [range = GetParam().range](qint64 first, qint64 last) {
+                    return first > 1 ? range(first, last) : stepOver(first, last, QStringLiteral("0"));
+                },
+                Statements::firstIdFrom};
+    }
+
+    // The kind of the failure: the case's, or that of the failing statement run plainly.
+    EngineError::Kind expectedKind()
+    {
+        if (GetParam().kind)
+            return *GetParam().kind;
+        Query plain(con);
+        try {
+            plain.reload({GetParam().range(26, 50)});
+            plain.finishLoading();
+        } catch (const EngineError& e) {
+            return e.kind();
+        }
+        ADD_FAILURE() << "the step's statement did not fail when run plainly";
+        return EngineError::Kind::Other;
+    }
+
+    // The shown rows' Steekweoorden, row by row.
+    QStringList shownKeywords() const
+    {
+        QStringList out;
+        const Snapshot* rows = query.shownRows();
+        for (int row = 0; rows != nullptr && row < rows->rowCount(); ++row)
+            out << rows->text(row, 1);
+        return out;
+    }
+};
+
+// A reload read whole, whose steps fail after some were read, leaves the
+// grid with the whole result from before, never with the rows of the steps
+// read, and says so; the error keeps its kind.
+TEST_P(LaterStepFails, AReloadReadWholeShowsTheWholeResultFromBefore)
+{
+    query.setLoadsInSteps(false);
+    query.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
+    ASSERT_FALSE(query.loading());
+    const QStringList before = shownKeywords();
+    ASSERT_EQ(before.size(), 100);
+
+    std::optional<EngineError> error;
+    try {
+        query.reloadInSteps(Statements::kFullTable, failingSteps());
+    } catch (const EngineError& e) {
+        error = e;
+    }
+    ASSERT_TRUE(error.has_value()) << "the failing reload went through";
+    EXPECT_EQ(error->kind(), expectedKind()) << error->message().toStdString();
+    EXPECT_TRUE(error->message().contains(QStringLiteral("still shows the records from before")))
+        << error->message().toStdString();
+    EXPECT_FALSE(query.active());
+    EXPECT_FALSE(query.loading());
+    EXPECT_EQ(shownKeywords(), before);
+    EXPECT_TRUE(anotherCopyCanWrite());
+
+    // The next reload that works shows its own result.
+    query.reloadInSteps(Statements::kFullTable, Statements::fullTableSteps());
+    EXPECT_EQ(query.shownRows(), query.snapshot());
+    EXPECT_EQ(query.recordCount(), 100);
+}
+
+// A reload whose first rows are on show, and whose later steps fail from the
+// event loop, reports the failure of its kind.
+TEST_P(LaterStepFails, AReadFromTheEventLoopReportsTheKindOfItsFailure)
+{
+    query.reloadInSteps(Statements::kFullTable, failingSteps());
+    ASSERT_TRUE(query.loading());
+    letTheReadFinish();
+    EXPECT_FALSE(query.loading());
+    ASSERT_EQ(failureKinds.size(), 1U);
+    EXPECT_EQ(failureKinds.front(), expectedKind()) << failures.front().toStdString();
+    EXPECT_TRUE(failures.front().contains(QStringLiteral("still shows the records"))) << failures.front().toStdString();
+    EXPECT_FALSE(query.active());
+    EXPECT_TRUE(anotherCopyCanWrite());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaterStepFails,
+    ::testing::Values(LaterStepCase{"TheEngineRefusesTheStep",
+                                    [](qint64 first, qint64 last) {
+                                        return QStringLiteral("SELECT * FROM Kampelorivandra_missing WHERE ")
+                                            + Statements::idFromTo(first, last);
+                                    },
+                                    std::nullopt},
+                      LaterStepCase{"ARowOfTheStepFails",
+                                    [](qint64 first, qint64 last) {
+                                        return stepOver(
+                                            first, last,
+                                            TempDatabase::byKind(
+                                                QStringLiteral("CASE WHEN Id = 40 THEN abs(-9223372036854775807 - 1) "
+                                                               "ELSE 0 END"),
+                                                QStringLiteral("CASE WHEN Id = 40 THEN 1 / (Id - 40) ELSE 0 END")));
+                                    },
+                                    std::nullopt},
+                      LaterStepCase{"TheResultGrowsTooLarge",
+                                    [](qint64 first, qint64 last) {
+                                        return stepOver(first, last,
+                                                        TempDatabase::byKind(QStringLiteral("zeroblob(1000000)"),
+                                                                             QStringLiteral("repeat('x', 1000000)")));
+                                    },
+                                    EngineError::Kind::TooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
