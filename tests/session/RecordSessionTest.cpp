@@ -405,6 +405,45 @@ TEST_F(Session, AfterAConflictTheSameWriteGoesThroughAgainstTheRecordAsStoredNow
     EXPECT_EQ(db.records(), QStringList{"1|mine|n|" + kStamp});
 }
 
+// The user's second Update after a conflict, with the editor showing the
+// merged texts, finds that another copy changed the record once more: it is
+// reported again, with what changed since the first, nothing is written and
+// the typing stays; the third Update stores both users' changes.
+TEST_F(Session, AChangeByAnotherCopyAfterAConflictIsReportedAgainAndTheTypingKept)
+{
+    db.insert({QStringLiteral("oak"), QStringLiteral("n"), QStringLiteral("s")});
+    gridOn(0);
+    session.chooseCurrentRow();
+    Texts typed{"1", "mine", "n", "s"};
+    typed.notesEdited = false;
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek='theirs', Stamp='t1'"));
+    const RecordSession::Result first = session.update(typed, kStamp);
+    ASSERT_EQ(first.outcome, Outcome::ChangedByAnotherUser);
+    EXPECT_EQ(first.changedRows, (std::vector<int>{RecordSession::kNotesRow, RecordSession::kStampRow}));
+    EXPECT_EQ(first.keptRows, std::vector<int>{RecordSession::kKeywordsRow});
+    ASSERT_EQ(first.merged.keywords, QStringLiteral("mine"));
+    ASSERT_EQ(first.merged.notes, QStringLiteral("theirs"));
+
+    // The other copy changes the record again: the field whose change the
+    // merge took, and the stamp.
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek='theirs again', Stamp='t2'"));
+    const RecordSession::Result second = session.update(first.merged, kStamp);
+    ASSERT_EQ(second.outcome, Outcome::ChangedByAnotherUser) << "the second change was written over";
+    EXPECT_FALSE(second.deleted);
+    EXPECT_EQ(second.changedRows, (std::vector<int>{RecordSession::kNotesRow, RecordSession::kStampRow}));
+    EXPECT_EQ(db.records(), QStringList{"1|oak|theirs again|t2"});
+    EXPECT_EQ(second.merged.keywords, QStringLiteral("mine"));
+    EXPECT_TRUE(second.merged.keywordsEdited);
+    EXPECT_EQ(second.keptRows, std::vector<int>{RecordSession::kKeywordsRow});
+    EXPECT_EQ(second.merged.notes, QStringLiteral("theirs again"));
+    EXPECT_FALSE(second.merged.notesEdited);
+    EXPECT_EQ(second.merged.stamp, QStringLiteral("t2"));
+    EXPECT_EQ(oldColumn(), (QStringList{"1", "oak", "theirs again", "t2"}));
+
+    ASSERT_EQ(session.update(second.merged, kStamp).outcome, Outcome::Written);
+    EXPECT_EQ(db.records(), QStringList{"1|mine|theirs again|" + kStamp});
+}
+
 // After a conflict an update merges field by field, for each typed field
 // whether this user changed it (here), the other user did (there), both or
 // neither; a field both changed keeps the typing unless the user takes theirs.
