@@ -5,19 +5,24 @@
 #include "data/DataSource.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
+#include "formats/PrintedRows.h"
 #include "session/BrowseSession.h"
 #include "session/RecordSession.h"
+#include "store/Snapshot.h"
 #include "toolkit/CaptionFitter.h"
 #include "toolkit/ClientArea.h"
+#include "toolkit/Clock.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/Handlers.h"
 #include "toolkit/Look.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ModalShow.h"
+#include "toolkit/PrintPreview.h"
 #include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/StopBox.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -82,6 +87,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     , EdtGaNaar(Look::place(new QLineEdit(this), "EdtGaNaar", 1174, 15, 60, 24))
     , SpdBtnGaNaar(speedButton(this, "SpdBtnGaNaar", 1236, 8, 100, 34, QStringLiteral("Go to Id")))
     , LblStatus(Look::place(new QLabel(this), "LblStatus", 5, 638, 1320, 24))
+    , SpdBtnPrint(speedButton(this, "SpdBtnPrint", 1342, 8, 100, 34, QStringLiteral("Print...")))
     , Veldgegevens(session.fields())
     , session_(session)
     , browse_(browse)
@@ -129,6 +135,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     Handlers::bind(SpdBtnAlles, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnAllesClick);
     Handlers::bind(SpdBtnHerladen, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnHerladenClick);
     Handlers::bind(SpdBtnGaNaar, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick);
+    Handlers::bind(SpdBtnPrint, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnPrintClick);
     Handlers::bind(DBGrid1, &DBGrid::dblClick, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
     bindKeys();
 
@@ -210,6 +217,7 @@ void TKampelorivandra_tab1TableF1::bindKeys()
     Shortcuts::bind(SpdBtnFilter, Action::Filter);
     Shortcuts::bind(SpdBtnAlles, Action::ShowAll);
     Shortcuts::bind(SpdBtnHerladen, Action::Reload);
+    Shortcuts::bind(SpdBtnPrint, Action::Print);
     // The key asks for the Id in the field beside the button, which Enter
     // or the button then goes to.
     SpdBtnGaNaar->setToolTip(Shortcuts::tip(Action::GoToId));
@@ -334,4 +342,19 @@ QString TKampelorivandra_tab1TableF1::wildcard() const
 void TKampelorivandra_tab1TableF1::showMatchCount(const QString& count)
 {
     EdtAantFilt->setText(count);
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnPrintClick(QObject* /*Sender*/)
+{
+    const Snapshot* shown = browse_.shownRows();
+    if (shown == nullptr) {
+        MessageBoxes::showMessage(QStringLiteral("There is nothing to print: the grid shows no records."),
+                                  QStringLiteral("Press Show all to show every record, then Print again."));
+        return;
+    }
+    const SnapshotRows rows(*shown, DBGrid1->dataSource()->fieldNames());
+    PrintPreview preview(rows, {browse_.databaseName(), browse_.selection(), Clock::now()}, {},
+                         QFileInfo(browse_.databaseName()).completeBaseName() + QStringLiteral(".pdf"), this);
+    if (preview.prepare())
+        ModalShow::show(&preview);
 }

@@ -54,6 +54,7 @@ public:
     QLineEdit* const EdtGaNaar;
     SpeedButton* const SpdBtnGaNaar;
     QLabel* const LblStatus;
+    SpeedButton* const SpdBtnPrint;
 
     // Handlers.
     void FormCreate(QObject* Sender);
@@ -65,6 +66,7 @@ public:
     void SpdBtnAllesClick(QObject* Sender);
     void SpdBtnHerladenClick(QObject* Sender);
     void SpdBtnGaNaarClick(QObject* Sender);
+    void SpdBtnPrintClick(QObject* Sender);
     // A click on the title of the grid's column section, with Shift adding
     // it as a further key; the sort key does the same for the current column.
     void DBGrid1TitleClick(int section, bool adding);

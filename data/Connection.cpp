@@ -63,6 +63,11 @@ void Connection::setConnectionString(const QString& connectionString)
     connectionString_ = connectionString;
 }
 
+QString Connection::databaseName() const
+{
+    return QFileInfo(dataSource()).fileName();
+}
+
 QString Connection::dataSourceOf(const QString& connectionString)
 {
     static const QString key = QStringLiteral("Data Source=");

@@ -42,6 +42,9 @@ public:
     // then between double quotes, each one inside doubled.
     static QString quotedValue(const QString& value);
     QString dataSource() const { return dataSourceOf(connectionString_); }
+    // The database's name, as the top of a printed list gives it: the name
+    // of the database file (or of the link file), without its folder.
+    QString databaseName() const;
 
     // Opens (true) or closes (false) the database. A name that is no file (a
     // folder, a named pipe, a device, a socket), symbolic links that lead in a

@@ -4,6 +4,7 @@
 #include "data/engine/EngineError.h"
 #include "editor/DocumentList.h"
 #include "editor/NoteLinks.h"
+#include "formats/PrintedRows.h"
 #include "toolkit/CaptionFitter.h"
 #include "toolkit/ClientArea.h"
 #include "toolkit/Clock.h"
@@ -12,6 +13,7 @@
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ModalShow.h"
 #include "toolkit/NotesField.h"
+#include "toolkit/PrintPreview.h"
 #include "toolkit/Shortcuts.h"
 #include "toolkit/SpeedButton.h"
 
@@ -317,6 +319,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     , SpdBtnVerwijderRec(
           speedButton(TabSheet1, "SpdBtnVerwijderRec", 799, 53, 154, 22, QStringLiteral("Delete            ")))
     , BitBtnCancel(cancelButton(TabSheet1))
+    , SpdBtnPrint(speedButton(TabSheet1, "SpdBtnPrint", 799, 109, 154, 22, QStringLiteral("Print...          ")))
     , Memdoclst(documentHelp(TabSheet1))
     , CmbDoclst(documentList(TabSheet1))
     , ConflictStrip(conflictStrip(TabSheet1))
@@ -357,6 +360,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     Handlers::bind(SpdBtnVerwijderRec, &QToolButton::clicked, this,
                    &TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick);
     Handlers::bind(BitBtnCancel, &QPushButton::clicked, this, &TKampelorivandra_tab1RecordF1::BitBtnCancelClick);
+    Handlers::bind(SpdBtnPrint, &QToolButton::clicked, this, &TKampelorivandra_tab1RecordF1::SpdBtnPrintClick);
     Handlers::bind(RdtAantek, &NotesField::exited, this, &TKampelorivandra_tab1RecordF1::RdtAantekExit);
     for (const int row : {RecordSession::kKeywordsRow, RecordSession::kNotesRow}) {
         const ConflictRow* strip = conflictRowOf(row);
@@ -388,6 +392,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     Shortcuts::bind(SpdBtnNieuwRec, Shortcuts::Action::Insert);
     Shortcuts::bind(SpdBtnWijzigen, Shortcuts::Action::Update);
     Shortcuts::bind(SpdBtnVerwijderRec, Shortcuts::Action::Delete);
+    Shortcuts::bind(SpdBtnPrint, Shortcuts::Action::PrintRecord);
     BitBtnCancel->setToolTip(Shortcuts::tip(Shortcuts::Action::CancelEdit));
 
     // For assistive tools: each field is named by the label beside it.
@@ -519,6 +524,26 @@ void TKampelorivandra_tab1RecordF1::VeldvulKaal()
 void TKampelorivandra_tab1RecordF1::Veldcontrole()
 {
     Mcont = session_.validate();
+}
+
+void TKampelorivandra_tab1RecordF1::SpdBtnPrintClick(QObject* /*Sender*/)
+{
+    // The record as the fields show it, typing included: a sheet of every
+    // field and its value in full.
+    const RecordSession::Texts texts = controlTexts();
+    const ListedRows sheet({QStringLiteral("Field"), QStringLiteral("Value")},
+                           {{QStringLiteral("Id"), texts.id},
+                            {QStringLiteral("Steekweoorden"), texts.keywords},
+                            {QStringLiteral("Aantek"), texts.notes},
+                            {QStringLiteral("Stamp"), texts.stamp}});
+    const QString record = texts.id.trimmed().isEmpty() ? QStringLiteral("New record, not saved yet")
+                                                        : QStringLiteral("Record %1").arg(texts.id.trimmed());
+    const QString file = texts.id.trimmed().isEmpty() ? QStringLiteral("new record")
+                                                      : QStringLiteral("record %1").arg(texts.id.trimmed());
+    PrintPreview preview(sheet, {session_.databaseName(), record, Clock::now()}, {0.2, 0.8},
+                         file + QStringLiteral(".pdf"), this);
+    if (preview.prepare())
+        ModalShow::show(&preview);
 }
 
 void TKampelorivandra_tab1RecordF1::BitBtnCancelClick(QObject*)

@@ -55,6 +55,7 @@ public:
     SpeedButton* const SpdBtnWijzigen;
     SpeedButton* const SpdBtnVerwijderRec;
     QPushButton* const BitBtnCancel;
+    SpeedButton* const SpdBtnPrint;
     QPlainTextEdit* const Memdoclst; // hidden
     QComboBox* const CmbDoclst;      // hidden
 
@@ -78,6 +79,7 @@ public:
     // Handlers.
     void FormActivate(QObject* Sender);
     void BitBtnCancelClick(QObject* Sender);
+    void SpdBtnPrintClick(QObject* Sender);
     void SpdBtnNieuwRecClick(QObject* Sender);
     void SpdBtnWijzigenClick(QObject* Sender);
     void SpdBtnVerwijderRecClick(QObject* Sender);

@@ -4,7 +4,13 @@
 #include "copy/NewFile.h"
 #include "formats/Csv.h"
 #include "formats/FormatError.h"
+#include "formats/PrintedRows.h"
+#include "formats/TablePrint.h"
 #include "formats/Workbook.h"
+#include "store/Snapshot.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -130,6 +136,47 @@ long long writeWorkbook(std::unique_ptr<NewFile> file, const std::string& path, 
     return written;
 }
 
+long long writePrintedList(NewFile& file, const std::string& path, const Options& options, TableSource& source,
+                           const Progress& progress)
+{
+    if (qGuiApp == nullptr)
+        throw FormatError(FormatError::Kind::Target, path + ": a PDF needs the fonts of a GUI application");
+    QStringList columns;
+    for (const std::string& name : source.columns())
+        columns << QString::fromStdString(name);
+    Snapshot rows(columns, Snapshot::Packing::OnCaller);
+    const std::optional<long long> total = source.rowCount();
+    std::vector<TableCell> cells;
+    long long read = 0;
+    while (source.next(cells)) {
+        for (const TableCell& cell : cells) {
+            if (!cell.text)
+                rows.appendNull();
+            else
+                rows.append(cell.number ? Snapshot::Kind::Integer : Snapshot::Kind::Text, cell.text->data(),
+                            cell.text->size());
+        }
+        ++read;
+        if (read % kRowsPerReport == 0 && progress.rows && !progress.rows(read, total))
+            stopped(path);
+    }
+    rows.finish();
+    if (progress.rows && !progress.rows(read, total))
+        stopped(path);
+
+    const SnapshotRows printed(rows, columns);
+    TablePrint print(
+        printed, {QString::fromStdString(options.title), QStringLiteral("All records"), QDateTime::currentDateTime()});
+    const TablePrint::Progress pages
+        = [&progress](TablePrint::Pass, int, qint64) { return !progress.finishing || progress.finishing(); };
+    if (print.writePdf(QString::fromStdString(file.temporary()), TablePrint::localPageSize(), QPageLayout::Portrait,
+                       pages)
+        == TablePrint::Written::Stopped)
+        stopped(path);
+    commit(file);
+    return read;
+}
+
 } // namespace
 
 std::optional<Form> formFor(const std::string& path, bool plain)
@@ -138,12 +185,14 @@ std::optional<Form> formFor(const std::string& path, bool plain)
         return plain ? Form::PlainCsv : Form::SpreadsheetCsv;
     if (endsWith(path, ".xlsx") && !plain)
         return Form::Workbook;
+    if (endsWith(path, ".pdf") && !plain)
+        return Form::PrintedList;
     return std::nullopt;
 }
 
 std::string knownExtensions()
 {
-    return ".csv or .xlsx";
+    return ".csv, .xlsx or .pdf";
 }
 
 long long writeTable(const std::string& path, const Options& options, TableSource& source, const Progress& progress)
@@ -151,6 +200,8 @@ long long writeTable(const std::string& path, const Options& options, TableSourc
     std::unique_ptr<NewFile> file = newFile(path, options.replace);
     if (options.form == Form::Workbook)
         return writeWorkbook(std::move(file), path, options, source, progress);
+    if (options.form == Form::PrintedList)
+        return writePrintedList(*file, path, options, source, progress);
     return writeCsv(*file, path, options, source, progress);
 }
 

@@ -16,6 +16,7 @@ enum class Form {
     SpreadsheetCsv, // .csv, for a spreadsheet
     PlainCsv,       // .csv, for programs
     Workbook,       // .xlsx
+    PrintedList,    // .pdf, the list as the program prints it (TablePrint)
 };
 
 // The form of a file named path: a workbook for .xlsx, CSV for .csv (plain
@@ -42,6 +43,7 @@ struct Options {
     bool replace = false;    // an existing file of that name is replaced (else refused)
     char separator = ',';    // the spreadsheet CSV's separator
     long long sheetRows = 0; // rows of a workbook's sheet; 0 for the most a sheet holds (tests)
+    std::string title;       // the printed list's: the database's name at the top of each page
 };
 
 // Writes every row of source, after a header of its columns, into the file
@@ -49,6 +51,11 @@ struct Options {
 // exists (and is not to be replaced) or cannot be written, Unfit when a
 // workbook cannot hold some texts, Stopped when progress said stop. What
 // source raises goes through. No file is left on any of them.
+//
+// The printed list needs a QGuiApplication (its fonts). Its pages are counted
+// before they are drawn, so its rows are first read into a snapshot (each
+// block compressed, as the program holds a result), reporting progress.rows;
+// laying out the pages then reports progress.finishing once a page.
 long long writeTable(const std::string& path, const Options& options, TableSource& source,
                      const Progress& progress = {});
 

@@ -10,6 +10,8 @@
 #include "formats/FormatError.h"
 #include "makedb/ToolError.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 
 #include <memory>
@@ -85,6 +87,17 @@ void exportBetween(const Export& exportTable, std::ostream& out)
         throw UsageError(exportTable.out + ": the file's name must end in "
                          + (exportTable.plain ? std::string(".csv for --plain") : ::Export::knownExtensions()));
     }
+    // The printed list needs fonts, which only a GUI application has; the tool
+    // has no window, so its platform is the offscreen one unless one is chosen.
+    std::unique_ptr<QGuiApplication> application;
+    if (*form == ::Export::Form::PrintedList && qGuiApp == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "kampelo-makedb";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
     std::unique_ptr<RecordSource> source = openSource(exportTable.source);
     const RecordSource::TableFacts facts = source->openTable(kCopiedTables[0]);
     RecordRows rows(*source, facts.expectedCount);
@@ -92,6 +105,9 @@ void exportBetween(const Export& exportTable, std::ostream& out)
     options.form = *form;
     options.replace = exportTable.replace;
     options.separator = Csv::spreadsheetSeparator(QLocale::system());
+    options.title = ServerDatabase::isServer(exportTable.source)
+        ? std::string("the server database")
+        : QFileInfo(QString::fromStdString(exportTable.source)).fileName().toStdString();
     const long long written = ::Export::writeTable(exportTable.out, options, rows);
     (void)source->closeTable();
     out << exportTable.out << ": " << written << (written == 1 ? " record" : " records") << " written\n";

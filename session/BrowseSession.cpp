@@ -183,6 +183,33 @@ void BrowseSession::locate(const std::optional<QByteArray>& id, bool orLater)
     });
 }
 
+QString BrowseSession::selection() const
+{
+    switch (status_.view) {
+    case View::Nothing:
+        return QStringLiteral("No records shown");
+    case View::All:
+        return QStringLiteral("All records");
+    case View::Search:
+        return QStringLiteral("Search: ") + status_.searchText;
+    case View::Filter:
+        break;
+    }
+    return QStringLiteral("Filter: ") + grid_.sqlLines().join(QLatin1Char(' ')).simplified();
+}
+
+const Snapshot* BrowseSession::shownRows()
+{
+    if (grid_.loading())
+        grid_.finishLoading();
+    return grid_.shownRows();
+}
+
+QString BrowseSession::databaseName() const
+{
+    return grid_.connection().databaseName();
+}
+
 void BrowseSession::follow()
 {
     if (!grid_.active())

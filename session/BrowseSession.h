@@ -88,6 +88,17 @@ public:
     // is gone, else on the last row when it is gone.
     void reload();
 
+    // What a printed list of the grid's rows says they are: "All records",
+    // "Search: " and the text searched for, or "Filter: " and the filter's
+    // statement on one line.
+    QString selection() const;
+    // The rows the grid shows, every one of them: a read still in steps is
+    // read to its end first. Null while the grid shows nothing. Raises
+    // EngineError when the rest of the read fails.
+    const Snapshot* shownRows();
+    // The database's name, for the top of a printed list.
+    QString databaseName() const;
+
     // Puts the grid on the record whose Id idText holds (blanks around it
     // allowed), among the records shown, once the rows still to come are
     // read. Raises EngineError when their read fails.

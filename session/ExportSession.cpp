@@ -1,5 +1,6 @@
 #include "session/ExportSession.h"
 
+#include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
@@ -135,6 +136,7 @@ ExportSession::Outcome ExportSession::exportTo(const QString& path, bool plain, 
         options.form = *form;
         options.replace = replace;
         options.separator = Csv::spreadsheetSeparator(QLocale());
+        options.title = grid_.connection().databaseName().toStdString();
         const long long written = Export::writeTable(QFile::encodeName(path).toStdString(), options, source, progress);
         return {Outcome::Kind::Written, written, QStringLiteral("%1 written to %2.").arg(records(written), name), {}};
     } catch (const FormatError& e) {

@@ -61,6 +61,11 @@ bool RecordSession::recordChosen() const
     return chosen_ && !fields_.cell(kIdRow, FieldTable::kOldValue).isEmpty();
 }
 
+QString RecordSession::databaseName() const
+{
+    return grid_.connection().databaseName();
+}
+
 RecordSession::Texts RecordSession::oldTexts() const
 {
     return {fields_.cell(kIdRow, FieldTable::kOldValue), fields_.cell(kKeywordsRow, FieldTable::kOldValue),

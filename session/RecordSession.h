@@ -135,6 +135,8 @@ public:
     bool recordGone() const { return gone_; }
     // The old values of field rows 1 to 4, as the editor's controls show them.
     Texts oldTexts() const;
+    // The database's name, for the top of a printed record.
+    QString databaseName() const;
     // The old value of field row row as stored: the bytes read with it while
     // the old-value column still holds their text, else that text.
     StoredValue oldStored(int row) const;

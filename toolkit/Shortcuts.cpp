@@ -12,6 +12,7 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
     static const QString browser = QStringLiteral("browser");
     static const QString editor = QStringLiteral("editor");
     static const QString filter = QStringLiteral("filter");
+    static const QString preview = QStringLiteral("print preview");
     static const std::vector<Entry> entries{
         {A::NewRecord, browser, QStringLiteral("New record"), K::New, {K(Qt::CTRL | Qt::Key_N)}},
         {A::ChangeRecord, browser, QStringLiteral("Change the selected record"), K::Open, {K(Qt::CTRL | Qt::Key_O)}},
@@ -36,6 +37,7 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
          K::UnknownKey,
          {K(Qt::Key_F4), K(Qt::SHIFT | Qt::Key_F4)}},
         {A::Quit, browser, QStringLiteral("Close the program"), K::Quit, {K(Qt::CTRL | Qt::Key_Q)}},
+        {A::Print, browser, QStringLiteral("Print what the grid shows"), K::Print, {K(Qt::CTRL | Qt::Key_P)}},
         {A::Insert, editor, QStringLiteral("Insert as a new record"), K::SaveAs, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
         {A::Update, editor, QStringLiteral("Save the changes to this record"), K::Save, {K(Qt::CTRL | Qt::Key_S)}},
         {A::Delete, editor, QStringLiteral("Delete this record"), K::UnknownKey, {K(Qt::CTRL | Qt::Key_D)}},
@@ -46,6 +48,7 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
          QStringLiteral("Fields you and another user both changed: keep yours or take theirs"),
          K::UnknownKey,
          {K(Qt::Key_F6)}},
+        {A::PrintRecord, editor, QStringLiteral("Print this record"), K::Print, {K(Qt::CTRL | Qt::Key_P)}},
         {A::ShowStatement, filter, QStringLiteral("Show the statement"), K::Refresh, {K(Qt::Key_F5)}},
         {A::RunFilter,
          filter,
@@ -53,6 +56,9 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
          K::UnknownKey,
          {K(Qt::CTRL | Qt::Key_Return), K(Qt::CTRL | Qt::Key_Enter)}},
         {A::CloseFilter, filter, QStringLiteral("Close without running the filter"), K::Cancel, {K(Qt::Key_Escape)}},
+        {A::PrintPages, preview, QStringLiteral("Print every page"), K::Print, {K(Qt::CTRL | Qt::Key_P)}},
+        {A::SavePdf, preview, QStringLiteral("Save every page as a PDF file"), K::Save, {K(Qt::CTRL | Qt::Key_S)}},
+        {A::ClosePreview, preview, QStringLiteral("Close the preview"), K::Cancel, {K(Qt::Key_Escape)}},
         {A::Stop,
          QStringLiteral("filter, while a run takes long"),
          QStringLiteral("Stop the statement"),

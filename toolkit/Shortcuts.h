@@ -31,16 +31,22 @@ public:
         GoToId,
         SortColumn, // its first key sorts by the current column, its second adds the column as a further key
         Quit,
+        Print, // the preview of what the grid shows
         // The editor.
         Insert,
         Update,
         Delete,
         CancelEdit,
         ToConflicts, // to the strip of fields that both the user and another user changed
+        PrintRecord, // the preview of the record's sheet
         // The filter window.
         ShowStatement,
         RunFilter,
         CloseFilter,
+        // The print preview.
+        PrintPages,
+        SavePdf,
+        ClosePreview,
         // The box with Stop over a window while a statement runs.
         Stop,
         // Every window.

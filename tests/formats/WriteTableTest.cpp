@@ -261,6 +261,9 @@ INSTANTIATE_TEST_SUITE_P(Extensions, FormFor,
                                            FormCase{"dir.x/a.xlsx", false, Export::Form::Workbook},
                                            FormCase{"a.XLSX", false, Export::Form::Workbook},
                                            FormCase{"a.xlsx", true, std::nullopt},
+                                           FormCase{"a.pdf", false, Export::Form::PrintedList},
+                                           FormCase{"a.PDF", false, Export::Form::PrintedList},
+                                           FormCase{"a.pdf", true, std::nullopt},
                                            FormCase{"a.txt", false, std::nullopt}, FormCase{"csv", false, std::nullopt},
                                            FormCase{".csv", false, std::nullopt}));
 
