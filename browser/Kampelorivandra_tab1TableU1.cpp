@@ -352,7 +352,8 @@ void TKampelorivandra_tab1TableF1::SpdBtnPrintClick(QObject* /*Sender*/)
                                   QStringLiteral("Press Show all to show every record, then Print again."));
         return;
     }
-    const SnapshotRows rows(*shown, DBGrid1->dataSource()->fieldNames());
+    const SnapshotRows rows(*shown, DBGrid1->dataSource()->fieldNames(),
+                            [this](qint64 place) { return browse_.rowAt(int(place)); });
     PrintPreview preview(rows, {browse_.databaseName(), browse_.selection(), Clock::now()}, {},
                          QFileInfo(browse_.databaseName()).completeBaseName() + QStringLiteral(".pdf"), this);
     if (preview.prepare())

@@ -5,9 +5,10 @@
 
 #include <utility>
 
-SnapshotRows::SnapshotRows(const Snapshot& rows, QStringList columns)
+SnapshotRows::SnapshotRows(const Snapshot& rows, QStringList columns, Order order)
     : rows_(rows)
     , columns_(std::move(columns))
+    , order_(std::move(order))
 {
     indexes_.reserve(size_t(columns_.size()));
     for (const QString& column : columns_)
@@ -32,9 +33,10 @@ qint64 SnapshotRows::rowCount() const
     return rows_.rowCount();
 }
 
-void SnapshotRows::read(qint64 row, std::vector<std::optional<QString>>& cells) const
+void SnapshotRows::read(qint64 place, std::vector<std::optional<QString>>& cells) const
 {
-    Q_ASSERT(row >= 0 && row < rowCount());
+    Q_ASSERT(place >= 0 && place < rowCount());
+    const qint64 row = order_ ? order_(place) : place;
     cells.resize(indexes_.size());
     for (size_t i = 0; i < indexes_.size(); ++i) {
         const int c = indexes_[i];

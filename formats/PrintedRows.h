@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,8 +29,12 @@ public:
 // its size.
 class SnapshotRows : public PrintedRows {
 public:
-    // rows must outlive this and stay unchanged while it is read.
-    SnapshotRows(const Snapshot& rows, QStringList columns);
+    // The row of rows that is shown at a place (a grid's sort), or the same
+    // number.
+    using Order = std::function<qint64(qint64 place)>;
+    // rows must outlive this and stay unchanged while it is read; order, when
+    // given, puts the rows in the order a grid shows them.
+    SnapshotRows(const Snapshot& rows, QStringList columns, Order order = {});
     // The table's fields, in their order.
     static QStringList tableColumns();
     QStringList columns() const override;
@@ -39,6 +44,7 @@ public:
 private:
     const Snapshot& rows_;
     QStringList columns_;
+    Order order_;
     std::vector<int> indexes_; // of each column in the result; -1 where it has none
 };
 

@@ -152,6 +152,35 @@ private slots:
         browser()->hide();
     }
 
+    // The list holds the rows in the order the grid shows them: sorted by
+    // Id descending, the last record comes first.
+    void theListIsInTheGridsOrder()
+    {
+        TempDatabase db;
+        fill(db);
+        ProgramFixture program(db);
+        program.start();
+        browser()->show();
+        QVERIFY(QTest::qWaitForWindowActive(browser()));
+        browser()->DBGrid1TitleClick(0, false); // Id ascending
+        browser()->DBGrid1TitleClick(0, false); // Id descending
+        QCOMPARE(ProgramFixture::gridRows().first(), QStringLiteral("%1|pine keywords %1").arg(kRecords));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("sorted.pdf"));
+        program.modal.push([&](QDialog* dialog) {
+            if (PrintPreview* preview = asPreview(dialog)) {
+                saveByKey(preview, pdf);
+                QTest::keyClick(preview, Qt::Key_Escape);
+            }
+        });
+        QTest::mouseClick(browser()->SpdBtnPrint, Qt::LeftButton);
+        const QString all = PdfText::text(pdf);
+        const qsizetype last = all.indexOf(noteLine(kRecords, 1) + QLatin1Char('\n'));
+        const qsizetype first = all.indexOf(noteLine(1, 1) + QLatin1Char('\n'));
+        QVERIFY2(last >= 0 && first >= 0 && last < first, qPrintable(QStringLiteral("%1, %2").arg(last).arg(first)));
+        browser()->hide();
+    }
+
     // The paper and its orientation chosen in the preview count the pages
     // anew, and the PDF has that paper; Print sends every page to the
     // printer chosen in the printer's dialog.
