@@ -61,10 +61,19 @@ PrintPreview* asPreview(QDialog* dialog)
     return preview;
 }
 
+// Makes the preview the active window again, as the desktop does once the
+// box with Stop that stood over it is gone, so that its keys reach it.
+void activate(PrintPreview* preview)
+{
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview));
+}
+
 // Saves as PDF from the preview into path, by its key, through the file
 // dialog's stand-in.
 void saveByKey(PrintPreview* preview, const QString& path)
 {
+    activate(preview);
     const FileDialogs::SaveChooser previous = FileDialogs::setSaveChooser(
         [path](QWidget*, const QString&, const QString&, const QString&) { return path; });
     QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
@@ -103,6 +112,7 @@ private slots:
             shown = preview->Preview->pageCount();
             pagesLine = preview->LblPages->text();
             saveByKey(preview, pdf);
+            activate(preview);
             QTest::keyClick(preview, Qt::Key_Escape);
             closed = !preview->isVisible();
         });
@@ -170,6 +180,7 @@ private slots:
         program.modal.push([&](QDialog* dialog) {
             if (PrintPreview* preview = asPreview(dialog)) {
                 saveByKey(preview, pdf);
+                activate(preview);
                 QTest::keyClick(preview, Qt::Key_Escape);
             }
         });
@@ -212,8 +223,10 @@ private slots:
                       printer.setOutputFileName(printed);
                       return true;
                   });
+            activate(preview);
             QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
             FileDialogs::setPrinterChooser(previous);
+            activate(preview);
             QTest::keyClick(preview, Qt::Key_Escape);
         });
         QTest::mouseClick(browser()->SpdBtnPrint, Qt::LeftButton);
@@ -247,6 +260,7 @@ private slots:
             program.modal.push([&](QDialog* dialog) {
                 if (PrintPreview* preview = asPreview(dialog)) {
                     saveByKey(preview, pdf);
+                    activate(preview);
                     QTest::keyClick(preview, Qt::Key_Escape);
                 }
             });
