@@ -1,12 +1,13 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 
+#include "browser/ExportDialog.h"
 #include "browser/SortedRows.h"
-
 #include "data/DataSource.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "formats/PrintedRows.h"
 #include "session/BrowseSession.h"
+#include "session/ExportSession.h"
 #include "session/RecordSession.h"
 #include "store/Snapshot.h"
 #include "toolkit/CaptionFitter.h"
@@ -22,8 +23,13 @@
 #include "toolkit/SpeedButton.h"
 #include "toolkit/StopBox.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLocale>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
 
@@ -88,6 +94,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     , SpdBtnGaNaar(speedButton(this, "SpdBtnGaNaar", 1236, 8, 100, 34, QStringLiteral("Go to Id")))
     , LblStatus(Look::place(new QLabel(this), "LblStatus", 5, 638, 1320, 24))
     , SpdBtnPrint(speedButton(this, "SpdBtnPrint", 1342, 8, 100, 34, QStringLiteral("Print...")))
+    , SpdBtnExport(speedButton(this, "SpdBtnExport", 1342, 636, 100, 34, QStringLiteral("Export…")))
     , Veldgegevens(session.fields())
     , session_(session)
     , browse_(browse)
@@ -137,6 +144,9 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     Handlers::bind(SpdBtnGaNaar, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick);
     Handlers::bind(SpdBtnPrint, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnPrintClick);
     Handlers::bind(DBGrid1, &DBGrid::dblClick, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
+    Handlers::bind(SpdBtnExport, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnExportClick);
+    connect(DBGrid1, &DBGrid::copyRowsPressed, this, [this] { Handlers::run([this] { copyRows(); }); });
+    connect(DBGrid1, &DBGrid::copyCellPressed, this, [this] { Handlers::run([this] { copyCell(); }); });
     bindKeys();
 
     // The status line follows whatever the grid query shows.
@@ -200,6 +210,11 @@ void TKampelorivandra_tab1TableF1::opens(TKampelorivandra_tab1RecordF1* editor, 
     filter_ = filter;
 }
 
+void TKampelorivandra_tab1TableF1::exports(ExportSession* session)
+{
+    export_ = session;
+}
+
 void TKampelorivandra_tab1TableF1::showNotice(const QString& notice)
 {
     MessageBoxes::showMessage(notice);
@@ -218,6 +233,11 @@ void TKampelorivandra_tab1TableF1::bindKeys()
     Shortcuts::bind(SpdBtnAlles, Action::ShowAll);
     Shortcuts::bind(SpdBtnHerladen, Action::Reload);
     Shortcuts::bind(SpdBtnPrint, Action::Print);
+    Shortcuts::bind(SpdBtnExport, Action::Export);
+    // The grid's own keys, named where the grid is described.
+    DBGrid1->setAccessibleDescription(QStringLiteral("%1; %2; %3")
+                                          .arg(Shortcuts::tip(Action::ChooseRows), Shortcuts::tip(Action::CopyRows),
+                                               Shortcuts::tip(Action::CopyCell)));
     // The key asks for the Id in the field beside the button, which Enter
     // or the button then goes to.
     SpdBtnGaNaar->setToolTip(Shortcuts::tip(Action::GoToId));
@@ -358,4 +378,98 @@ void TKampelorivandra_tab1TableF1::SpdBtnPrintClick(QObject* /*Sender*/)
                          QFileInfo(browse_.databaseName()).completeBaseName() + QStringLiteral(".pdf"), this);
     if (preview.prepare())
         ModalShow::show(&preview);
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnExportClick(QObject*)
+{
+    if (!export_)
+        return;
+    const QString start
+        = lastExport_.isEmpty() ? QDir::home().filePath(QStringLiteral("Kampelorivandra.csv")) : lastExport_;
+    ExportDialog dialog(start, this);
+    if (ModalShow::show(&dialog, false) != QDialog::Accepted)
+        return;
+    exportTo(dialog.file(), dialog.plain());
+}
+
+void TKampelorivandra_tab1TableF1::exportTo(const QString& path, bool plain)
+{
+    if (path.isEmpty()) {
+        MessageBoxes::showMessage(
+            QStringLiteral("No file was named, so nothing was written. Name a file and export again."));
+        return;
+    }
+    if (!ExportSession::formFor(path, plain)) {
+        MessageBoxes::showMessage(ExportSession::unknownExtension(path));
+        return;
+    }
+    bool replace = false;
+    if (QFileInfo::exists(path)) {
+        if (!MessageBoxes::ask(ExportSession::replaceQuestion(path)))
+            return;
+        replace = true;
+    }
+    lastExport_ = path;
+    bool stopped = false;
+    StopBox box(this, QStringLiteral("Writing the records\u2026"), [&stopped] { stopped = true; });
+    Export::Progress progress;
+    progress.rows = [&](long long written, std::optional<long long> total) {
+        static const QLocale english(QLocale::English, QLocale::UnitedStates);
+        box.setText(total ? QStringLiteral("Writing the records: %1 of %2\u2026")
+                                .arg(english.toString(written), english.toString(*total))
+                          : QStringLiteral("Writing the records: %1\u2026").arg(english.toString(written)));
+        box.wait();
+        return !stopped;
+    };
+    progress.finishing = [&] {
+        box.setText(QStringLiteral("Building the workbook (a last step that shows no progress)\u2026"));
+        box.wait();
+        return !stopped;
+    };
+    const ExportSession::Outcome outcome = export_->exportTo(path, plain, replace, progress);
+    switch (outcome.kind) {
+    case ExportSession::Outcome::Kind::Written:
+    case ExportSession::Outcome::Kind::Stopped:
+        MessageBoxes::showMessage(outcome.message);
+        return;
+    case ExportSession::Outcome::Kind::Unfit:
+        if (MessageBoxes::ask(outcome.message)) {
+            const QFileInfo info(path);
+            exportTo(info.dir().filePath(info.completeBaseName() + QStringLiteral(".csv")), false);
+        }
+        return;
+    case ExportSession::Outcome::Kind::Failed:
+        MessageBoxes::showError(outcome.message, outcome.details);
+        return;
+    }
+}
+
+void TKampelorivandra_tab1TableF1::copyRows()
+{
+    if (!export_)
+        return;
+    const std::vector<int> rows = DBGrid1->chosenRows();
+    if (rows.empty())
+        return;
+    if (rows.size() > size_t(ExportSession::kCopyWithoutAsking)
+        && !MessageBoxes::ask(ExportSession::copyQuestion(qsizetype(rows.size())))) {
+        SpdBtnExportClick(this);
+        return;
+    }
+    const ExportSession::Copied copied = export_->copyRows(rows);
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(copied.text));
+    data->setHtml(QString::fromUtf8(copied.html));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TKampelorivandra_tab1TableF1::copyCell()
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!export_ || !current.isValid() || !DBGrid1->dataSource())
+        return;
+    const QStringList& fields = DBGrid1->dataSource()->fieldNames();
+    if (current.column() >= fields.size())
+        return;
+    QGuiApplication::clipboard()->setText(export_->cellText(current.row(), fields[current.column()]));
 }

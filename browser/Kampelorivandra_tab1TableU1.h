@@ -11,6 +11,7 @@
 class BrowseSession;
 class DataSource;
 class DBGrid;
+class ExportSession;
 class RecordSession;
 class SortedRows;
 class SpeedButton;
@@ -20,9 +21,11 @@ class TKampelorivandra_tab1RecordF1;
 // The browser window, the program's main window: the read-only grid of the grid
 // query, the search over the three text fields, the count box, the status line
 // that says what the grid shows, the going back to all records, the reload and
-// the going to a record by its Id, the sort by the columns' titles, and the
-// buttons that open the record editor and the filter window and end the program. What it does the browse session
-// does; the window hands it the controls' values and shows what comes back.
+// the going to a record by its Id, the sort by the columns' titles, the export
+// of what the grid shows and the copying of its rows, and the buttons that
+// open the record editor and the filter window and end the program. What it
+// does the browse and export sessions do; the window hands them the
+// controls' values and shows what comes back.
 class TKampelorivandra_tab1TableF1 : public QWidget, public FilterHost {
     Q_OBJECT
 public:
@@ -38,6 +41,9 @@ public:
     // The windows that New and Mutate and the filter button open; until
     // given, those buttons open nothing.
     void opens(TKampelorivandra_tab1RecordF1* editor, TKampelorivandra_tab1FilterF1* filter);
+    // The session that exports and copies the grid's rows; until given,
+    // Export… and the copy keys do nothing. It must outlive the window.
+    void exports(ExportSession* session);
 
     // Controls.
     DBGrid* const DBGrid1;
@@ -55,6 +61,7 @@ public:
     SpeedButton* const SpdBtnGaNaar;
     QLabel* const LblStatus;
     SpeedButton* const SpdBtnPrint;
+    SpeedButton* const SpdBtnExport;
 
     // Handlers.
     void FormCreate(QObject* Sender);
@@ -70,6 +77,7 @@ public:
     // A click on the title of the grid's column section, with Shift adding
     // it as a further key; the sort key does the same for the current column.
     void DBGrid1TitleClick(int section, bool adding);
+    void SpdBtnExportClick(QObject* Sender);
 
     // The field descriptor table, which the session holds; filled by FormCreate.
     FieldTable& Veldgegevens;
@@ -92,6 +100,13 @@ private:
     // The header's sort indicator on the first key's title, or on none.
     void showSortIndicator();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Writes what the grid shows into path, asking before it replaces a
+    // file, with Stop while it runs; offers CSV where a workbook cannot
+    // hold a text.
+    void exportTo(const QString& path, bool plain);
+    // The grid's chosen rows, and its current cell's text, to the clipboard.
+    void copyRows();
+    void copyCell();
 
     RecordSession& session_;
     BrowseSession& browse_;
@@ -101,6 +116,8 @@ private:
     // The keys held with the last click on the header, which tells whether
     // the click adds a key.
     Qt::KeyboardModifiers titleClickModifiers_;
+    ExportSession* export_ = nullptr;
+    QString lastExport_; // the file the last export named
 };
 
 extern TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1;

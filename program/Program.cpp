@@ -5,6 +5,7 @@
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "session/BrowseSession.h"
+#include "session/ExportSession.h"
 #include "session/FilterSession.h"
 #include "session/RecordSession.h"
 #include "toolkit/Handlers.h"
@@ -25,6 +26,13 @@ std::unique_ptr<RecordSession>& session()
 std::unique_ptr<BrowseSession>& browseSession()
 {
     static std::unique_ptr<BrowseSession> s;
+    return s;
+}
+
+// What the browser exports and copies of the grid's rows.
+std::unique_ptr<ExportSession>& exportSession()
+{
+    static std::unique_ptr<ExportSession> s;
     return s;
 }
 
@@ -59,6 +67,8 @@ void Program::createForms(const QString& exePath)
     Handlers::run([filter] { filter->FormCreate(filter); });
 
     browser->opens(editor, filter);
+    exportSession() = std::make_unique<ExportSession>(*data->Src1, *browseSession());
+    browser->exports(exportSession().get());
 }
 
 void Program::destroyForms()
@@ -67,6 +77,7 @@ void Program::destroyForms()
     filterSession().reset();
     delete std::exchange(Kampelorivandra_tab1RecordF1, nullptr);
     delete std::exchange(Kampelorivandra_tab1TableF1, nullptr);
+    exportSession().reset();
     browseSession().reset();
     session().reset();
     delete std::exchange(KampelorivandraDatF1, nullptr);

@@ -187,3 +187,13 @@ ExportSession::Copied ExportSession::copyRows(const std::vector<int>& places) co
     return {QByteArray(table.text().data(), qsizetype(table.text().size())),
             QByteArray(html.data(), qsizetype(html.size()))};
 }
+
+QString ExportSession::cellText(int place, const QString& field) const
+{
+    const Snapshot* rows = grid_.active() ? grid_.shownRows() : nullptr;
+    const int row = browse_.rowAt(place);
+    const int column = rows ? rows->columnIndex(field) : -1;
+    if (column < 0 || row < 0 || row >= rows->rowCount() || rows->isNull(row, column))
+        return {};
+    return rows->text(row, column);
+}

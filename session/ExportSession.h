@@ -63,6 +63,9 @@ public:
         QByteArray html;
     };
     Copied copyRows(const std::vector<int>& places) const;
+    // The text of the named field of the row at the grid's place, whole;
+    // empty for a missing value or where there is none.
+    QString cellText(int place, const QString& field) const;
     // The question before more than kCopyWithoutAsking rows are copied.
     static QString copyQuestion(qsizetype rows);
 

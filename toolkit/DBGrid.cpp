@@ -1,6 +1,7 @@
 #include "toolkit/DBGrid.h"
 
 #include "toolkit/MessageBoxes.h"
+#include "toolkit/Shortcuts.h"
 
 #include "data/DataSource.h"
 #include "data/Query.h"
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,7 +50,7 @@ DBGrid::DBGrid(QWidget* parent)
     setItemDelegate(new StaleRowsDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
     // Tab and Shift+Tab move the focus on to the window's next control, as in
     // every other control; the arrow keys move within the grid.
@@ -117,6 +120,20 @@ int DBGrid::queryRowAt(int place) const
     return shown_->mapToSource(shown_->index(place, 0)).row();
 }
 
+std::vector<int> DBGrid::chosenRows() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() && currentIndex().isValid())
+        rows.push_back(currentIndex().row());
+    return rows;
+}
+
 void DBGrid::followQuery(int row)
 {
     const int place = row < 0 ? -1 : placeOf(row);
@@ -141,6 +158,17 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
         emit enterPressed();
+        return;
+    }
+    const QKeySequence key(event->keyCombination());
+    if (Shortcuts::keys(Shortcuts::Action::CopyRows).contains(key)) {
+        event->accept();
+        emit copyRowsPressed();
+        return;
+    }
+    if (Shortcuts::keys(Shortcuts::Action::CopyCell).contains(key)) {
+        event->accept();
+        emit copyCellPressed();
         return;
     }
     QTableView::keyPressEvent(event);

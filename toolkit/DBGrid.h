@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <vector>
+
 class DataSource;
 class QAbstractProxyModel;
 
@@ -12,6 +14,8 @@ class QAbstractProxyModel;
 // a model over the data source that maps its places to the query's rows; the
 // current row is then still the query's, wherever it stands, also once the
 // order changes.
+// Rows are chosen as in a file list: Shift and Ctrl with the arrows and
+// clicks, Ctrl+A for every row.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -29,12 +33,19 @@ public:
     // Sets the width of the column that shows the named field.
     void setColumnWidthByName(const QString& fieldName, int width);
 
+    // The rows chosen, in the grid's order; the current row when none is.
+    std::vector<int> chosenRows() const;
+
 signals:
     // A double-click anywhere in the grid's cells, also where no row is.
     void dblClick();
     // Enter (or the keypad's Enter) pressed in the grid, without a modifier:
     // the keyboard's way to do what a double-click does.
     void enterPressed();
+    // The keys that copy the chosen rows as a table, and the current cell's
+    // text (Shortcuts::Action::CopyRows and CopyCell).
+    void copyRowsPressed();
+    void copyCellPressed();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -13,11 +13,12 @@ ModalShow::Handler& handler()
 
 } // namespace
 
-int ModalShow::show(QDialog* dialog)
+int ModalShow::show(QDialog* dialog, bool maximised)
 {
     if (handler())
         return handler()(dialog);
-    dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
+    if (maximised)
+        dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
     return dialog->exec();
 }
 

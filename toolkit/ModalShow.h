@@ -11,8 +11,9 @@ class ModalShow {
 public:
     using Handler = std::function<int(QDialog*)>;
 
-    // Shows dialog maximised and modally; returns its result when it closes.
-    static int show(QDialog* dialog);
+    // Shows dialog maximised (or, without maximised, at its own size) and
+    // modally; returns its result when it closes.
+    static int show(QDialog* dialog, bool maximised = true);
     // Replaces the showing; an empty handler restores the real one. Returns the
     // handler that was in place.
     static Handler setHandler(Handler handler);

@@ -31,7 +31,11 @@ public:
         GoToId,
         SortColumn, // its first key sorts by the current column, its second adds the column as a further key
         Quit,
-        Print, // the preview of what the grid shows
+        Print,      // the preview of what the grid shows
+        Export,     // what the grid shows into a file
+        CopyRows,   // the grid's chosen rows as a table (the grid's own key)
+        CopyCell,   // the text of the grid's current cell (the grid's own key)
+        ChooseRows, // every row of the grid (the grid's own key)
         // The editor.
         Insert,
         Update,

@@ -60,7 +60,7 @@ printf '%s\n' "$description" | head -n1 | grep -Eq '^[a-z].{9,79}$' ||
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | sed '/^$/d')
 # What the program and the tool link (found by dpkg-shlibdeps), and what they
 # start or look up at run time.
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 \
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 libxlsxwriter4 \
   xdg-utils shared-mime-info fonts-liberation fonts-inconsolata adduser; do
   grep -qx "$package" <<<"$depends" || fault "Depends lacks $package (it has: $(echo $depends))"
 done

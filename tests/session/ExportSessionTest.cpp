@@ -86,10 +86,10 @@ protected:
         else
             sheets = TableReader::csv(path, QLatin1Char(','), !c.plain, error);
         std::vector<QStringList> rows;
-        for (const QJsonValue& sheet : sheets) {
-            for (const QJsonValue& row : sheet.toObject()[QLatin1String("rows")].toArray()) {
+        for (const auto& sheet : sheets) {
+            for (const auto& row : sheet.toObject()[QLatin1String("rows")].toArray()) {
                 QStringList cells;
-                for (const QJsonValue& cell : row.toArray())
+                for (const auto& cell : row.toArray())
                     cells << (cell.isNull()         ? kNull
                                   : cell.isDouble() ? QString::number(qint64(cell.toDouble()))
                                                     : cell.toString());
@@ -151,7 +151,7 @@ TEST_F(ExportRows, ASearchWritesOnlyItsMatches)
     const QJsonArray sheets = TableReader::csv(path, QLatin1Char(','), false, &error);
     ASSERT_EQ(sheets.size(), 1) << error.toStdString();
     QStringList ids;
-    for (const QJsonValue& row : sheets[0].toObject()[QLatin1String("rows")].toArray())
+    for (const auto& row : sheets[0].toObject()[QLatin1String("rows")].toArray())
         ids << row.toArray()[0].toString();
     // The notes with "line" and the keywords "trailing newline".
     EXPECT_EQ(ids, (QStringList{"Id", "1", "2", "11"}));
@@ -228,6 +228,14 @@ TEST_F(ExportRows, CopiedRowsAreATableOfTheChosenRowsWithTheirNotes)
                          "1\tplain words\t\"line one\r\nline two\"\t20240101_120000\r\n"
                          "5\t\"'=HYPERLINK(\"\"http://x.example\"\",\"\"click\"\")\"\t'+1\t'-2\r\n"));
     EXPECT_TRUE(copied.html.contains("<td>line one<br>line two</td>")) << copied.html.toStdString();
+}
+
+TEST_F(ExportRows, ACellsTextIsCopiedWhole)
+{
+    EXPECT_EQ(session->cellText(0, QStringLiteral("Aantek")), QStringLiteral("line one\r\nline two"));
+    EXPECT_EQ(session->cellText(8, QStringLiteral("Aantek")), QString()); // NULL
+    EXPECT_EQ(session->cellText(0, QStringLiteral("NoSuchField")), QString());
+    EXPECT_EQ(session->cellText(99, QStringLiteral("Aantek")), QString());
 }
 
 } // namespace
