@@ -6,6 +6,7 @@
 // 1 to 5 KB and every 500th of 250 KB) is made on first use in bench-data/ beside
 // the executable.
 
+#include "ChildRun.h"
 #include "RatioReporter.h"
 
 #include "copy/Xorshift.h"
@@ -76,51 +77,6 @@ const std::string& jetFile()
     return path;
 }
 
-void dropFromCache(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
-void readIntoCache(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return;
-    std::vector<char> buf(1 << 20);
-    while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) { }
-    std::fclose(f);
-}
-
-// Runs argv with stdout to /dev/null; returns the wall time in seconds and the peak
-// resident set in KiB, or a negative time when it failed.
-std::pair<double, long> runMeasured(const std::vector<std::string>& argv)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, STDOUT_FILENO);
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {-1, 0};
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {seconds, usage.ru_maxrss};
-}
-
 void measure(benchmark::State& state, const std::string& name, const std::vector<std::string>& argv,
              const std::string& cleanup)
 {
@@ -131,11 +87,13 @@ void measure(benchmark::State& state, const std::string& name, const std::vector
         if (!cleanup.empty())
             std::filesystem::remove(cleanup);
         if (cold)
-            dropFromCache(source);
+            ChildRun::dropFromCache(source);
         else
-            readIntoCache(source);
-        const auto [seconds, kib] = runMeasured(argv);
-        if (seconds < 0) {
+            ChildRun::readIntoCache(source);
+        const ChildRun::Cost cost = ChildRun::run(argv);
+        const double seconds = cost.seconds;
+        const long kib = cost.peakKiB;
+        if (!cost.ok) {
             state.SkipWithError(("failed: " + argv[0]).c_str());
             return;
         }
