@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -155,6 +156,29 @@ TEST_F(ExportRows, ASearchWritesOnlyItsMatches)
         ids << row.toArray()[0].toString();
     // The notes with "line" and the keywords "trailing newline".
     EXPECT_EQ(ids, (QStringList{"Id", "1", "2", "11"}));
+}
+
+TEST_F(ExportRows, RowsAreWrittenInTheOrderTheGridShowsThem)
+{
+    browse->sortBy(QStringLiteral("Stamp"), false);
+    browse->sortBy(QStringLiteral("Stamp"), false); // descending
+    const QString path = file("sorted.csv");
+    ASSERT_EQ(session->exportTo(path, true, false).kind, ExportSession::Outcome::Kind::Written);
+    QString error;
+    const QJsonArray sheets = TableReader::csv(path, QLatin1Char(','), false, &error);
+    ASSERT_EQ(sheets.size(), 1) << error.toStdString();
+    QStringList shown;
+    for (int place = 0; place < grid->recordCount(); ++place)
+        shown << grid->snapshot()->text(browse->rowAt(place), 0);
+    QStringList written;
+    for (const auto& row : sheets[0].toObject()[QLatin1String("rows")].toArray())
+        written << row.toArray()[0].toString();
+    ASSERT_FALSE(written.isEmpty());
+    written.removeFirst(); // the header
+    EXPECT_EQ(written, shown);
+    QStringList byId = shown;
+    std::sort(byId.begin(), byId.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_NE(written, byId); // the sort moved them
 }
 
 TEST_F(ExportRows, AFiltersOwnColumnsAreWrittenUnderTheirNames)
