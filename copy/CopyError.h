@@ -14,6 +14,7 @@ public:
         MissingTable, // one of the two tables (or one of their columns) is not there
         Target,       // the target cannot be written
         Limit,        // the reader overran its time or output limit
+        Sheet,        // a sheet's header or one of its rows cannot be taken (named by its line)
     };
 
     // Takes the kind and the complete message; raises nothing.

@@ -9,9 +9,11 @@
 #include "copy/TableCopier.h"
 #include "copy/jet/JetSource.h"
 #include "data/engine/FileKind.h"
+#include "formats/SheetSource.h"
 #include "makedb/ToolError.h"
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace MakeDb {
@@ -23,7 +25,8 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The source file at path, judged by its first bytes; target must not exist
+// The source file at path: a sheet by its extension (.csv, .xlsx), else
+// judged by its first bytes; target must not exist
 // (checked once the source is known to be fit, so that a wrong source is the
 // message a user meets first).
 std::unique_ptr<RecordSource> fileSource(const std::string& path, const std::string& target, int timeLimitSeconds)
@@ -31,6 +34,13 @@ std::unique_ptr<RecordSource> fileSource(const std::string& path, const std::str
     const FileKind kind = FileKind::of(path);
     if (kind.kind() == FileKind::Kind::Missing)
         throw CopyError(CopyError::Kind::NotADatabase, path + " cannot be read");
+    ReaderProcess::Limits limits;
+    limits.silenceMs = timeLimitSeconds * 1000;
+    if (const std::optional<SheetSource::Form> form = SheetSource::formOf(path)) {
+        if (!ServerDatabase::isServer(target) && exists(target))
+            throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
+        return std::make_unique<SheetSource>(path, *form, limits);
+    }
     if (kind.kind() == FileKind::Kind::Unknown)
         throw CopyError(CopyError::Kind::NotADatabase,
                         path + " is neither a Jet database (.mdb, .accdb) nor one of the program's database files");
@@ -39,11 +49,8 @@ std::unique_ptr<RecordSource> fileSource(const std::string& path, const std::str
                         path + " is encrypted; remove the encryption in the program that made it, then copy again");
     if (!ServerDatabase::isServer(target) && exists(target))
         throw CopyError(CopyError::Kind::Target, target + " exists already; it is left as it is");
-    if (kind.isJet()) {
-        ReaderProcess::Limits limits;
-        limits.silenceMs = timeLimitSeconds * 1000;
+    if (kind.isJet())
         return std::make_unique<JetSource>(path, limits);
-    }
     return std::make_unique<SqliteSource>(path);
 }
 

@@ -1,8 +1,8 @@
 #include "copy/jet/JetSource.h"
 
 #include "copy/CopyError.h"
+#include "copy/FrameWriter.h"
 #include "copy/MissingTable.h"
-#include "copy/jet/FrameWriter.h"
 #include "copy/jet/JetDatabase.h"
 #include "copy/jet/MdbInclude.h"
 

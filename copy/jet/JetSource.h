@@ -1,7 +1,7 @@
 #pragma once
 
+#include "copy/ReaderProcess.h"
 #include "copy/RecordSource.h"
-#include "copy/jet/ReaderProcess.h"
 
 #include <memory>
 #include <string>

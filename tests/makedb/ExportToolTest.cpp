@@ -1,8 +1,10 @@
 // kampelo-makedb --export: every record of a file into each form, read back
 // with readers that are not ours and compared with what the file holds; an
-// existing file refused unless --replace; a name that names no form.
+// existing file refused unless --replace; a name that names no form; each
+// form copied back into a new database with --copy, a bad sheet making none.
 
 #include "data/sqlite/SqliteHandles.h"
+#include "formats/Csv.h"
 #include "tests/formats/HostileRows.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TableReader.h"
@@ -208,6 +210,73 @@ TEST_F(ExportTool, ASourceThatIsNoDatabaseIsNamed)
     EXPECT_TRUE(r.err.contains(QStringLiteral("notes.txt is not one of the program's database files")))
         << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(in("out.csv")));
+}
+
+// A sheet the export wrote, copied back into a new database with --copy:
+// the plain CSV gives the same records, Ids, NULL and empty texts; the
+// spreadsheet CSV its texts as it holds them (made harmless, NULL as empty);
+// the workbook the same records, NULL apart.
+struct SheetBackCase {
+    const char* name;
+    const char* file;
+    bool plain;
+    bool nullKept;
+    bool harmless;
+};
+
+class SheetCopyBack : public ExportTool, public ::testing::WithParamInterface<SheetBackCase> { };
+
+TEST_P(SheetCopyBack, GivesTheRecordsBack)
+{
+    const SheetBackCase& c = GetParam();
+    QStringList exportArguments{QStringLiteral("--export"), db, in(c.file)};
+    if (c.plain)
+        exportArguments << QStringLiteral("--plain");
+    ASSERT_EQ(tool(exportArguments).exitCode, 0);
+    const ToolRun r = tool({QStringLiteral("--copy"), in(c.file), in("back.mdb")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Kampelorivandra_tab1: 11 records copied, next Id 12")))
+        << r.out.toStdString();
+    std::vector<HostileRow> expected = recordsOf(db);
+    for (HostileRow& row : expected) {
+        for (std::optional<std::string>* text : {&row.keywords, &row.notes, &row.stamp}) {
+            if (!c.nullKept && !*text)
+                *text = "";
+            if (c.harmless)
+                *text = Csv::harmless(**text);
+        }
+    }
+    const std::vector<HostileRow> back = recordsOf(in("back.mdb"));
+    ASSERT_EQ(back.size(), expected.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].id, expected[i].id);
+        EXPECT_EQ(back[i].keywords, expected[i].keywords) << "Id " << back[i].id;
+        EXPECT_EQ(back[i].notes, expected[i].notes) << "Id " << back[i].id;
+        EXPECT_EQ(back[i].stamp, expected[i].stamp) << "Id " << back[i].id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SheetCopyBack,
+                         ::testing::Values(SheetBackCase{"PlainCsv", "all.csv", true, true, false},
+                                           SheetBackCase{"SpreadsheetCsv", "sheet.csv", false, false, true},
+                                           SheetBackCase{"Workbook", "all.xlsx", false, false, false}),
+                         [](const ::testing::TestParamInfo<SheetBackCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ExportTool, ASheetWithARowThatCannotBeStoredMakesNoDatabase)
+{
+    {
+        QFile f(in("bad.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Id,Aantek\r\n1,one\r\n2,two\r\n1,again\r\n");
+    }
+    const ToolRun r = tool({QStringLiteral("--copy"), in("bad.csv"), in("new.mdb")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("bad.csv: line 4: its Id 1 is given already on line 2")))
+        << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("bad.csv"), QStringLiteral("k.mdb")}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The child process that reads a possibly damaged file: a crash, a hang and a
 // flood of messages each end in a CopyError, never in the caller.
 
-#include "copy/jet/ReaderProcess.h"
+#include "copy/ReaderProcess.h"
 #include "copy/CopyError.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "copy/jet/ReaderProcess.h"
+#include "copy/ReaderProcess.h"
 
 #include "copy/CopyError.h"
 

@@ -1,4 +1,4 @@
-#include "copy/jet/FrameWriter.h"
+#include "copy/FrameWriter.h"
 
 #include <cerrno>
 #include <cstring>
