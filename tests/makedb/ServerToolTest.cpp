@@ -434,6 +434,38 @@ TEST_F(CopyFixture, TextTheServerCannotHoldStopsTheCopyAndLeavesNothing)
               QStringLiteral("t"));
 }
 
+// A sheet into a server database: its records in one transaction, so that a
+// row that cannot be stored leaves the database as it was.
+TEST(ServerTool, ASheetComesOverWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const auto sheet = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QByteArray rows = "id,AANTEK,stamp\r\n3,\"two\r\nlines\",\r\n7,\"\",x\r\n";
+    ServerTestDatabase server;
+    const ToolRun refused
+        = runTool({QStringLiteral("--copy"), sheet("bad.csv", rows + "7,again,\r\n"), server.target()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("line 5: its Id 7 is given already on line 4")))
+        << refused.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT to_regclass('public.kampelorivandra_tab1') IS NULL")),
+              QStringLiteral("t"));
+
+    const ToolRun copied = runTool({QStringLiteral("--copy"), sheet("good.csv", rows), server.target()});
+    ASSERT_EQ(copied.exitCode, 0) << copied.output.toStdString();
+    EXPECT_TRUE(copied.output.contains(QStringLiteral("Kampelorivandra_tab1: 2 records copied, next Id 8")))
+        << copied.output.toStdString();
+    EXPECT_EQ(server.scalar(QStringLiteral(
+                  "SELECT string_agg(Id || ':' || coalesce(Steekweoorden, 'NULL') || ':' || coalesce(Aantek, 'NULL')"
+                  " || ':' || coalesce(Stamp, 'NULL'), '|' ORDER BY Id) FROM Kampelorivandra_tab1")),
+              QStringLiteral("3:NULL:two\r\nlines:NULL|7:NULL::x"));
+}
+
 TEST(ServerTool, AServerWithoutTheTablesCopiesNothing)
 {
     ServerTestDatabase empty;
