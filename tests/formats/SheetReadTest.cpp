@@ -35,6 +35,7 @@ void PrintTo(const CellValue& v, std::ostream* os)
 
 namespace {
 
+using namespace std::string_literals;
 using Fields = std::vector<std::optional<std::string>>;
 
 struct CsvCase {
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
             "IdGivenTwice", "Id,Aantek\r\n4,a\r\n5,\"two\r\nlines\"\r\n4,c\r\n", {"line 5", "given already on line 2"}},
         RefusalCase{"TooManyFields", "Id,Aantek\r\n1,a,b\r\n", {"line 2", "3 fields", "names 2"}},
         RefusalCase{"TooFewPlainFields", "Id,Aantek\r\n1\r\n", {"line 2", "1 fields"}},
-        RefusalCase{"Nul", std::string("Aantek\r\nok\r\nbad\0byte\r\n", 24), {"line 3", "Aantek", "NUL at position 4"}},
+        RefusalCase{"Nul", "Aantek\r\nok\r\nbad\0byte\r\n"s, {"line 3", "Aantek", "NUL at position 4"}},
         RefusalCase{"BrokenQuote", "Aantek\r\n\"open\r\n", {"line 2", "never closed"}},
         RefusalCase{"NoHeader", "", {"no header row"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
