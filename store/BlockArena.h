@@ -32,6 +32,13 @@ public:
     void release(const Place& place, size_t bytes);
 
     const char* at(const Place& place) const { return chunks_[place.chunk].data + place.offset; }
+    // Whether bytes at place lie within what a chunk has written (to check
+    // a block's place against).
+    bool holds(const Place& place, size_t bytes) const
+    {
+        return place.chunk < chunks_.size() && chunks_[place.chunk].data != nullptr
+            && place.offset <= chunks_[place.chunk].used && bytes <= chunks_[place.chunk].used - place.offset;
+    }
 
     // The bytes of a chunk, as most chunks have.
     static constexpr size_t kChunkBytes = size_t(4) << 20; // two huge pages

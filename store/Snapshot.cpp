@@ -25,6 +25,7 @@ struct Snapshot::Impl::Previous {
     size_t textBytes = 0;
     GrowArray<char> large;
     Order order;
+    Changes changes;
 };
 
 const char* Snapshot::TooLarge::what() const noexcept
@@ -78,6 +79,7 @@ void Snapshot::Impl::reset(QStringList columnNames)
             before->textBytes = textBytes_;
             before->large = std::move(large_);
             before->order = std::move(order_);
+            before->changes = std::move(changes_);
         }
         previous_.push_back(std::move(before));
         // Of the older ones, the largest stays.
@@ -92,6 +94,7 @@ void Snapshot::Impl::reset(QStringList columnNames)
     large_.clear();
     open_.clear();
     order_ = {};
+    changes_ = {};
     takenFrom_.clear();
     finished_ = false;
     closedBytes_ = 0;
@@ -106,6 +109,8 @@ void Snapshot::Impl::reset(QStringList columnNames)
     openLargeStart_ = 0;
     lastBlock_ = 0;
     takenOver_ = 0;
+    assertSound([this] { return checkRows(); });
+    assertSound([this] { return checkQueue(); });
 }
 
 void Snapshot::Impl::drop(const Previous& before)
@@ -164,6 +169,7 @@ void Snapshot::Impl::closeBlock(bool last)
             closedBytes_ += block.packedSize;
             ++takenOver_;
             startBlock();
+            assertSound([this] { return checkBlock(blocks_.size() - 1); });
             placePacked(last ? 0 : kMaxPending);
             return;
         }
@@ -205,6 +211,8 @@ void Snapshot::Impl::closeBlock(bool last)
         packer_->submit(handed);
     }
     startBlock();
+    assertSound([this] { return checkBlock(blocks_.size() - 1); });
+    assertSound([this] { return checkQueue(); });
     placePacked(last ? 0 : kMaxPending);
 }
 
@@ -252,8 +260,10 @@ void Snapshot::Impl::placePacked(size_t keep)
         block.stored = stored;
         block.pending = false;
         closedBytes_ = closedBytes_ - block.rawSize + size;
+        const size_t placed = job.block;
         spareJobs_.push_back(std::move(pending_.front()));
         pending_.pop_front();
+        assertSound([this, placed] { return checkBlock(placed); });
     }
 }
 
@@ -325,6 +335,7 @@ void Snapshot::Impl::finish()
         before->columns.clear();
         before->large.release();
         before->order = {};
+        before->changes = {};
     }
     keepPreviousIfLarger();
     blocks_.trim();
@@ -348,6 +359,7 @@ void Snapshot::Impl::finish()
         packed.trim();
         arena_.swap(packed);
     }
+    assertSound([this] { return check(); });
 }
 
 bool Snapshot::Impl::restorePrevious()
@@ -369,6 +381,7 @@ bool Snapshot::Impl::restorePrevious()
     columns_ = std::move(before.columns);
     columnCount_ = size_t(columns_.size());
     order_ = std::move(before.order);
+    changes_ = std::move(before.changes);
     rows_ = before.rows;
     textBytes_ = before.textBytes;
     previous_.pop_back();
@@ -382,6 +395,7 @@ bool Snapshot::Impl::restorePrevious()
     lastBlock_ = 0;
     takenOver_ = 0;
     finished_ = true;
+    assertSound([this] { return check(); });
     return true;
 }
 
@@ -477,6 +491,13 @@ Snapshot::Impl::Located Snapshot::Impl::cell(int row, int column) const
     Q_ASSERT(row >= 0 && uint64_t(row) < rows_);
     Q_ASSERT(column >= 0 && size_t(column) < columnCount_);
     const auto stored = uint64_t(storedRow(row));
+    if (!changes_.replaced.empty()) {
+        const auto replaced = changes_.replaced.find(stored);
+        if (replaced != changes_.replaced.end()) {
+            const std::string& bytes = replaced->second.bytes[size_t(column)];
+            return {bytes.data(), uint32_t(bytes.size()), uint8_t(replaced->second.kinds[size_t(column)])};
+        }
+    }
     const size_t block = blockOf(stored);
     const Decoded& d = decoded(block);
     const CellBlock::Cell& c = d.cells[size_t(stored - firstRowOf(block)) * columnCount_ + size_t(column)];
@@ -533,7 +554,12 @@ size_t Snapshot::Impl::memoryBytes() const
             + (before->order.order.capacity() + before->order.shown.capacity()) * sizeof(int);
     }
     bytes += scratch_.capacity() + takenFrom_.capacity() * sizeof(takenFrom_[0])
-        + (order_.order.capacity() + order_.shown.capacity()) * sizeof(int);
+        + (order_.order.capacity() + order_.shown.capacity()) * sizeof(int) + changes_.deleted.capacity() / 8;
+    for (const auto& [row, replaced] : changes_.replaced) {
+        bytes += sizeof(row) + sizeof(replaced) + replaced.kinds.capacity() * sizeof(Kind);
+        for (const std::string& b : replaced.bytes)
+            bytes += sizeof(std::string) + b.capacity();
+    }
     const auto jobBytes = [](const auto& job) { return sizeof(*job) + job->raw.capacity() + job->packed.capacity(); };
     for (const auto& job : pending_)
         bytes += jobBytes(job);
@@ -555,7 +581,52 @@ bool Snapshot::Impl::setOrder(std::vector<int> storedRows)
     }
     order_.order = std::move(storedRows);
     order_.shown = std::move(shown);
+    assertSound([this] { return checkRows(); });
+    assertSound([this] { return checkOrder(); });
     return true;
+}
+
+bool Snapshot::Impl::replaceRow(int row, const std::vector<Cell>& cells)
+{
+    if (cells.size() != columnCount_)
+        return false;
+    Replaced replaced;
+    replaced.kinds.reserve(cells.size());
+    replaced.bytes.reserve(cells.size());
+    size_t after = 0;
+    for (const Cell& c : cells) {
+        if (c.kind > Kind::Real)
+            return false;
+        replaced.kinds.push_back(c.kind);
+        replaced.bytes.emplace_back(c.bytes);
+        after += c.bytes.size();
+    }
+    size_t before = 0;
+    for (int column = 0; column < int(columnCount_); ++column)
+        before += cell(row, column).size;
+    changes_.replaced[uint64_t(storedRow(row))] = std::move(replaced);
+    textBytes_ = textBytes_ - before + after;
+    assertSound([this] { return checkRows(); });
+    return true;
+}
+
+void Snapshot::Impl::setDeleted(int row, bool deleted)
+{
+    const auto stored = size_t(storedRow(row));
+    std::vector<bool>& marks = changes_.deleted;
+    if (stored >= marks.size()) {
+        if (!deleted)
+            return;
+        marks.resize(stored + 1, false);
+    }
+    if (marks[stored] != deleted) {
+        marks[stored] = deleted;
+        if (deleted)
+            ++changes_.deletedCount;
+        else
+            --changes_.deletedCount;
+    }
+    assertSound([this] { return checkRows(); });
 }
 
 Snapshot::Snapshot(QStringList columnNames, Packing packing)
@@ -633,6 +704,32 @@ int Snapshot::storedRow(int shownRow) const
 int Snapshot::shownRow(int storedRow) const
 {
     return d_->shownRow(storedRow);
+}
+
+bool Snapshot::replaceRow(int row, const std::vector<Cell>& cells)
+{
+    return d_->replaceRow(row, cells);
+}
+
+void Snapshot::setDeleted(int row, bool deleted)
+{
+    d_->setDeleted(row, deleted);
+}
+
+bool Snapshot::isDeleted(int row) const
+{
+    const auto stored = size_t(d_->storedRow(row));
+    return stored < d_->changes_.deleted.size() && d_->changes_.deleted[stored];
+}
+
+int Snapshot::deletedCount() const
+{
+    return int(d_->changes_.deletedCount);
+}
+
+std::string Snapshot::checkInvariants() const
+{
+    return d_->check();
 }
 
 size_t Snapshot::textBytes() const

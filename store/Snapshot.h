@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -135,6 +136,31 @@ public:
     int storedRow(int shownRow) const;
     int shownRow(int storedRow) const;
 
+    // Changes to single rows in place, without reading the result again: a
+    // row's cells replaced, or the row marked deleted. They go with a reset
+    // and come back with the result they were made to (restorePrevious()).
+    struct Cell {
+        Kind kind = Kind::Null;
+        std::string_view bytes; // as append() takes them: empty for NULL
+    };
+    // Replaces the cells of shown row with cells, one per column, as if they
+    // had been appended so; false, with nothing changed, when they are not
+    // one per column.
+    bool replaceRow(int row, const std::vector<Cell>& cells);
+    // Marks shown row deleted, or no longer; its cells stay as they are.
+    void setDeleted(int row, bool deleted = true);
+    bool isDeleted(int row) const;
+    int deletedCount() const;
+
+    // The first fault found in the snapshot's blocks (their rows, places
+    // and packed bytes), its row count, the blocks with the packer and its
+    // view order and changed rows, named by its kind ("block offset: ...",
+    // "packed word: ...", "row count: ...", "pending block: ...", "view
+    // order: ...", "changed row: ..."); empty when there is none. Reads every
+    // block: for tests and assertions. The test build asserts it at the end
+    // of the snapshot's operations, on what each operation touched.
+    std::string checkInvariants() const;
+
     // Bytes of cell values, and bytes the snapshot occupies in all.
     size_t textBytes() const;
     size_t memoryBytes() const;
@@ -147,4 +173,6 @@ private:
     // The blocks, rows and packing, the way they lie (store/SnapshotImpl.h).
     struct Impl;
     std::unique_ptr<Impl> d_;
+    // The store's tests, which damage a snapshot to see the checks find it.
+    friend class SnapshotProbe;
 };

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,12 +43,37 @@ struct Snapshot::Impl {
         textBytes_ += size;
         if (++cellInRow_ == columnCount_)
             endRow();
+        assertSound([this] { return checkRows(); });
     }
     void reset(QStringList columnNames);
     void finish();
     bool restorePrevious();
     bool setOrder(std::vector<int> storedRows);
+    bool replaceRow(int row, const std::vector<Cell>& cells);
+    void setDeleted(int row, bool deleted);
     size_t memoryBytes() const;
+
+    // The checks of the invariants, each returning the first fault it finds
+    // (named by its kind) or nothing: of block i (its rows, place, large
+    // cells and packed bytes), of the blocks with the packer, of the row
+    // count, order and changed rows (as far as each costs O(1)), and of all
+    // of it.
+    std::string checkBlock(size_t i) const;
+    std::string checkQueue() const;
+    std::string checkRows() const;
+    std::string checkOrder() const;
+    std::string checkChanges() const;
+    std::string check() const;
+    // In a build with assertions, runs check (one of the above) and stops on
+    // the fault it finds; in a build without, costs nothing.
+    template <typename Check>
+    static void assertSound([[maybe_unused]] const Check& check)
+    {
+#ifndef QT_NO_DEBUG
+        const std::string fault = check();
+        Q_ASSERT_X(fault.empty(), "Snapshot", fault.c_str());
+#endif
+    }
 
     // A block ends after a row that brings it to kBlockBytes or more when
     // CellBlock::endsBlock() says so for that row, and at kMaxBlockBytes at
@@ -78,6 +105,17 @@ struct Snapshot::Impl {
     struct Order {
         std::vector<int> order;
         std::vector<int> shown;
+    };
+    // The rows changed in place, by stored row: cells replaced, and rows
+    // marked deleted.
+    struct Replaced {
+        std::vector<Kind> kinds;
+        std::vector<std::string> bytes;
+    };
+    struct Changes {
+        std::unordered_map<uint64_t, Replaced> replaced;
+        std::vector<bool> deleted; // as long as the last stored row marked
+        size_t deletedCount = 0;
     };
     // The blocks of the result before, while a reset snapshot fills again.
     struct Previous;
@@ -119,7 +157,10 @@ struct Snapshot::Impl {
     void keepPreviousIfLarger();
     // The block that holds stored row (blocks_.size() for the block being filled).
     size_t blockOf(uint64_t row) const;
-    uint64_t firstRowOf(size_t block) const { return block < blocks_.size() ? blocks_[block].firstRow : openFirstRow_; }
+    uint64_t firstRowOf(size_t block) const
+    {
+        return block < blocks_.size() ? blocks_[block].firstRow : openFirstRow_;
+    }
     const Decoded& decoded(size_t block) const;
     // The cell of shown row and column.
     Located cell(int row, int column) const;
@@ -145,6 +186,7 @@ struct Snapshot::Impl {
     uint64_t rows_ = 0;
     size_t textBytes_ = 0;
     Order order_;
+    Changes changes_;
 
     BlockArena arena_; // the closed blocks' bytes
     GrowArray<Block> blocks_;

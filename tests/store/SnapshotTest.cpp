@@ -15,11 +15,31 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using Kind = Snapshot::Kind;
+using Packing = Snapshot::Packing;
+
+// Every case runs with the packer's thread and on the caller's thread alone.
+const auto kPackings = ::testing::Values(Packing::OnThread, Packing::OnCaller);
+
+std::string nameOf(Packing packing)
+{
+    return packing == Packing::OnThread ? "OnThread" : "OnCaller";
+}
+
+// A case of a table, run with each packing.
+template <typename Case>
+using WithPacking = ::testing::TestWithParam<std::tuple<Case, Packing>>;
+
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Case, Packing>>& i)
+{
+    return std::string(std::get<0>(i.param).name) + "_" + nameOf(std::get<1>(i.param));
+}
 
 struct Cell {
     Kind kind;
@@ -63,6 +83,7 @@ void fill(Snapshot& s, const Rows& rows)
 // so that none stays decompressed from one read to the next.
 void expectRows(const Snapshot& s, const Rows& rows)
 {
+    ASSERT_EQ(s.checkInvariants(), "");
     ASSERT_EQ(s.rowCount(), int(rows.size()));
     ASSERT_EQ(s.columnCount(), int(kColumns.size()));
     for (int r = 0; r < int(rows.size()); ++r)
@@ -189,12 +210,16 @@ void PrintTo(const ContentCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SnapshotContents : public ::testing::TestWithParam<ContentCase> { };
+class SnapshotContents : public WithPacking<ContentCase> {
+protected:
+    const ContentCase& param() const { return std::get<0>(GetParam()); }
+    Packing packing() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SnapshotContents, EveryCellReadsBackWithItsKindAndBytes)
 {
-    const Rows rows = GetParam().rows();
-    Snapshot s(kColumns);
+    const Rows rows = param().rows();
+    Snapshot s(kColumns, packing());
     fill(s, rows);
     expectRows(s, rows);
 }
@@ -203,8 +228,8 @@ TEST_P(SnapshotContents, EveryCellReadsBackWithItsKindAndBytes)
 // between: the rows of closed blocks as well as those of the block still open.
 TEST_P(SnapshotContents, RowsReadBackWhileMoreComeIn)
 {
-    const Rows rows = GetParam().rows();
-    Snapshot s(kColumns);
+    const Rows rows = param().rows();
+    Snapshot s(kColumns, packing());
     const int step = std::max(1, int(rows.size()) / 7);
     for (int r = 0; r < int(rows.size()); ++r) {
         append(s, rows[size_t(r)]);
@@ -218,17 +243,22 @@ TEST_P(SnapshotContents, RowsReadBackWhileMoreComeIn)
     expectRows(s, rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, SnapshotContents,
-                         ::testing::Values(ContentCase{"OneRow", [] { return records(1); }},
-                                           ContentCase{"ManyBlocksOfRecords", [] { return records(8000); }},
-                                           ContentCase{"EveryKindAndHostileBytes", [] { return hostile(3000); }},
-                                           ContentCase{"LargeCellsAmongSmallOnes",
-                                                       [] {
-                                                           return concatenated(concatenated(records(500), largeCells()),
-                                                                               records(500, 2));
-                                                       }},
-                                           ContentCase{"Incompressible", [] { return incompressible(2000); }}),
-                         [](const ::testing::TestParamInfo<ContentCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Contents, SnapshotContents,
+    ::testing::Combine(::testing::Values(ContentCase{"OneRow", [] { return records(1); }},
+                                         ContentCase{"ManyBlocksOfRecords", [] { return records(8000); }},
+                                         ContentCase{"EveryKindAndHostileBytes", [] { return hostile(3000); }},
+                                         ContentCase{"LargeCellsAmongSmallOnes",
+                                                     [] {
+                                                         return concatenated(concatenated(records(500), largeCells()),
+                                                                             records(500, 2));
+                                                     }},
+                                         ContentCase{"Incompressible", [] { return incompressible(2000); }}),
+                       kPackings),
+    caseName<ContentCase>);
+
+// The tests of one behaviour each, with each packing.
+class SnapshotOn : public ::testing::TestWithParam<Packing> { };
 
 // A result that differs from the one before by an edit, read into the same
 // snapshot after a reset: the blocks it takes over must hold its rows, never
@@ -243,14 +273,18 @@ void PrintTo(const EditCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SnapshotReload : public ::testing::TestWithParam<EditCase> { };
+class SnapshotReload : public WithPacking<EditCase> {
+protected:
+    const EditCase& param() const { return std::get<0>(GetParam()); }
+    Packing packing() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SnapshotReload, TheNewResultReadsBackExactlyAndSoDoesTheOldOneAgain)
 {
     static const Rows before = concatenated(records(4000), concatenated(largeCells(), hostile(600)));
     Rows after = before;
-    GetParam().edit(after);
-    Snapshot s(kColumns);
+    param().edit(after);
+    Snapshot s(kColumns, packing());
     fill(s, before);
     s.reset(kColumns);
     fill(s, after);
@@ -262,31 +296,34 @@ TEST_P(SnapshotReload, TheNewResultReadsBackExactlyAndSoDoesTheOldOneAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, SnapshotReload,
-    ::testing::Values(EditCase{"Unchanged", [](Rows&) {}},
-                      EditCase{"OneByteOfAMiddleRow", [](Rows& r) { r[2000][2].bytes[5] ^= 1; }},
-                      EditCase{"AMiddleRowLonger", [](Rows& r) { r[2000][2].bytes += "\r\nlonger"; }},
-                      EditCase{"AMiddleRowShorter", [](Rows& r) { r[2000][2].bytes.resize(3); }},
-                      EditCase{"AKindOnly", [](Rows& r) { r[3000][3].kind = Kind::Blob; }},
-                      EditCase{"TextBecomesNull",
+    ::testing::Combine(::testing::Values(
+                           EditCase{"Unchanged", [](Rows&) {}},
+                           EditCase{"OneByteOfAMiddleRow", [](Rows& r) { r[2000][2].bytes[5] ^= 1; }},
+                           EditCase{"AMiddleRowLonger", [](Rows& r) { r[2000][2].bytes += "\r\nlonger"; }},
+                           EditCase{"AMiddleRowShorter", [](Rows& r) { r[2000][2].bytes.resize(3); }},
+                           EditCase{"AKindOnly", [](Rows& r) { r[3000][3].kind = Kind::Blob; }},
+                           EditCase{
+                               "TextBecomesNull",
                                [](Rows& r) {
                                    r[10][1] = {Kind::Null, ""};
                                }},
-                      EditCase{"FirstRowDeleted", [](Rows& r) { r.erase(r.begin()); }},
-                      EditCase{"RowInsertedFirst", [](Rows& r) { r.insert(r.begin(), records(1, 7)[0]); }},
-                      EditCase{"RowAddedLast", [](Rows& r) { r.push_back(records(1, 8)[0]); }},
-                      EditCase{"ALargeCellChanged", [](Rows& r) { r[4009][1].bytes[100] = 'Z'; }},
-                      EditCase{"ALargeCellGrown", [](Rows& r) { r[4009][1].bytes += "more"; }},
-                      EditCase{"EveryRowDifferent", [](Rows& r) { r = records(int(r.size()), 5); }},
-                      EditCase{"AllRowsGone", [](Rows& r) { r.clear(); }}),
-    [](const ::testing::TestParamInfo<EditCase>& i) { return std::string(i.param.name); });
+                           EditCase{"FirstRowDeleted", [](Rows& r) { r.erase(r.begin()); }},
+                           EditCase{"RowInsertedFirst", [](Rows& r) { r.insert(r.begin(), records(1, 7)[0]); }},
+                           EditCase{"RowAddedLast", [](Rows& r) { r.push_back(records(1, 8)[0]); }},
+                           EditCase{"ALargeCellChanged", [](Rows& r) { r[4009][1].bytes[100] = 'Z'; }},
+                           EditCase{"ALargeCellGrown", [](Rows& r) { r[4009][1].bytes += "more"; }},
+                           EditCase{"EveryRowDifferent", [](Rows& r) { r = records(int(r.size()), 5); }},
+                           EditCase{"AllRowsGone", [](Rows& r) { r.clear(); }}),
+                       kPackings),
+    caseName<EditCase>);
 
 // Blocks of the same cells, many times over, and more of them in the new
 // result: each block of the result before is taken over once at most (with
 // assertions on, a block held twice fails when it is given back), and the
 // result after that still reads back once the first two are gone.
-TEST(Snapshot, RepeatedBlocksAreEachTakenOverOnce)
+TEST_P(SnapshotOn, RepeatedBlocksAreEachTakenOverOnce)
 {
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, GetParam());
     fill(s, hostile(12000));
     s.reset(kColumns);
     const Rows repeated = hostile(20000);
@@ -302,7 +339,7 @@ TEST(Snapshot, RepeatedBlocksAreEachTakenOverOnce)
 // a change: the table's blocks are kept through the searches for the last
 // result to take over, which must still read back exactly, as must each
 // search.
-TEST(Snapshot, TheWholeTableComesBackExactlyAfterNarrowResults)
+TEST_P(SnapshotOn, TheWholeTableComesBackExactlyAfterNarrowResults)
 {
     const Rows table = concatenated(records(6000), largeCells());
     const auto everyNth = [&](size_t n) {
@@ -311,7 +348,7 @@ TEST(Snapshot, TheWholeTableComesBackExactlyAfterNarrowResults)
             some.push_back(table[r]);
         return some;
     };
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, GetParam());
     fill(s, table);
     for (const size_t n : {100, 7}) {
         s.reset(kColumns);
@@ -344,44 +381,50 @@ void PrintTo(const TakeOverCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SnapshotTakeOver : public ::testing::TestWithParam<TakeOverCase> { };
+class SnapshotTakeOver : public WithPacking<TakeOverCase> {
+protected:
+    const TakeOverCase& param() const { return std::get<0>(GetParam()); }
+    Packing packing() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SnapshotTakeOver, OnlyBlocksAroundAChangeAreCompressedAnew)
 {
     const Rows before = records(20000);
     Rows after = before;
-    GetParam().edit(after);
-    Snapshot s(kColumns);
+    param().edit(after);
+    Snapshot s(kColumns, packing());
     fill(s, before);
     ASSERT_GT(s.blockCount(), 20U);
     s.reset(kColumns);
     fill(s, after);
     expectRows(s, after);
     const size_t anew = s.blockCount() - s.blocksTakenOver();
-    if (GetParam().mostCompressedAnew == SIZE_MAX)
+    if (param().mostCompressedAnew == SIZE_MAX)
         EXPECT_EQ(s.blocksTakenOver(), 0U);
     else
-        EXPECT_LE(anew, GetParam().mostCompressedAnew) << "of " << s.blockCount() << " blocks";
+        EXPECT_LE(anew, param().mostCompressedAnew) << "of " << s.blockCount() << " blocks";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reloads, SnapshotTakeOver,
-    ::testing::Values(TakeOverCase{"SameRows", [](Rows&) {}, 0},
-                      TakeOverCase{"OneRowEdited", [](Rows& r) { r[9000][2].bytes += "\r\nNagekeken"; }, 2},
-                      TakeOverCase{"OneRowDeleted", [](Rows& r) { r.erase(r.begin() + 12000); }, 2},
-                      TakeOverCase{"OtherRows", [](Rows& r) { r = records(int(r.size()), 9); }, SIZE_MAX}),
-    [](const ::testing::TestParamInfo<TakeOverCase>& i) { return std::string(i.param.name); });
+    ::testing::Combine(
+        ::testing::Values(TakeOverCase{"SameRows", [](Rows&) {}, 0},
+                          TakeOverCase{"OneRowEdited", [](Rows& r) { r[9000][2].bytes += "\r\nNagekeken"; }, 2},
+                          TakeOverCase{"OneRowDeleted", [](Rows& r) { r.erase(r.begin() + 12000); }, 2},
+                          TakeOverCase{"OtherRows", [](Rows& r) { r = records(int(r.size()), 9); }, SIZE_MAX}),
+        kPackings),
+    caseName<TakeOverCase>);
 
 // A reload in which unchanged blocks alternate with changed ones, read while
 // its rows come in: the rows of a block still being compressed read back as
 // well as those of blocks taken over and those already compressed again.
-TEST(Snapshot, AReloadReadsBackWhileItsRowsComeIn)
+TEST_P(SnapshotOn, AReloadReadsBackWhileItsRowsComeIn)
 {
     const Rows before = records(30000);
     Rows after = before;
     for (size_t r = 300; r < after.size(); r += 700)
         after[r][1].bytes += " herzien";
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, GetParam());
     fill(s, before);
     s.reset(kColumns);
     for (int r = 0; r < int(after.size()); ++r) {
@@ -400,11 +443,11 @@ TEST(Snapshot, AReloadReadsBackWhileItsRowsComeIn)
 
 // A read abandoned half-way, then another: the rows of the first whole result
 // and of the abandoned one must not leak into the last.
-TEST(Snapshot, AResetWhileRowsStillComeStartsAfresh)
+TEST_P(SnapshotOn, AResetWhileRowsStillComeStartsAfresh)
 {
     const Rows first = records(8000);
     const Rows second = records(8000, 3);
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, GetParam());
     fill(s, first);
     s.reset(kColumns);
     for (int r = 0; r < 5000; ++r)
@@ -457,11 +500,8 @@ TEST_P(SnapshotBlockEnds, AResultEndingAroundABlockEndReadsBackExactly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Packings, SnapshotBlockEnds,
-                         ::testing::Values(Snapshot::Packing::OnThread, Snapshot::Packing::OnCaller),
-                         [](const ::testing::TestParamInfo<Snapshot::Packing>& i) {
-                             return std::string(i.param == Snapshot::Packing::OnThread ? "OnThread" : "OnCaller");
-                         });
+INSTANTIATE_TEST_SUITE_P(Packings, SnapshotBlockEnds, kPackings,
+                         [](const ::testing::TestParamInfo<Packing>& i) { return nameOf(i.param); });
 
 // A result that goes beyond the snapshot's limit: the cell that would take
 // it beyond is refused, the rows before it read back exactly, and the result
@@ -486,69 +526,72 @@ Rows withCell(int count, const Cell& cell)
     return rows;
 }
 
-class SnapshotLimit : public ::testing::TestWithParam<LimitCase> { };
+class SnapshotLimit : public WithPacking<LimitCase> {
+protected:
+    const LimitCase& param() const { return std::get<0>(GetParam()); }
+    Packing packing() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SnapshotLimit, TheCellBeyondIsRefusedAndTheResultBeforeComesBack)
 {
     const Rows before = concatenated(records(3000, 4), hostile(300));
-    const Rows after = GetParam().rows();
-    for (const Snapshot::Packing packing : {Snapshot::Packing::OnThread, Snapshot::Packing::OnCaller}) {
-        SCOPED_TRACE(packing == Snapshot::Packing::OnThread ? "on the packer's thread" : "on the caller's thread");
-        Snapshot s(kColumns, packing);
-        fill(s, before);
-        s.setLimit(GetParam().limit);
-        s.reset(kColumns);
-        int appended = 0;
-        try {
-            for (; appended < int(after.size()); ++appended)
-                append(s, after[size_t(appended)]);
-            FAIL() << "every row was appended";
-        } catch (const Snapshot::TooLarge& e) {
-            EXPECT_EQ(e.limitBytes(), GetParam().limit);
-        }
-        if (GetParam().rowsAppended >= 0) {
-            EXPECT_EQ(appended, GetParam().rowsAppended);
-        }
-        ASSERT_EQ(s.rowCount(), appended);
-        for (int r = 0; r < appended; ++r)
-            ASSERT_TRUE(holds(s, r, after[size_t(r)]));
-
-        ASSERT_TRUE(s.restorePrevious());
-        expectRows(s, before);
-        s.setLimit(Snapshot::machineLimit());
-        s.reset(kColumns);
-        fill(s, before);
-        expectRows(s, before);
-        EXPECT_EQ(s.blocksTakenOver(), s.blockCount());
+    const Rows after = param().rows();
+    Snapshot s(kColumns, packing());
+    fill(s, before);
+    s.setLimit(param().limit);
+    s.reset(kColumns);
+    int appended = 0;
+    try {
+        for (; appended < int(after.size()); ++appended)
+            append(s, after[size_t(appended)]);
+        FAIL() << "every row was appended";
+    } catch (const Snapshot::TooLarge& e) {
+        EXPECT_EQ(e.limitBytes(), param().limit);
     }
+    if (param().rowsAppended >= 0) {
+        EXPECT_EQ(appended, param().rowsAppended);
+    }
+    ASSERT_EQ(s.rowCount(), appended);
+    for (int r = 0; r < appended; ++r)
+        ASSERT_TRUE(holds(s, r, after[size_t(r)]));
+
+    ASSERT_TRUE(s.restorePrevious());
+    expectRows(s, before);
+    s.setLimit(Snapshot::machineLimit());
+    s.reset(kColumns);
+    fill(s, before);
+    expectRows(s, before);
+    EXPECT_EQ(s.blocksTakenOver(), s.blockCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, SnapshotLimit,
-    ::testing::Values(LimitCase{"ManySmallRows", size_t(256) << 10, [] { return records(40000); }, -1},
-                      LimitCase{"LargeCellsOneAfterAnother", size_t(1) << 20,
-                                [] {
-                                    return withCell(10, {Kind::Blob, noise(300000, 1)});
-                                },
-                                3},
-                      LimitCase{"ZeroBlobs", size_t(4) << 20,
-                                [] {
-                                    return withCell(10, {Kind::Blob, std::string(3000000, '\0')});
-                                },
-                                1},
-                      LimitCase{"TheFirstCellAloneBeyond", size_t(1) << 20,
-                                [] {
-                                    return withCell(1, {Kind::Text, std::string(size_t(2) << 20, 'x')});
-                                },
-                                0}),
-    [](const ::testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.name); });
+    ::testing::Combine(
+        ::testing::Values(LimitCase{"ManySmallRows", size_t(256) << 10, [] { return records(40000); }, -1},
+                          LimitCase{"LargeCellsOneAfterAnother", size_t(1) << 20,
+                                    [] {
+                                        return withCell(10, {Kind::Blob, noise(300000, 1)});
+                                    },
+                                    3},
+                          LimitCase{"ZeroBlobs", size_t(4) << 20,
+                                    [] {
+                                        return withCell(10, {Kind::Blob, std::string(3000000, '\0')});
+                                    },
+                                    1},
+                          LimitCase{"TheFirstCellAloneBeyond", size_t(1) << 20,
+                                    [] {
+                                        return withCell(1, {Kind::Text, std::string(size_t(2) << 20, 'x')});
+                                    },
+                                    0}),
+        kPackings),
+    caseName<LimitCase>);
 
 // Only a whole result comes back: none after a fresh start, and none after a
 // reset that cut a read short. The rows held then stay as they are.
-TEST(Snapshot, OnlyAWholeResultComesBack)
+TEST_P(SnapshotOn, OnlyAWholeResultComesBack)
 {
     const Rows rows = records(2000);
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, GetParam());
     for (int r = 0; r < 1000; ++r)
         append(s, rows[size_t(r)]);
     EXPECT_FALSE(s.restorePrevious());
@@ -564,10 +607,10 @@ TEST(Snapshot, OnlyAWholeResultComesBack)
 // A result with its own columns, large cells and an empty one comes back as
 // it was after a read of other columns stopped; and a result finished since
 // is whole, so that the one before it comes back no more.
-TEST(Snapshot, TheResultBeforeComesBackWithItsColumnsAndLargeCells)
+TEST_P(SnapshotOn, TheResultBeforeComesBackWithItsColumnsAndLargeCells)
 {
     const Rows table = concatenated(records(500), largeCells());
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, GetParam());
     fill(s, table);
     s.reset({QStringLiteral("Expr1000")});
     s.append(Kind::Integer, "3", 1);
@@ -585,9 +628,9 @@ TEST(Snapshot, TheResultBeforeComesBackWithItsColumnsAndLargeCells)
     EXPECT_FALSE(s.restorePrevious());
 }
 
-TEST(Snapshot, ColumnsComeWithTheResult)
+TEST_P(SnapshotOn, ColumnsComeWithTheResult)
 {
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, GetParam());
     fill(s, records(3));
     s.reset({QStringLiteral("Expr1000")});
     s.append(Kind::Integer, "3", 1);
@@ -598,9 +641,9 @@ TEST(Snapshot, ColumnsComeWithTheResult)
     EXPECT_EQ(s.columnIndex(QStringLiteral("expr1000")), 0);
 }
 
-TEST(Snapshot, EmptyResultHasColumnsButNoRows)
+TEST_P(SnapshotOn, EmptyResultHasColumnsButNoRows)
 {
-    Snapshot s({QStringLiteral("Id")});
+    Snapshot s({QStringLiteral("Id")}, GetParam());
     s.finish();
     EXPECT_EQ(s.rowCount(), 0);
     EXPECT_EQ(s.columnIndex(QStringLiteral("ID")), 0);
@@ -687,11 +730,8 @@ TEST_P(SnapshotOrder, AResetDropsTheOrderAndTheResultBeforeBringsItsOwnBack)
     expectRows(s, shownAs(rows, order));
 }
 
-INSTANTIATE_TEST_SUITE_P(Packings, SnapshotOrder,
-                         ::testing::Values(Snapshot::Packing::OnThread, Snapshot::Packing::OnCaller),
-                         [](const ::testing::TestParamInfo<Snapshot::Packing>& i) {
-                             return std::string(i.param == Snapshot::Packing::OnThread ? "OnThread" : "OnCaller");
-                         });
+INSTANTIATE_TEST_SUITE_P(Packings, SnapshotOrder, kPackings,
+                         [](const ::testing::TestParamInfo<Packing>& i) { return nameOf(i.param); });
 
 // An order that is not one of the first rows each once is refused, and the
 // order set before stays.
@@ -705,30 +745,156 @@ void PrintTo(const BadOrderCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SnapshotBadOrder : public ::testing::TestWithParam<BadOrderCase> { };
+class SnapshotBadOrder : public WithPacking<BadOrderCase> {
+protected:
+    const BadOrderCase& param() const { return std::get<0>(GetParam()); }
+    Packing packing() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SnapshotBadOrder, IsRefusedAndTheOrderBeforeStays)
 {
     const Rows rows = records(5);
-    Snapshot s(kColumns);
+    Snapshot s(kColumns, packing());
     fill(s, rows);
     const std::vector<int> before{1, 0};
     ASSERT_TRUE(s.setOrder(before));
-    EXPECT_FALSE(s.setOrder(GetParam().order));
+    EXPECT_FALSE(s.setOrder(param().order));
     expectRows(s, shownAs(rows, before));
     EXPECT_EQ(s.shownRow(0), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, SnapshotBadOrder,
-                         ::testing::Values(BadOrderCase{"ARowTwice", {0, 1, 1}}, BadOrderCase{"ARowMissing", {0, 2}},
-                                           BadOrderCase{"NegativeRow", {-1, 0}},
-                                           BadOrderCase{"RowBeyondTheResult", {0, 1, 2, 3, 5}},
-                                           BadOrderCase{"MoreRowsThanTheResult", {0, 1, 2, 3, 4, 5}}),
-                         [](const ::testing::TestParamInfo<BadOrderCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SnapshotBadOrder,
+    ::testing::Combine(::testing::Values(BadOrderCase{"ARowTwice", {0, 1, 1}}, BadOrderCase{"ARowMissing", {0, 2}},
+                                         BadOrderCase{"NegativeRow", {-1, 0}},
+                                         BadOrderCase{"RowBeyondTheResult", {0, 1, 2, 3, 5}},
+                                         BadOrderCase{"MoreRowsThanTheResult", {0, 1, 2, 3, 4, 5}}),
+                       kPackings),
+    caseName<BadOrderCase>);
 
-TEST(Snapshot, TextStartIsCutAtACharacterBoundary)
+// Rows changed in place: a replaced row reads its new cells by its shown
+// row, wherever the order shows it, and every other row stays as it came; a
+// row marked deleted keeps its cells. Both go with a reset and come back with
+// the result they were made to.
+std::vector<Snapshot::Cell> cellsOf(const Row& row)
 {
-    Snapshot s({QStringLiteral("Aantek")});
+    std::vector<Snapshot::Cell> cells;
+    for (const Cell& c : row)
+        cells.push_back({c.kind, c.bytes});
+    return cells;
+}
+
+TEST_P(SnapshotOn, AReplacedRowReadsItsNewCellsAndTheOthersStay)
+{
+    const Rows rows = concatenated(records(6000), largeCells());
+    Snapshot s(kColumns, GetParam());
+    fill(s, rows);
+    const size_t bytes = s.textBytes();
+    Rows expected = rows;
+    const Row replacement{{Kind::Integer, "3001"},
+                          {Kind::Null, ""},
+                          {Kind::Text, std::string(CellBlock::kLargeCell + 5, 'r')},
+                          {Kind::Blob, std::string("\0\xFF", 2)}};
+    ASSERT_TRUE(s.replaceRow(3000, cellsOf(replacement)));
+    expected[3000] = replacement;
+    expectRows(s, expected);
+    EXPECT_EQ(s.textBytes(),
+              bytes - 4 + 4 + (CellBlock::kLargeCell + 5) + 2 - rows[3000][1].bytes.size() - rows[3000][2].bytes.size()
+                  - rows[3000][3].bytes.size());
+    // A large cell replaced by a short one, and the same row twice.
+    ASSERT_TRUE(s.replaceRow(6003, cellsOf(records(1, 11)[0])));
+    ASSERT_TRUE(s.replaceRow(6003, cellsOf(rows[6004])));
+    expected[6003] = rows[6004];
+    expectRows(s, expected);
+
+    // With an order, by the row it shows.
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(order.size() - 1 - i);
+    ASSERT_TRUE(s.setOrder(order));
+    ASSERT_TRUE(s.replaceRow(10, cellsOf(rows[0])));
+    expected[size_t(order[10])] = rows[0];
+    expectRows(s, shownAs(expected, order));
+
+    // A new result holds the rows as they come.
+    s.reset(kColumns);
+    fill(s, rows);
+    expectRows(s, rows);
+}
+
+TEST_P(SnapshotOn, AReplacedRowComesBackWithTheResultBefore)
+{
+    const Rows rows = records(5000);
+    Snapshot s(kColumns, GetParam());
+    fill(s, rows);
+    Rows expected = rows;
+    ASSERT_TRUE(s.replaceRow(4321, cellsOf(rows[7])));
+    expected[4321] = rows[7];
+    s.setDeleted(12);
+    s.reset(kColumns);
+    EXPECT_EQ(s.deletedCount(), 0);
+    for (int r = 0; r < 4500; ++r)
+        append(s, rows[size_t(r)]);
+    EXPECT_FALSE(s.isDeleted(12));
+    EXPECT_TRUE(holds(s, 4321, rows[4321]));
+    ASSERT_TRUE(s.restorePrevious());
+    expectRows(s, expected);
+    EXPECT_TRUE(s.isDeleted(12));
+    EXPECT_EQ(s.deletedCount(), 1);
+}
+
+TEST_P(SnapshotOn, AReplacementOfOtherColumnsIsRefusedAndTheRowStays)
+{
+    const Rows rows = records(100);
+    Snapshot s(kColumns, GetParam());
+    fill(s, rows);
+    const size_t bytes = s.textBytes();
+    std::vector<Snapshot::Cell> three = cellsOf(rows[1]);
+    three.pop_back();
+    EXPECT_FALSE(s.replaceRow(5, three));
+    std::vector<Snapshot::Cell> five = cellsOf(rows[1]);
+    five.push_back({Kind::Null, {}});
+    EXPECT_FALSE(s.replaceRow(5, five));
+    std::vector<Snapshot::Cell> badKind = cellsOf(rows[1]);
+    badKind[2].kind = Kind(7);
+    EXPECT_FALSE(s.replaceRow(5, badKind));
+    expectRows(s, rows);
+    EXPECT_EQ(s.textBytes(), bytes);
+}
+
+TEST_P(SnapshotOn, ARowMarkedDeletedKeepsItsCells)
+{
+    const Rows rows = records(7000);
+    Snapshot s(kColumns, GetParam());
+    fill(s, rows);
+    EXPECT_EQ(s.deletedCount(), 0);
+    EXPECT_FALSE(s.isDeleted(6999));
+    s.setDeleted(6999);
+    s.setDeleted(3);
+    s.setDeleted(3);
+    s.setDeleted(4, false);
+    EXPECT_TRUE(s.isDeleted(6999));
+    EXPECT_TRUE(s.isDeleted(3));
+    EXPECT_FALSE(s.isDeleted(4));
+    EXPECT_EQ(s.deletedCount(), 2);
+    expectRows(s, rows);
+    // The mark goes with the row, wherever the order shows it.
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(order.size() - 1 - i);
+    ASSERT_TRUE(s.setOrder(order));
+    EXPECT_TRUE(s.isDeleted(0));
+    EXPECT_TRUE(s.isDeleted(6996));
+    EXPECT_FALSE(s.isDeleted(3));
+    s.setDeleted(0, false);
+    s.clearOrder();
+    EXPECT_FALSE(s.isDeleted(6999));
+    EXPECT_EQ(s.deletedCount(), 1);
+}
+
+TEST_P(SnapshotOn, TextStartIsCutAtACharacterBoundary)
+{
+    Snapshot s({QStringLiteral("Aantek")}, GetParam());
     const std::string note = "ab\xC3\xA9" + std::string(100000, 'x');
     s.appendText(note.data(), note.size());
     s.appendText("\xEF\xBB\xBFk", 4);
@@ -737,5 +903,8 @@ TEST(Snapshot, TextStartIsCutAtACharacterBoundary)
     EXPECT_EQ(s.textStart(0, 0, 4), QStringLiteral("abé…"));
     EXPECT_EQ(s.text(1, 0), QStringLiteral("\uFEFFk"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Packings, SnapshotOn, kPackings,
+                         [](const ::testing::TestParamInfo<Packing>& i) { return nameOf(i.param); });
 
 } // namespace
