@@ -120,6 +120,11 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
                                           "Correct the values and try again.")
                                .arg(server ? QStringLiteral(" server") : QString()),
                            details);
+    case Kind::KeyTaken:
+        return withDetails(QStringLiteral("Another record has this Id already, so nothing was written and the "
+                                          "database is as it was. Show all records and look at that one before you "
+                                          "try again."),
+                           details);
     case Kind::Conflict:
         return withDetails(QStringLiteral("Another copy of the program changed the same records at the same moment, "
                                           "so the statement was stopped. Try again."),

@@ -55,6 +55,7 @@ public:
         NotForProgram,   // the server's database was not made for this program: it lacks one of its parts
         UnsafeDatabase,  // someone other than the owner of the program's tables may make things where statements look
         WrongEncoding,   // the server's database does not hold its text as UTF-8
+        KeyTaken,        // an insert gave a record the key (Id) of one that the table holds already
     };
 
     explicit EngineError(const QString& message);

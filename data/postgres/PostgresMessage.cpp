@@ -31,6 +31,7 @@ EngineError::Kind kindOfState(const char* state)
     static constexpr Coded kCodes[] = {
         {"25006", Kind::ChangeRefused}, // read_only_sql_transaction
         {"3D000", Kind::SignInRefused}, // invalid_catalog_name: the database named is not there
+        {"23505", Kind::KeyTaken},      // unique_violation: the table's only unique key is its Id
         {"40002", Kind::Constraint},    // transaction_integrity_constraint_violation
         {"42501", Kind::NoPermission},  // insufficient_privilege
         {"53100", Kind::DiskFull},      // disk_full

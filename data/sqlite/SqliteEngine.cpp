@@ -659,6 +659,8 @@ EngineError::Kind SqliteEngine::kindOf(int code, Stage stage)
         return Kind::OutOfMemory;
     case SQLITE_IOERR_CORRUPTFS:
         return Kind::Damaged;
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return Kind::KeyTaken;
     default:
         break;
     }

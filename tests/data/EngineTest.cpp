@@ -744,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"AnIdTakenAlready",
                               "INSERT INTO Kampelorivandra_tab1 (Id) SELECT Id FROM Kampelorivandra_tab1",
                               "INSERT INTO Kampelorivandra_tab1 (Id) SELECT Id FROM Kampelorivandra_tab1",
-                              EngineError::Kind::Constraint, "UNIQUE constraint failed", "duplicate key"},
+                              EngineError::Kind::KeyTaken, "UNIQUE constraint failed", "duplicate key"},
                       Refusal{"AValueOutOfRange",
                               "UPDATE Kampelorivandra_tab1 SET Steekweoorden = abs(-9223372036854775807 - 1)",
                               "UPDATE Kampelorivandra_tab1 SET Steekweoorden = (1 / (Id - Id))::text",

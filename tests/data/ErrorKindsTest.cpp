@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CODE(SQLITE_ABORT, Step, Stopped), CODE(SQLITE_ABORT_ROLLBACK, Step, Stopped),
         CODE(SQLITE_NOMEM, Prepare, OutOfMemory), CODE(SQLITE_NOMEM, Step, OutOfMemory),
         CODE(SQLITE_IOERR_NOMEM, Step, OutOfMemory), CODE(SQLITE_CONSTRAINT, Step, Constraint),
-        CODE(SQLITE_CONSTRAINT_UNIQUE, Step, Constraint), CODE(SQLITE_CONSTRAINT_PRIMARYKEY, Step, Constraint),
+        CODE(SQLITE_CONSTRAINT_UNIQUE, Step, Constraint), CODE(SQLITE_CONSTRAINT_PRIMARYKEY, Step, KeyTaken),
         CODE(SQLITE_CONSTRAINT_NOTNULL, Step, Constraint), CODE(SQLITE_CONSTRAINT_CHECK, Step, Constraint),
         CODE(SQLITE_CONSTRAINT_FOREIGNKEY, Step, Constraint), CODE(SQLITE_CONSTRAINT_TRIGGER, Step, Constraint),
         CODE(SQLITE_CONSTRAINT_ROWID, Step, Constraint), CODE(SQLITE_CONSTRAINT_DATATYPE, Step, Constraint),
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServerState{"08P01", Kind::ConnectionLost},
         // the table's rules
         ServerState{"23000", Kind::Constraint}, ServerState{"23502", Kind::Constraint},
-        ServerState{"23503", Kind::Constraint}, ServerState{"23505", Kind::Constraint},
+        ServerState{"23503", Kind::Constraint}, ServerState{"23505", Kind::KeyTaken},
         ServerState{"23514", Kind::Constraint}, ServerState{"40002", Kind::Constraint},
         // who may do what
         ServerState{"28000", Kind::SignInRefused}, ServerState{"28P01", Kind::SignInRefused},

@@ -134,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ServerConstraint", Kind::Constraint, true,
              "The database server refused the change, as it breaks a rule of the table. Correct the values and try "
              "again."},
+        Case{"KeyTaken", Kind::KeyTaken, false,
+             "Another record has this Id already, so nothing was written and the database is as it was. Show all "
+             "records and look at that one before you try again."},
+        Case{"ServerKeyTaken", Kind::KeyTaken, true,
+             "Another record has this Id already, so nothing was written and the database is as it was. Show all "
+             "records and look at that one before you try again."},
         Case{"Conflict", Kind::Conflict, true,
              "Another copy of the program changed the same records at the same moment, so the statement was "
              "stopped. Try again."},
