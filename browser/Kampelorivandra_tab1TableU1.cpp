@@ -1,5 +1,6 @@
 #include "browser/Kampelorivandra_tab1TableU1.h"
 
+#include "browser/DeletedRecordsWindow.h"
 #include "browser/ExportDialog.h"
 #include "browser/SortedRows.h"
 #include "data/DataSource.h"
@@ -95,6 +96,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     , LblStatus(Look::place(new QLabel(this), "LblStatus", 5, 638, 1320, 24))
     , SpdBtnPrint(speedButton(this, "SpdBtnPrint", 1342, 8, 100, 34, QStringLiteral("Print...")))
     , SpdBtnExport(speedButton(this, "SpdBtnExport", 1342, 636, 100, 34, QStringLiteral("Export…")))
+    , SpdBtnVerwijderd(speedButton(this, "SpdBtnVerwijderd", 5, 668, 180, 30, QStringLiteral("Deleted records")))
     , Veldgegevens(session.fields())
     , session_(session)
     , browse_(browse)
@@ -143,6 +145,7 @@ TKampelorivandra_tab1TableF1::TKampelorivandra_tab1TableF1(RecordSession& sessio
     Handlers::bind(SpdBtnHerladen, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnHerladenClick);
     Handlers::bind(SpdBtnGaNaar, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick);
     Handlers::bind(SpdBtnPrint, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnPrintClick);
+    Handlers::bind(SpdBtnVerwijderd, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnVerwijderdClick);
     Handlers::bind(DBGrid1, &DBGrid::dblClick, this, &TKampelorivandra_tab1TableF1::DBGrid1DblClick);
     Handlers::bind(SpdBtnExport, &QToolButton::clicked, this, &TKampelorivandra_tab1TableF1::SpdBtnExportClick);
     connect(DBGrid1, &DBGrid::copyRowsPressed, this, [this] { Handlers::run([this] { copyRows(); }); });
@@ -215,6 +218,11 @@ void TKampelorivandra_tab1TableF1::exports(ExportSession* session)
     export_ = session;
 }
 
+void TKampelorivandra_tab1TableF1::opensDeleted(DeletedRecordsF1* deleted)
+{
+    deleted_ = deleted;
+}
+
 void TKampelorivandra_tab1TableF1::showNotice(const QString& notice)
 {
     MessageBoxes::showMessage(notice);
@@ -238,6 +246,7 @@ void TKampelorivandra_tab1TableF1::bindKeys()
     DBGrid1->setAccessibleDescription(QStringLiteral("%1; %2; %3")
                                           .arg(Shortcuts::tip(Action::ChooseRows), Shortcuts::tip(Action::CopyRows),
                                                Shortcuts::tip(Action::CopyCell)));
+    Shortcuts::bind(SpdBtnVerwijderd, Action::DeletedRecords);
     // The key asks for the Id in the field beside the button, which Enter
     // or the button then goes to.
     SpdBtnGaNaar->setToolTip(Shortcuts::tip(Action::GoToId));
@@ -321,6 +330,13 @@ void TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick(QObject*)
     MessageBoxes::showMessage(outcome.message);
     EdtGaNaar->setFocus(Qt::OtherFocusReason);
     EdtGaNaar->selectAll();
+}
+
+void TKampelorivandra_tab1TableF1::SpdBtnVerwijderdClick(QObject*)
+{
+    if (deleted_)
+        deleted_->open();
+    DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
 void TKampelorivandra_tab1TableF1::SpdBtnHoofdmenuClick(QObject*)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class BrowseSession;
+class DeletedRecordsF1;
 class DataSource;
 class DBGrid;
 class ExportSession;
@@ -44,6 +45,10 @@ public:
     // The session that exports and copies the grid's rows; until given,
     // Export… and the copy keys do nothing. It must outlive the window.
     void exports(ExportSession* session);
+    // The window of the deleted records, which its button opens; until
+    // given, the button opens nothing.
+    void opensDeleted(DeletedRecordsF1* deleted);
+    DeletedRecordsF1* deletedWindow() const { return deleted_; }
 
     // Controls.
     DBGrid* const DBGrid1;
@@ -62,6 +67,7 @@ public:
     QLabel* const LblStatus;
     SpeedButton* const SpdBtnPrint;
     SpeedButton* const SpdBtnExport;
+    SpeedButton* const SpdBtnVerwijderd;
 
     // Handlers.
     void FormCreate(QObject* Sender);
@@ -78,6 +84,7 @@ public:
     // it as a further key; the sort key does the same for the current column.
     void DBGrid1TitleClick(int section, bool adding);
     void SpdBtnExportClick(QObject* Sender);
+    void SpdBtnVerwijderdClick(QObject* Sender);
 
     // The field descriptor table, which the session holds; filled by FormCreate.
     FieldTable& Veldgegevens;
@@ -118,6 +125,7 @@ private:
     Qt::KeyboardModifiers titleClickModifiers_;
     ExportSession* export_ = nullptr;
     QString lastExport_; // the file the last export named
+    DeletedRecordsF1* deleted_ = nullptr;
 };
 
 extern TKampelorivandra_tab1TableF1* Kampelorivandra_tab1TableF1;

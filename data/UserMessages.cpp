@@ -412,3 +412,25 @@ QString UserMessages::unstorableText(const QString& field, const QString& text, 
                           "(it may not show in the field, or show as a box), then press %4 again.")
         .arg(field, what, placeIn(text, refusal.position), button);
 }
+
+QString UserMessages::noHistory()
+{
+    return QStringLiteral("This database keeps no history of its records, so there is no earlier version to show "
+                          "and no deleted record to restore. The administrator can have it kept from now on "
+                          "(kampelo-makedb --add-history).");
+}
+
+QString UserMessages::restoreIdTaken(const QString& id)
+{
+    return QStringLiteral("Record %1 was not restored: another record has the Id %1 now (another user restored it, "
+                          "or the table gave the Id anew), so nothing was written.\rRestore it as a new record "
+                          "instead? It then gets the next Id that the table gives; No leaves it among the deleted "
+                          "records.")
+        .arg(id);
+}
+
+QString UserMessages::restoredAsNew(const QString& oldId, const QString& newId)
+{
+    return QStringLiteral("The deleted record %1 was restored as a new record with the Id %2; the grid shows it.")
+        .arg(oldId, newId);
+}

@@ -67,4 +67,13 @@ public:
     static QString resultTooLarge(size_t limitBytes);
     // The memory ran out while a result was read, so its read stopped.
     static QString outOfMemoryWhileReading();
+    // The database keeps no change log of its records: no history to show,
+    // no deleted record to put back.
+    static QString noHistory();
+    // A deleted record was not put back under its Id id, as another record
+    // has that Id now (EngineError::Kind::KeyTaken); the question whether to
+    // put it back as a new record instead.
+    static QString restoreIdTaken(const QString& id);
+    // The deleted record of Id oldId was put back as a new record, Id newId.
+    static QString restoredAsNew(const QString& oldId, const QString& newId);
 };

@@ -3,6 +3,7 @@
 #include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
 #include "editor/DocumentList.h"
+#include "editor/HistoryWindow.h"
 #include "editor/NoteLinks.h"
 #include "formats/PrintedRows.h"
 #include "toolkit/CaptionFitter.h"
@@ -64,6 +65,8 @@ const QString kInvoerfouten = QStringLiteral("Mutatie wordt niet aangebracht:\ri
 const QString kGeenRecord = QStringLiteral("Mutatie niet verwerkt:\rgeen record gekozen");
 const QString kUpdateVerloren = QStringLiteral("Mutatie niet verwerkt:\rgewijzigd door andere gebruiker?");
 const QString kDeleteVerloren = QStringLiteral("Mutatie niet verwerkt: gewijzigd door andere gebruiker?");
+const QString kNoHistoryOfNew = QStringLiteral("A new record has no history yet.\rInsert stores it; its history "
+                                               "starts then.");
 const QString kRecordGone = QStringLiteral("This record no longer exists: another user deleted it, so nothing was "
                                            "written.\rInsert stores what the editor shows as a new record; Cancel "
                                            "discards it.");
@@ -320,6 +323,8 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
           speedButton(TabSheet1, "SpdBtnVerwijderRec", 799, 53, 154, 22, QStringLiteral("Delete            ")))
     , BitBtnCancel(cancelButton(TabSheet1))
     , SpdBtnPrint(speedButton(TabSheet1, "SpdBtnPrint", 799, 109, 154, 22, QStringLiteral("Print...          ")))
+    , SpdBtnHistory(speedButton(TabSheet1, "SpdBtnHistory", 640, 81, 154, 22, QStringLiteral("History           ")))
+    , LblVersion(label(TabSheet1, "LblVersion", 140, 38, 650, 18, QString()))
     , Memdoclst(documentHelp(TabSheet1))
     , CmbDoclst(documentList(TabSheet1))
     , ConflictStrip(conflictStrip(TabSheet1))
@@ -361,6 +366,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
                    &TKampelorivandra_tab1RecordF1::SpdBtnVerwijderRecClick);
     Handlers::bind(BitBtnCancel, &QPushButton::clicked, this, &TKampelorivandra_tab1RecordF1::BitBtnCancelClick);
     Handlers::bind(SpdBtnPrint, &QToolButton::clicked, this, &TKampelorivandra_tab1RecordF1::SpdBtnPrintClick);
+    Handlers::bind(SpdBtnHistory, &QToolButton::clicked, this, &TKampelorivandra_tab1RecordF1::SpdBtnHistoryClick);
     Handlers::bind(RdtAantek, &NotesField::exited, this, &TKampelorivandra_tab1RecordF1::RdtAantekExit);
     for (const int row : {RecordSession::kKeywordsRow, RecordSession::kNotesRow}) {
         const ConflictRow* strip = conflictRowOf(row);
@@ -394,6 +400,7 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     Shortcuts::bind(SpdBtnVerwijderRec, Shortcuts::Action::Delete);
     Shortcuts::bind(SpdBtnPrint, Shortcuts::Action::PrintRecord);
     BitBtnCancel->setToolTip(Shortcuts::tip(Shortcuts::Action::CancelEdit));
+    Shortcuts::bind(SpdBtnHistory, Shortcuts::Action::History);
 
     // For assistive tools: each field is named by the label beside it.
     LblId->setBuddy(EdtId);
@@ -402,6 +409,55 @@ TKampelorivandra_tab1RecordF1::TKampelorivandra_tab1RecordF1(RecordSession& sess
     LblStamp->setBuddy(EdtStamp);
     Memdoclst->setAccessibleName(QStringLiteral("Document list help"));
     CmbDoclst->setAccessibleName(QStringLiteral("Documents"));
+    LblVersion->setTextFormat(Qt::PlainText); // who wrote it comes from the database: never read as markup
+    LblVersion->setAccessibleDescription(QStringLiteral("Who made the record's current version, and when"));
+}
+
+TKampelorivandra_tab1RecordF1::~TKampelorivandra_tab1RecordF1()
+{
+    delete historyWindow_;
+}
+
+void TKampelorivandra_tab1RecordF1::showsHistory(HistorySession* history)
+{
+    history_ = history;
+    if (history_ != nullptr && historyWindow_ == nullptr)
+        historyWindow_ = new HistoryF1;
+}
+
+void TKampelorivandra_tab1RecordF1::showVersionLine()
+{
+    LblVersion->clear();
+    if (history_ == nullptr || !session_.recordChosen())
+        return;
+    const std::optional<HistorySession::Version> current = history_->current(session_.oldStored(RecordSession::kIdRow));
+    if (!current)
+        return;
+    LblVersion->setText(QStringLiteral("Version %1: %2 by %3, %4 UTC")
+                            .arg(QString::number(current->version), current->kind, oneLine(current->changedBy, 60),
+                                 current->changedAt));
+}
+
+void TKampelorivandra_tab1RecordF1::SpdBtnHistoryClick(QObject*)
+{
+    if (!session_.recordChosen()) {
+        MessageBoxes::showMessage(kNoHistoryOfNew);
+        return;
+    }
+    if (history_ == nullptr || !history_->available()) {
+        MessageBoxes::showMessage(UserMessages::noHistory());
+        return;
+    }
+    const RecordSession::Texts now = controlTexts();
+    const std::vector<HistorySession::Version> versions = history_->versions(session_.oldStored(RecordSession::kIdRow));
+    const std::optional<RecordSession::Texts> chosen = historyWindow_->choose(versions, now);
+    activateWindow();
+    if (!chosen)
+        return;
+    // Only the typed fields take the version's values; Update stores them.
+    setControlText(RecordSession::kKeywordsRow, chosen->keywords);
+    setControlText(RecordSession::kNotesRow, chosen->notes);
+    EdtSteekweoorden->setFocus(Qt::OtherFocusReason);
 }
 
 bool TKampelorivandra_tab1RecordF1::eventFilter(QObject* watched, QEvent* event)
@@ -556,6 +612,7 @@ void TKampelorivandra_tab1RecordF1::openNew()
 {
     setControlTexts({});
     session_.chooseNone();
+    LblVersion->clear();
     written_ = false;
     // A letter typed at once lands in the keywords, however the editor was left last.
     EdtSteekweoorden->clearFocus();
@@ -567,6 +624,7 @@ void TKampelorivandra_tab1RecordF1::openNew()
 void TKampelorivandra_tab1RecordF1::openRecord()
 {
     setControlTexts(session_.oldTexts());
+    showVersionLine();
     written_ = false;
     EdtSteekweoorden->clearFocus();
     caretOnOpen_ = true;

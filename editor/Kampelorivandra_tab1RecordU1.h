@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/HistorySession.h"
 #include "session/RecordSession.h"
 
 #include <QDialog>
@@ -16,6 +17,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class HistoryF1;
 class NotesField;
 class SpeedButton;
 
@@ -32,6 +34,10 @@ class TKampelorivandra_tab1RecordF1 : public QDialog {
 public:
     // session must outlive the window.
     explicit TKampelorivandra_tab1RecordF1(RecordSession& session, QWidget* parent = nullptr);
+    // Deletes the window of the record's versions too.
+    ~TKampelorivandra_tab1RecordF1() override;
+    TKampelorivandra_tab1RecordF1(const TKampelorivandra_tab1RecordF1&) = delete;
+    TKampelorivandra_tab1RecordF1& operator=(const TKampelorivandra_tab1RecordF1&) = delete;
 
     // Shows the window modally with its four fields empty, for a new record.
     // Returns when it closes.
@@ -39,6 +45,12 @@ public:
     // Shows the window modally with its four fields filled from the record that
     // the session chose from the grid. Returns when it closes.
     void openRecord();
+    // The record history that the History button and the line of who made the
+    // current version read; until given (or without a change log in the
+    // database) the line stays empty and History says there is none.
+    void showsHistory(HistorySession* history);
+    // The window of the record's versions, which History opens.
+    HistoryF1* historyWindow() const { return historyWindow_; }
 
     // Controls; all but the page control lie on its one page.
     QTabWidget* const PageControl1;
@@ -56,6 +68,10 @@ public:
     SpeedButton* const SpdBtnVerwijderRec;
     QPushButton* const BitBtnCancel;
     SpeedButton* const SpdBtnPrint;
+    SpeedButton* const SpdBtnHistory;
+    // Who made the record's current version, and when; empty for a new record
+    // and where the database keeps no history.
+    QLabel* const LblVersion;
     QPlainTextEdit* const Memdoclst; // hidden
     QComboBox* const CmbDoclst;      // hidden
 
@@ -83,6 +99,7 @@ public:
     void SpdBtnNieuwRecClick(QObject* Sender);
     void SpdBtnWijzigenClick(QObject* Sender);
     void SpdBtnVerwijderRecClick(QObject* Sender);
+    void SpdBtnHistoryClick(QObject* Sender);
     void RdtAantekExit(QObject* Sender);
     void RdtAantekDblClick(QObject* Sender);
     void CmbDoclstEnter(QObject* Sender);
@@ -135,10 +152,14 @@ private:
     // The control that shows field row row by the fixed pairing; null for none.
     QWidget* controlOf(int row) const;
     void clearChangeMarks();
+    // Fills the line of who made the record's current version.
+    void showVersionLine();
 
     RecordSession& session_;
-    RecordSession::Texts shown_; // what the controls show of the old values
-    std::vector<int> marked_;    // field rows marked as changed by another user
+    HistorySession* history_ = nullptr;
+    HistoryF1* historyWindow_ = nullptr; // a window of its own, with keys of its own
+    RecordSession::Texts shown_;         // what the controls show of the old values
+    std::vector<int> marked_;            // field rows marked as changed by another user
     // The typing of each field listed in the conflict strip while it shows
     // what another user stored, by field row (0 unused).
     std::vector<std::optional<QString>> mine_ = std::vector<std::optional<QString>>(5);

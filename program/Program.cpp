@@ -1,5 +1,6 @@
 #include "program/Program.h"
 
+#include "browser/DeletedRecordsWindow.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
 #include "data/KampelorivandraDatU1.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
@@ -7,6 +8,7 @@
 #include "session/BrowseSession.h"
 #include "session/ExportSession.h"
 #include "session/FilterSession.h"
+#include "session/HistorySession.h"
 #include "session/RecordSession.h"
 #include "toolkit/Handlers.h"
 
@@ -43,6 +45,20 @@ std::unique_ptr<FilterSession>& filterSession()
     return s;
 }
 
+// The record history that the editor and the deleted records window read.
+std::unique_ptr<HistorySession>& historySession()
+{
+    static std::unique_ptr<HistorySession> s;
+    return s;
+}
+
+// The window of the deleted records, which the browser opens.
+DeletedRecordsF1*& deletedWindow()
+{
+    static DeletedRecordsF1* w = nullptr;
+    return w;
+}
+
 } // namespace
 
 void Program::createForms(const QString& exePath)
@@ -69,16 +85,23 @@ void Program::createForms(const QString& exePath)
     browser->opens(editor, filter);
     exportSession() = std::make_unique<ExportSession>(*data->Src1, *browseSession());
     browser->exports(exportSession().get());
+
+    historySession() = std::make_unique<HistorySession>(*data->Qry2);
+    editor->showsHistory(historySession().get());
+    deletedWindow() = new DeletedRecordsF1(*historySession(), *session());
+    browser->opensDeleted(deletedWindow());
 }
 
 void Program::destroyForms()
 {
+    delete std::exchange(deletedWindow(), nullptr);
     delete std::exchange(Kampelorivandra_tab1FilterF1, nullptr);
     filterSession().reset();
     delete std::exchange(Kampelorivandra_tab1RecordF1, nullptr);
     delete std::exchange(Kampelorivandra_tab1TableF1, nullptr);
     exportSession().reset();
     browseSession().reset();
+    historySession().reset();
     session().reset();
     delete std::exchange(KampelorivandraDatF1, nullptr);
 }

@@ -326,6 +326,15 @@ void RecordSession::showWholeTable()
     });
 }
 
+void RecordSession::showWholeTableOn(const StoredValue& id)
+{
+    Landing landing;
+    if (!id.isNull())
+        landing.id = id;
+    landing_ = landing;
+    showWholeTable();
+}
+
 QString RecordSession::copyToMergeTable()
 {
     QString notice = reopenIfReplaced();

@@ -181,6 +181,9 @@ public:
     // last; the first row when no write came before. The row is found also
     // when the grid reads its rows in steps and it comes in a later one.
     void showWholeTable();
+    // The same, on the record of Id id: after a record was put into the table
+    // otherwise than by this session (a deleted record put back).
+    void showWholeTableOn(const StoredValue& id);
     // Empties the merge table and fills it with the old values, on the side
     // query, in the file that took the database file's place if another did.
     // Returns the notice that says so; empty when the file is the one open.

@@ -13,6 +13,8 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
     static const QString editor = QStringLiteral("editor");
     static const QString filter = QStringLiteral("filter");
     static const QString preview = QStringLiteral("print preview");
+    static const QString history = QStringLiteral("history");
+    static const QString deleted = QStringLiteral("deleted records");
     static const std::vector<Entry> entries{
         {A::NewRecord, browser, QStringLiteral("New record"), K::New, {K(Qt::CTRL | Qt::Key_N)}},
         {A::ChangeRecord, browser, QStringLiteral("Change the selected record"), K::Open, {K(Qt::CTRL | Qt::Key_O)}},
@@ -36,6 +38,11 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
          QStringLiteral("Sort by the current column: ascending, descending, as read; Shift adds a column"),
          K::UnknownKey,
          {K(Qt::Key_F4), K(Qt::SHIFT | Qt::Key_F4)}},
+        {A::DeletedRecords,
+         browser,
+         QStringLiteral("The records that were deleted, to restore one"),
+         K::UnknownKey,
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_D)}},
         {A::Quit, browser, QStringLiteral("Close the program"), K::Quit, {K(Qt::CTRL | Qt::Key_Q)}},
         {A::Print, browser, QStringLiteral("Print what the grid shows"), K::Print, {K(Qt::CTRL | Qt::Key_P)}},
         {A::Export,
@@ -63,6 +70,24 @@ const std::vector<Shortcuts::Entry>& Shortcuts::map()
          K::UnknownKey,
          {K(Qt::Key_F6)}},
         {A::PrintRecord, editor, QStringLiteral("Print this record"), K::Print, {K(Qt::CTRL | Qt::Key_P)}},
+        {A::History,
+         editor,
+         QStringLiteral("The record's history: who changed it when, and each version"),
+         K::UnknownKey,
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H)}},
+        {A::RestoreVersion,
+         history,
+         QStringLiteral("Restore this version into the editor; Update then stores it"),
+         K::UnknownKey,
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}},
+        {A::CloseHistory, history, QStringLiteral("Close the history"), K::Cancel, {K(Qt::Key_Escape)}},
+        {A::SearchDeleted, deleted, QStringLiteral("Search the deleted records"), K::FindNext, {K(Qt::Key_F3)}},
+        {A::RestoreDeleted,
+         deleted,
+         QStringLiteral("Restore the selected record under its own Id"),
+         K::UnknownKey,
+         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_R)}},
+        {A::CloseDeleted, deleted, QStringLiteral("Close the deleted records"), K::Cancel, {K(Qt::Key_Escape)}},
         {A::ShowStatement, filter, QStringLiteral("Show the statement"), K::Refresh, {K(Qt::Key_F5)}},
         {A::RunFilter,
          filter,

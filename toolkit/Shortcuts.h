@@ -29,7 +29,8 @@ public:
         ShowAll,
         Reload,
         GoToId,
-        SortColumn, // its first key sorts by the current column, its second adds the column as a further key
+        SortColumn,     // its first key sorts by the current column, its second adds the column as a further key
+        DeletedRecords, // the window of the records that were deleted
         Quit,
         Print,      // the preview of what the grid shows
         Export,     // what the grid shows into a file
@@ -43,6 +44,14 @@ public:
         CancelEdit,
         ToConflicts, // to the strip of fields that both the user and another user changed
         PrintRecord, // the preview of the record's sheet
+        History,     // the window of the record's versions
+        // The record's versions.
+        RestoreVersion,
+        CloseHistory,
+        // The records that were deleted.
+        SearchDeleted,
+        RestoreDeleted,
+        CloseDeleted,
         // The filter window.
         ShowStatement,
         RunFilter,
@@ -61,8 +70,8 @@ public:
     struct Entry {
         Action action;
         // The window whose keys these are, as the README's table names it:
-        // "browser", "editor", "filter", the filter's box with Stop, or "all"
-        // for every window.
+        // "browser", "editor", "filter", "history", "deleted records", the
+        // filter's box with Stop, or "all" for every window.
         QString window;
         // What the action does, as the tooltip says it.
         QString does;

@@ -513,7 +513,7 @@ private slots:
         const QMetaEnum standards = QMetaEnum::fromType<QKeySequence::StandardKey>();
         const QKeySequence findNextElsewhere(Qt::CTRL | Qt::Key_G);
         QStringList problems;
-        for (const QString window : {"browser", "editor", "filter"}) {
+        for (const QString window : {"browser", "editor", "filter", "history", "deleted records"}) {
             QList<QKeySequence> taken;
             for (const Shortcuts::Entry& e : Shortcuts::map()) {
                 if (e.window != window && e.window != QLatin1String("all"))
@@ -544,7 +544,7 @@ private slots:
         ProgramFixture program(db);
         program.start();
         QStringList problems;
-        for (const QString window : {"browser", "editor", "filter"}) {
+        for (const QString window : {"browser", "editor", "filter", "history", "deleted records"}) {
             QList<QKeySequence> mapped;
             for (const Shortcuts::Entry& e : Shortcuts::map()) {
                 if (e.window == window || e.window == QLatin1String("all"))

@@ -1,4 +1,4 @@
-// Every control of the three windows within reach on a laptop's screen of
+// Every control of the five windows within reach on a laptop's screen of
 // 1366 by 768 pixels and on a desktop's of 1920 by 1080, at the scale the
 // suite gives (1, 1.25, 1.5 and 2): shown maximised as the program shows
 // them, a window whose controls do not fit scrolls, every control can be
@@ -31,11 +31,11 @@
 namespace {
 
 // The window's own controls that are shown: labels, edits, lists, buttons,
-// the grid and the page, by the kinds their names begin with.
+// the grid, the lists and the page, by the kinds their names begin with.
 QList<QWidget*> shownControls(QWidget* window)
 {
     static const QRegularExpression kind(
-        QStringLiteral("^(Lbl|Edt|Rdt|Cmbx?|SpdBtn|SpeedBtn|BitBtn|Memo?|DBGrid|PageControl|TabSheet)"));
+        QStringLiteral("^(Lbl|Edt|Rdt|Cmbx?|SpdBtn|SpeedBtn|BitBtn|Memo?|Lst|DBGrid|PageControl|TabSheet)"));
     QList<QWidget*> controls;
     for (QWidget* c : window->findChildren<QWidget*>()) {
         if (kind.match(c->objectName()).hasMatch() && c->isVisibleTo(window))
@@ -166,6 +166,8 @@ private slots:
         QTest::newRow("browser") << "browser";
         QTest::newRow("editor") << "editor";
         QTest::newRow("filter") << "filter";
+        QTest::newRow("history") << "history";
+        QTest::newRow("deleted records") << "deleted records";
     }
 
     // Maximised, the window lies on the screen; where its client area is
@@ -296,7 +298,7 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("backward");
-        for (const char* name : {"browser", "editor", "filter"}) {
+        for (const char* name : {"browser", "editor", "filter", "history"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, Tab").arg(QLatin1String(name)))) << name << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, Shift+Tab").arg(QLatin1String(name)))) << name << true;
         }

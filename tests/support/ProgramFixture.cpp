@@ -1,6 +1,8 @@
 #include "tests/support/ProgramFixture.h"
 
+#include "browser/DeletedRecordsWindow.h"
 #include "browser/Kampelorivandra_tab1TableU1.h"
+#include "editor/HistoryWindow.h"
 #include "editor/Kampelorivandra_tab1RecordU1.h"
 #include "filter/Kampelorivandra_tab1FilterU1.h"
 #include "program/Program.h"
@@ -75,5 +77,9 @@ QWidget* ProgramFixture::window(const QString& name)
         return Kampelorivandra_tab1TableF1;
     if (name == QLatin1String("editor"))
         return Kampelorivandra_tab1RecordF1;
+    if (name == QLatin1String("history"))
+        return Kampelorivandra_tab1RecordF1->historyWindow();
+    if (name == QLatin1String("deleted records"))
+        return Kampelorivandra_tab1TableF1->deletedWindow();
     return Kampelorivandra_tab1FilterF1;
 }

@@ -28,7 +28,8 @@ public:
 
     // The browser grid's rows as "Id|Steekweoorden" texts, in grid order.
     static QStringList gridRows();
-    // The window called name: "browser", "editor" or "filter".
+    // The window called name: "browser", "editor", "filter", "history" (the
+    // editor's versions of a record) or "deleted records".
     static QWidget* window(const QString& name);
 
     // What fixtures that ended since the last call noted, joined; empty when
