@@ -86,7 +86,7 @@ DeletedRecordsF1::DeletedRecordsF1(HistorySession& history, RecordSession& recor
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void DeletedRecordsF1::open()
+void DeletedRecordsF1::showList()
 {
     if (!history_.available()) {
         MessageBoxes::showMessage(UserMessages::noHistory());

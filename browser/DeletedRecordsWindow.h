@@ -28,7 +28,7 @@ public:
 
     // Lists the deleted records and shows the window modally; returns when it
     // closes. Where the database keeps no history, says so instead.
-    void open();
+    void showList();
 
     QLineEdit* const EdtZoek;
     QPushButton* const BtnZoek;

@@ -335,7 +335,7 @@ void TKampelorivandra_tab1TableF1::SpdBtnGaNaarClick(QObject*)
 void TKampelorivandra_tab1TableF1::SpdBtnVerwijderdClick(QObject*)
 {
     if (deleted_)
-        deleted_->open();
+        deleted_->showList();
     DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
