@@ -122,8 +122,11 @@ void DeletedRecordsF1::restoreSelected()
     const HistorySession::Version record = shown_[size_t(row)];
     HistorySession::Restore result = history_.restore(record);
     if (result.outcome == HistorySession::Restore::Outcome::IdTaken) {
-        if (!MessageBoxes::ask(UserMessages::restoreIdTaken(record.id.text())))
+        if (!MessageBoxes::ask(UserMessages::restoreIdTaken(record.id.text()))) {
+            // The list as the log has it now: the record may have been restored meanwhile.
+            list();
             return;
+        }
         result = history_.restoreAsNew(record);
         restored(result);
         MessageBoxes::showMessage(UserMessages::restoredAsNew(record.id.text(), result.id.text()));
