@@ -20,7 +20,7 @@ bool HistorySession::available()
     } catch (const EngineError& e) {
         // A database without the log refuses the statement for the name it
         // does not know; anything else is not about the log.
-        if (e.kind() != EngineError::Kind::Rejected && e.kind() != EngineError::Kind::Other)
+        if (e.kind() != EngineError::Kind::Rejected)
             throw;
         return false;
     }

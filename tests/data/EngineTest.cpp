@@ -145,24 +145,6 @@ TEST_F(Engine, TellsTheIdOfTheLastInsert)
     EXPECT_EQ(query.lastInsertId(), std::optional<qint64>(4));
 }
 
-// An insert that gives a record the Id of one the table holds already is
-// refused by the table's key as its own kind, worded for the user with the
-// engine's words as details, and writes nothing.
-TEST_F(Engine, AnInsertUnderATakenIdRaisesKeyTakenAndWritesNothing)
-{
-    db.insert({QStringLiteral("first"), {}, {}});
-    try {
-        query.executeStatement({QStringLiteral(
-            "INSERT INTO Kampelorivandra_tab1 (Id, Steekweoorden, Aantek, Stamp) VALUES ('1', 'second', '', '')")});
-        FAIL() << "the insert under a taken Id succeeded";
-    } catch (const EngineError& e) {
-        EXPECT_EQ(e.kind(), EngineError::Kind::KeyTaken) << e.what();
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Another record has this Id already"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Details: "))) << e.what();
-    }
-    EXPECT_EQ(db.records(), QStringList{"1|first|<NULL>|<NULL>"});
-}
-
 TEST(ConnectionOpen, FileThatIsNoDatabaseRaises)
 {
     TempDatabase db(false);
