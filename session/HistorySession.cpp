@@ -4,7 +4,7 @@
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
 #include "session/ReplacedFile.h"
-#include "statements/HistoryStatements.h"
+#include "statements/RecordHistoryStatements.h"
 
 #include <utility>
 
@@ -16,7 +16,7 @@ HistorySession::HistorySession(Query& side)
 bool HistorySession::available()
 {
     try {
-        side_.reload({HistoryStatements::probeStatement()}, Engine::Access::ReadOnly);
+        side_.reload({RecordHistoryStatements::probeStatement()}, Engine::Access::ReadOnly);
     } catch (const EngineError& e) {
         // A database without the log refuses the statement for the name it
         // does not know; anything else is not about the log.
@@ -54,7 +54,7 @@ std::optional<HistorySession::Version> HistorySession::current(const StoredValue
 {
     if (!available())
         return std::nullopt;
-    side_.reload({HistoryStatements::latestStatement(side_.connection().engine().literals(), id)},
+    side_.reload({RecordHistoryStatements::latestStatement(side_.connection().engine().literals(), id)},
                  Engine::Access::ReadOnly);
     std::vector<Version> latest = readVersions();
     if (latest.empty())
@@ -66,7 +66,7 @@ std::vector<HistorySession::Version> HistorySession::versions(const StoredValue&
 {
     if (!available())
         return {};
-    side_.reload({HistoryStatements::versionsStatement(side_.connection().engine().literals(), id)},
+    side_.reload({RecordHistoryStatements::versionsStatement(side_.connection().engine().literals(), id)},
                  Engine::Access::ReadOnly);
     std::vector<Version> out = readVersions();
     // Newest first: each version's predecessor follows it.
@@ -115,7 +115,7 @@ std::vector<HistorySession::Version> HistorySession::deleted(const QString& sear
 {
     if (!available())
         return {};
-    side_.reload({HistoryStatements::deletedStatement(search)}, Engine::Access::ReadOnly);
+    side_.reload({RecordHistoryStatements::deletedStatement(search)}, Engine::Access::ReadOnly);
     return readVersions();
 }
 
@@ -135,7 +135,7 @@ HistorySession::Restore HistorySession::insert(const Version& record, bool withI
     result.notice = reopenReplacedFile(side_.connection());
     result.id = record.id;
     const QString statement
-        = HistoryStatements::restoreStatement(side_.connection().engine().literals(), record.values, withId);
+        = RecordHistoryStatements::restoreStatement(side_.connection().engine().literals(), record.values, withId);
     try {
         side_.executeStatement({statement});
     } catch (const EngineError& e) {

@@ -11,7 +11,7 @@ class SqlLiterals;
 // after the change, when and by whom) and that put a deleted record back. The
 // log is kept by the database itself; the program only reads it. Values go in
 // as literals in the forms of the engine that runs them.
-namespace HistoryStatements {
+namespace RecordHistoryStatements {
 
 // Whether the database keeps a change log: a statement that reads no row of
 // it, which fails where the log is not there.
@@ -34,4 +34,4 @@ QString deletedStatement(const QString& search);
 // else only the three other fields (the table numbers the record).
 QString restoreStatement(const SqlLiterals& literals, const RecordValues& values, bool withId);
 
-} // namespace HistoryStatements
+} // namespace RecordHistoryStatements

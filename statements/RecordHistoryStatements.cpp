@@ -1,8 +1,8 @@
-#include "statements/HistoryStatements.h"
+#include "statements/RecordHistoryStatements.h"
 
 #include "statements/Quoting.h"
 
-namespace HistoryStatements {
+namespace RecordHistoryStatements {
 
 namespace {
 
@@ -61,4 +61,4 @@ QString restoreStatement(const SqlLiterals& literals, const RecordValues& values
     return QStringLiteral("INSERT INTO Kampelorivandra_tab1 (Steekweoorden, Aantek, Stamp) VALUES (%1)").arg(fields);
 }
 
-} // namespace HistoryStatements
+} // namespace RecordHistoryStatements
