@@ -4,6 +4,7 @@
 #include "copy/SqliteSink.h"
 #include "copy/TableCopier.h"
 #include "data/Connection.h"
+#include "data/engine/HistoryTable.h"
 #include "data/sqlite/SqliteHandles.h"
 
 #include <cstdio>
@@ -60,7 +61,7 @@ std::string generated(long records)
         std::filesystem::create_directories(g_folder);
         try {
             NewRecordSource source(false, records);
-            SqliteSink sink(path.string());
+            SqliteSink sink(path.string(), HistoryTable::kInserted);
             TableCopier(source, sink, "the generated records").copyAll();
         } catch (const std::exception& e) {
             fail(std::string("could not create ") + path.string() + ": " + e.what());

@@ -2,6 +2,7 @@
 
 #include "copy/CopyError.h"
 #include "copy/CopyText.h"
+#include "copy/History.h"
 #include "copy/ServerSchema.h"
 
 #include <charconv>
@@ -37,8 +38,9 @@ void appendField(std::string& out, const CellValue& value)
 
 } // namespace
 
-PostgresSink::PostgresSink(const std::string& connection)
+PostgresSink::PostgresSink(const std::string& connection, const char* firstKind)
     : database_(connection)
+    , firstKind_(firstKind)
 {
     database_.checkSuitable();
     const ServerDatabase::Held held = database_.whatOfTheProgramItHolds();
@@ -57,6 +59,7 @@ PostgresSink::PostgresSink(const std::string& connection)
     }
     database_.exec("BEGIN", "begin");
     database_.exec(kKampelorivandraServerSchema, "creating the tables");
+    History::makeTable(database_);
 }
 
 PostgresSink::~PostgresSink()
@@ -72,25 +75,55 @@ void PostgresSink::fail(const std::string& what) const
 void PostgresSink::beginTable(const std::string& table)
 {
     table_ = table;
-    const std::string sql = "COPY public." + table + " (Id, Steekweoorden, Aantek, Stamp) FROM STDIN";
+    startCopy("Id, Steekweoorden, Aantek, Stamp");
+}
+
+void PostgresSink::startCopy(const std::string& columns)
+{
+    const std::string sql = "COPY public." + table_ + " (" + columns + ") FROM STDIN";
     const PgResult result(PQexec(database_.handle(), sql.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COPY_IN)
-        fail(table + ": " + ServerDatabase::messageOf(PQresultErrorMessage(result.get())));
+        fail(table_ + ": " + ServerDatabase::messageOf(PQresultErrorMessage(result.get())));
     copying_ = true;
+}
+
+void PostgresSink::copyLine(const CellValue* values, size_t count)
+{
+    for (size_t c = 0; c < count; ++c) {
+        if (c > 0)
+            buffer_ += '\t';
+        appendField(buffer_, values[c]);
+    }
+    buffer_ += '\n';
+    if (buffer_.size() >= kChunk)
+        flush();
+}
+
+void PostgresSink::beginHistory()
+{
+    table_ = "Kampelorivandra_hist";
+    std::string columns;
+    for (const char* column : kHistoryColumns)
+        columns += std::string(columns.empty() ? "" : ", ") + column;
+    startCopy(columns);
+}
+
+void PostgresSink::writeHistory(const HistoryRecord& record)
+{
+    copyLine(record.data(), record.size());
+}
+
+std::int64_t PostgresSink::endHistory()
+{
+    endCopy();
+    return std::stoll(database_.scalar("SELECT count(*) FROM public." + table_));
 }
 
 void PostgresSink::write(const CopyRecord& record)
 {
     if (table_ == kCopiedTables[0] && record[0].kind != CellValue::Kind::Integer)
         fail(table_ + ": a record without a whole-number Id cannot keep its Id");
-    for (size_t c = 0; c < record.size(); ++c) {
-        if (c > 0)
-            buffer_ += '\t';
-        appendField(buffer_, record[c]);
-    }
-    buffer_ += '\n';
-    if (buffer_.size() >= kChunk)
-        flush();
+    copyLine(record.data(), record.size());
 }
 
 void PostgresSink::flush()
@@ -100,7 +133,7 @@ void PostgresSink::flush()
     buffer_.clear();
 }
 
-std::int64_t PostgresSink::endTable(std::int64_t lastId)
+void PostgresSink::endCopy()
 {
     flush();
     copying_ = false;
@@ -113,6 +146,11 @@ std::int64_t PostgresSink::endTable(std::int64_t lastId)
     }
     if (!error.empty())
         fail(table_ + ": " + error);
+}
+
+std::int64_t PostgresSink::endTable(std::int64_t lastId)
+{
+    endCopy();
     // Only the main table numbers its records: the next Id follows lastId or
     // the largest Id written, whichever is larger.
     if (table_ == kCopiedTables[0]) {
@@ -131,6 +169,7 @@ std::int64_t PostgresSink::endTable(std::int64_t lastId)
 
 void PostgresSink::commit()
 {
+    History::finish(database_, firstKind_);
     database_.exec(kKampelorivandraServerIndexes, "making the search's indexes");
     database_.exec("COMMIT", "commit");
     committed_ = true;

@@ -36,15 +36,44 @@ RecordSource::TableFacts PostgresSource::openTable(const std::string& table)
                                + table + "', 'id')::regclass)");
         facts.lastId = last.empty() ? 0 : std::strtoll(last.c_str(), nullptr, 10);
     }
-    const std::string sql = "SELECT Id, Steekweoorden, Aantek, Stamp FROM public." + table + " ORDER BY Id";
+    startRows("SELECT Id, Steekweoorden, Aantek, Stamp FROM public." + table + " ORDER BY Id");
+    return facts;
+}
+
+void PostgresSource::startRows(const std::string& sql)
+{
     if (PQsendQuery(database_.handle(), sql.c_str()) != 1 || PQsetSingleRowMode(database_.handle()) != 1)
         fail(ServerDatabase::messageOf(PQerrorMessage(database_.handle())), CopyError::Kind::Damaged);
     reading_ = true;
     integerColumn_.clear();
-    return facts;
+}
+
+bool PostgresSource::openHistory()
+{
+    if (database_.scalar("SELECT to_regclass('public.kampelorivandra_hist') IS NOT NULL") != "t")
+        return false;
+    table_ = "Kampelorivandra_hist";
+    std::string sql = "SELECT ";
+    for (const char* column : kHistoryColumns)
+        sql += std::string(sql.size() > 7 ? ", " : "") + column;
+    startRows(sql + " FROM public.Kampelorivandra_hist ORDER BY Change");
+    return true;
+}
+
+bool PostgresSource::nextHistory(HistoryRecord& out)
+{
+    return nextRow(out.data(), int(out.size()));
 }
 
 bool PostgresSource::next(CopyRecord& out)
+{
+    if (!nextRow(out.data(), int(out.size())))
+        return false;
+    ++read_;
+    return true;
+}
+
+bool PostgresSource::nextRow(CellValue* out, int columns)
 {
     if (!reading_)
         return false;
@@ -65,13 +94,13 @@ bool PostgresSource::next(CopyRecord& out)
         fail(message, missingColumn ? CopyError::Kind::MissingTable : CopyError::Kind::Damaged);
     }
     if (integerColumn_.empty()) {
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < columns; ++c) {
             const Oid type = PQftype(result.get(), c);
             integerColumn_.push_back(type == kInt8 || type == kInt2 || type == kInt4);
         }
     }
-    for (int c = 0; c < 4; ++c) {
-        CellValue& cell = out[size_t(c)];
+    for (int c = 0; c < columns; ++c) {
+        CellValue& cell = out[c];
         if (PQgetisnull(result.get(), 0, c)) {
             cell = CellValue::null();
         } else if (integerColumn_[size_t(c)]) {
@@ -81,7 +110,6 @@ bool PostgresSource::next(CopyRecord& out)
                 std::string(PQgetvalue(result.get(), 0, c), size_t(PQgetlength(result.get(), 0, c))));
         }
     }
-    ++read_;
     return true;
 }
 

@@ -22,8 +22,14 @@ public:
     TableFacts openTable(const std::string& table) override;
     bool next(CopyRecord& out) override;
     std::int64_t closeTable() override;
+    bool openHistory() override;
+    bool nextHistory(HistoryRecord& out) override;
 
 private:
+    // Sends sql, whose rows then come one at a time.
+    void startRows(const std::string& sql);
+    // Reads the next row's first columns into out; false at the end.
+    bool nextRow(CellValue* out, int columns);
     [[noreturn]] void fail(const std::string& what, CopyError::Kind kind) const;
 
     ServerDatabase database_;

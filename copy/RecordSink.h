@@ -23,6 +23,13 @@ public:
     // for the table. Raises CopyError.
     virtual std::int64_t endTable(std::int64_t lastId) = 0;
 
+    // Writes the rows of the source's change log, as given, after the tables:
+    // beginHistory(), writeHistory() for each, then endHistory(), which
+    // returns the rows the target's log holds. Raises CopyError.
+    virtual void beginHistory() = 0;
+    virtual void writeHistory(const HistoryRecord& record) = 0;
+    virtual std::int64_t endHistory() = 0;
+
     // Makes the target appear, complete, under its name. Raises CopyError (and then
     // leaves no target behind).
     virtual void commit() = 0;

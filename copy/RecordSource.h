@@ -29,4 +29,12 @@ public:
     // Ends the reading of the open table; returns how many records the source itself
     // counted for it. Raises CopyError when the source failed on the way.
     virtual std::int64_t closeTable() = 0;
+
+    // Whether the source keeps a change log; if so, opens it for
+    // nextHistory(), read after the tables. A source without one (the
+    // default) gives no rows.
+    virtual bool openHistory() { return false; }
+    // Reads the log's next row, oldest change first, into out; returns false
+    // after the last. Raises CopyError when the source is damaged.
+    virtual bool nextHistory(HistoryRecord& /*out*/) { return false; }
 };

@@ -1,11 +1,16 @@
 #include "copy/SqliteSink.h"
 
 #include "copy/CopyError.h"
+#include "copy/History.h"
 #include "copy/Schema.h"
+#include "data/engine/UserName.h"
 
-SqliteSink::SqliteSink(const std::string& target)
+#include <iterator>
+
+SqliteSink::SqliteSink(const std::string& target, const char* firstKind)
     : target_(target)
     , file_(target)
+    , firstKind_(firstKind)
 {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file_.temporary().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -17,6 +22,7 @@ SqliteSink::SqliteSink(const std::string& target)
     exec("PRAGMA synchronous = FULL");
     exec("BEGIN");
     exec(kKampelorivandraSchema);
+    History::makeTable(db_.get(), target_);
 }
 
 // The statement and the connection close before the file's temporary name goes.
@@ -47,10 +53,10 @@ void SqliteSink::beginTable(const std::string& table)
     insert_.reset(raw);
 }
 
-void SqliteSink::bindAll(sqlite3_stmt* stmt, const CopyRecord& record) const
+void SqliteSink::bindAll(sqlite3_stmt* stmt, const CellValue* values, int count) const
 {
-    for (int c = 0; c < 4; ++c) {
-        const CellValue& v = record[size_t(c)];
+    for (int c = 0; c < count; ++c) {
+        const CellValue& v = values[c];
         int rc = SQLITE_OK;
         switch (v.kind) {
         case CellValue::Kind::Null:
@@ -78,12 +84,56 @@ void SqliteSink::write(const CopyRecord& record)
 {
     if (table_ == "Kampelorivandra_tab1" && record[0].kind != CellValue::Kind::Integer)
         fail(table_ + ": a record without a whole-number Id cannot keep its Id");
-    bindAll(insert_.get(), record);
+    insert(record.data(), int(record.size()));
+}
+
+void SqliteSink::insert(const CellValue* values, int count)
+{
+    bindAll(insert_.get(), values, count);
     const int rc = sqlite3_step(insert_.get());
     sqlite3_reset(insert_.get());
     sqlite3_clear_bindings(insert_.get());
     if (rc != SQLITE_DONE)
         fail(table_ + ": " + sqlite3_errmsg(db_.get()));
+}
+
+void SqliteSink::beginHistory()
+{
+    table_ = "Kampelorivandra_hist";
+    std::string columns;
+    std::string values;
+    for (size_t c = 0; c < std::size(kHistoryColumns); ++c) {
+        columns += std::string(c > 0 ? ", " : "") + kHistoryColumns[c];
+        values += std::string(c > 0 ? ", ?" : "?") + std::to_string(c + 1);
+    }
+    const std::string sql = "INSERT INTO Kampelorivandra_hist (" + columns + ") VALUES (" + values + ")";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(db_.get()));
+    insert_.reset(raw);
+}
+
+void SqliteSink::writeHistory(const HistoryRecord& record)
+{
+    insert(record.data(), int(record.size()));
+}
+
+std::int64_t SqliteSink::endHistory()
+{
+    insert_.reset();
+    return countOf(table_);
+}
+
+std::int64_t SqliteSink::countOf(const std::string& table) const
+{
+    const std::string sql = "SELECT COUNT(*) FROM \"" + table + "\"";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(db_.get()));
+    const SqliteStatement stmt(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        fail(sqlite3_errmsg(db_.get()));
+    return sqlite3_column_int64(raw, 0);
 }
 
 std::int64_t SqliteSink::endTable(std::int64_t lastId)
@@ -102,18 +152,12 @@ std::int64_t SqliteSink::endTable(std::int64_t lastId)
             || sqlite3_bind_int64(raw, 2, lastId) != SQLITE_OK || sqlite3_step(raw) != SQLITE_DONE)
             fail(sqlite3_errmsg(db_.get()));
     }
-    const std::string sql = "SELECT COUNT(*) FROM \"" + table_ + "\"";
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        fail(sqlite3_errmsg(db_.get()));
-    SqliteStatement stmt(raw);
-    if (sqlite3_step(raw) != SQLITE_ROW)
-        fail(sqlite3_errmsg(db_.get()));
-    return sqlite3_column_int64(raw, 0);
+    return countOf(table_);
 }
 
 void SqliteSink::commit()
 {
+    History::finish(db_.get(), target_, firstKind_, processUserName().toStdString());
     exec("COMMIT");
     if (sqlite3_close_v2(db_.release()) != SQLITE_OK)
         fail("cannot close the new file");

@@ -14,9 +14,12 @@
 // next copy to the same target removes.
 class SqliteSink : public RecordSink {
 public:
-    // Creates the temporary file beside target with both tables. Raises CopyError
-    // when target exists already or the folder cannot be written.
-    explicit SqliteSink(const std::string& target);
+    // Creates the temporary file beside target with both tables and the
+    // change log; at commit every record gets its first version, of the kind
+    // firstKind (HistoryTable's), by the user running the copy, and the log's
+    // triggers. Raises CopyError when target exists already or the folder
+    // cannot be written.
+    explicit SqliteSink(const std::string& target, const char* firstKind);
     ~SqliteSink() override;
 
     SqliteSink(const SqliteSink&) = delete;
@@ -25,16 +28,24 @@ public:
     void beginTable(const std::string& table) override;
     void write(const CopyRecord& record) override;
     std::int64_t endTable(std::int64_t lastId) override;
+    void beginHistory() override;
+    void writeHistory(const HistoryRecord& record) override;
+    std::int64_t endHistory() override;
     void commit() override;
 
 private:
     [[noreturn]] void fail(const std::string& what) const;
     void exec(const char* sql) const;
-    void bindAll(sqlite3_stmt* stmt, const CopyRecord& record) const;
+    void bindAll(sqlite3_stmt* stmt, const CellValue* values, int count) const;
+    // Steps insert_ once, bound to count values.
+    void insert(const CellValue* values, int count);
+    // The rows the named table holds.
+    std::int64_t countOf(const std::string& table) const;
 
     std::string target_;
     NewFile file_;
     SqliteDb db_;
     SqliteStatement insert_;
     std::string table_;
+    const char* firstKind_;
 };

@@ -107,13 +107,45 @@ std::vector<std::string> SqliteSource::tableNames() const
 
 bool SqliteSource::next(CopyRecord& out)
 {
+    if (!nextRow(out.data(), int(out.size())))
+        return false;
+    ++read_;
+    return true;
+}
+
+bool SqliteSource::openHistory()
+{
+    if (scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Kampelorivandra_hist'", {}) == 0)
+        return false;
+    table_ = "Kampelorivandra_hist";
+    std::string sql = "SELECT ";
+    for (const char* column : kHistoryColumns)
+        sql += std::string(sql.size() > 7 ? ", " : "") + quoted(column);
+    sql += " FROM Kampelorivandra_hist ORDER BY Change";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        fail(sqlite3_errmsg(db_.get()));
+    rows_.reset(raw);
+    return true;
+}
+
+bool SqliteSource::nextHistory(HistoryRecord& out)
+{
+    if (nextRow(out.data(), int(out.size())))
+        return true;
+    rows_.reset();
+    return false;
+}
+
+bool SqliteSource::nextRow(CellValue* out, int columns)
+{
     const int rc = sqlite3_step(rows_.get());
     if (rc == SQLITE_DONE)
         return false;
     if (rc != SQLITE_ROW)
         fail(sqlite3_errmsg(db_.get()));
-    for (int c = 0; c < 4; ++c) {
-        CellValue& v = out[size_t(c)];
+    for (int c = 0; c < columns; ++c) {
+        CellValue& v = out[c];
         switch (sqlite3_column_type(rows_.get(), c)) {
         case SQLITE_INTEGER:
             v = CellValue::ofInteger(sqlite3_column_int64(rows_.get(), c));
@@ -137,7 +169,6 @@ bool SqliteSource::next(CopyRecord& out)
             break;
         }
     }
-    ++read_;
     return true;
 }
 

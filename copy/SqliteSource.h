@@ -17,8 +17,12 @@ public:
     TableFacts openTable(const std::string& table) override;
     bool next(CopyRecord& out) override;
     std::int64_t closeTable() override;
+    bool openHistory() override;
+    bool nextHistory(HistoryRecord& out) override;
 
 private:
+    // Steps rows_ and reads its first columns into out; false at the end.
+    bool nextRow(CellValue* out, int columns);
     [[noreturn]] void fail(const std::string& what) const;
     std::int64_t scalar(const std::string& sql, const std::string& bound) const;
     // The names of the file's own tables, in order.
@@ -26,7 +30,7 @@ private:
 
     std::string path_;
     SqliteDb db_;
-    SqliteStatement rows_;
+    SqliteStatement rows_; // the open table's, or the change log's
     std::string table_;
     std::int64_t read_ = 0;
 };

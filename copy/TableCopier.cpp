@@ -17,8 +17,27 @@ std::vector<TableCopier::TableResult> TableCopier::copyAll()
     std::vector<TableResult> results;
     for (const char* table : kCopiedTables)
         results.push_back(copyTable(table));
+    if (source_.openHistory())
+        results.push_back(copyHistory());
     sink_.commit();
     return results;
+}
+
+TableCopier::TableResult TableCopier::copyHistory()
+{
+    sink_.beginHistory();
+    HistoryRecord record;
+    std::int64_t read = 0;
+    while (source_.nextHistory(record)) {
+        sink_.writeHistory(record);
+        ++read;
+    }
+    const std::int64_t written = sink_.endHistory();
+    if (written != read)
+        throw CopyError(CopyError::Kind::Target,
+                        std::string(kHistoryTable) + ": " + std::to_string(read) + " versions read, "
+                            + std::to_string(written) + " written");
+    return {kHistoryTable, read, 0};
 }
 
 TableCopier::TableResult TableCopier::copyTable(const std::string& table)

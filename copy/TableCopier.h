@@ -21,12 +21,19 @@ public:
     // Takes the source and the sink (not owned) and the source's name for messages.
     TableCopier(RecordSource& source, RecordSink& sink, std::string sourceName);
 
-    // Copies both tables of kCopiedTables and commits the sink; returns one result per
-    // table. Raises CopyError on any failure, before the sink is committed.
+    // Copies both tables of kCopiedTables, then the source's change log if it
+    // keeps one (its result named kHistoryTable, records the rows), and
+    // commits the sink, which gives every record without a version its first;
+    // returns one result per table. Raises CopyError on any failure, before
+    // the sink is committed.
     std::vector<TableResult> copyAll();
+
+    // The name of the change log's result.
+    static constexpr const char* kHistoryTable = "Kampelorivandra_hist";
 
 private:
     TableResult copyTable(const std::string& table);
+    TableResult copyHistory();
 
     RecordSource& source_;
     RecordSink& sink_;

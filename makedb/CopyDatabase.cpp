@@ -9,6 +9,7 @@
 #include "copy/TableCopier.h"
 #include "copy/jet/JetSource.h"
 #include "data/engine/FileKind.h"
+#include "data/engine/HistoryTable.h"
 #include "formats/SheetSource.h"
 #include "makedb/ToolError.h"
 
@@ -67,12 +68,13 @@ void copyBetween(const Copy& copy, std::ostream& out)
     }
     std::unique_ptr<RecordSink> to;
     if (ServerDatabase::isServer(copy.target))
-        to = std::make_unique<PostgresSink>(copy.target);
+        to = std::make_unique<PostgresSink>(copy.target, HistoryTable::kAsFound);
     else
-        to = std::make_unique<SqliteSink>(copy.target);
+        to = std::make_unique<SqliteSink>(copy.target, HistoryTable::kAsFound);
     TableCopier copier(*from, *to, sourceName);
     for (const TableCopier::TableResult& r : copier.copyAll()) {
-        out << r.table << ": " << r.records << " records copied";
+        out << r.table << ": " << r.records << (r.table == TableCopier::kHistoryTable ? " versions" : " records")
+            << " copied";
         if (r.table == kCopiedTables[0])
             out << ", next Id " << r.lastId + 1;
         out << '\n';

@@ -1,6 +1,7 @@
 // The database tool: the two tables, demo and generated records, an existing
 // file left alone, the modes of a new file, and the link file.
 
+#include "data/engine/UserName.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "tests/support/QtPrinters.h"
 
@@ -88,6 +89,17 @@ TEST_P(MakeDatabase, CreatesBothTablesWithTheirRecords)
                      "AND Aantek NOT LIKE '%' || char(13, 10) || '%'"),
               QStringLiteral("0"))
         << "notes break their lines with CR LF";
+    // Every record has its first version, by the user who made the file, and
+    // the log's triggers are there.
+    const QByteArray firstVersions
+        = "SELECT COUNT(*) FROM Kampelorivandra_hist AS h JOIN Kampelorivandra_tab1 AS t ON t.Id = h.Id "
+          "WHERE h.Version = 1 AND h.Kind = 'inserted' AND h.Steekweoorden IS t.Steekweoorden "
+          "AND h.Aantek IS t.Aantek AND h.Stamp IS t.Stamp AND h.ChangedBy = '"
+        + processUserName().toUtf8() + "'";
+    EXPECT_EQ(scalar(file, firstVersions.constData()), QString::fromLatin1(GetParam().records));
+    EXPECT_EQ(
+        scalar(file, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = 'Kampelorivandra_tab1'"),
+        QStringLiteral("4"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -137,6 +137,12 @@ TEST_P(CreateOnServer, MakesTheTablesWithTheSameRecordsAsAFileAndWhatTheServerNe
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexdef LIKE '%gin_trgm_ops%'")),
               QStringLiteral("3"));
 
+    // Every record has its first version, and every change from then on is logged.
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM Kampelorivandra_hist WHERE Version = 1 AND "
+                                           "Kind = 'inserted' AND ChangedBy = '%1'")
+                                .arg(QString::fromLatin1(TestServer::kUser))),
+              QString::number(c.records));
+
     // The records of a file made with the same options, byte for byte.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("same.mdb"));
@@ -398,6 +404,69 @@ TEST_F(CopyFixture, ToAServerAndBackKeepsEveryByteEveryIdAndTheNextId)
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT max(Id) FROM Kampelorivandra_tab1")), QStringLiteral("7"));
     EXPECT_TRUE(fileRows(back, "INSERT INTO Kampelorivandra_tab1 (Steekweoorden) VALUES ('next')").empty());
     EXPECT_EQ(fileRows(back, "SELECT max(Id) FROM Kampelorivandra_tab1").front().front(), QStringLiteral("7"));
+}
+
+const char* const kLogRows = "SELECT Change, Id, Version, Kind, Steekweoorden, Aantek, Stamp, ChangedAt, ChangedBy "
+                             "FROM Kampelorivandra_hist ORDER BY Change";
+
+TEST_F(CopyFixture, AFileWithoutALogGivesEveryRecordAnAsFoundVersion)
+{
+    ServerTestDatabase server;
+    const ToolRun there = runTool({QStringLiteral("--copy"), file.filePath(), server.target()});
+    ASSERT_EQ(there.exitCode, 0) << there.output.toStdString();
+    EXPECT_FALSE(there.output.contains(QStringLiteral("Kampelorivandra_hist"))) << there.output.toStdString();
+    EXPECT_EQ(server.rows(QStringLiteral("SELECT Change, Id, Version, Kind, ChangedBy FROM Kampelorivandra_hist "
+                                         "ORDER BY Change")),
+              (std::vector<QStringList>{{"1", "1", "1", "as found", TestServer::kUser},
+                                        {"2", "2", "1", "as found", TestServer::kUser},
+                                        {"3", "4", "1", "as found", TestServer::kUser},
+                                        {"4", "5", "1", "as found", TestServer::kUser}}));
+}
+
+// The log goes over exactly: every change with its number, version, kind,
+// values, time and who; a record whose versions were gone gets an "as found"
+// one; the next change is numbered after them, there and back.
+TEST_F(CopyFixture, ToAServerAndBackKeepsTheChangeLogExactly)
+{
+    file.addHistory(QStringLiteral("admin"));
+    file.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek = 'nieuw' WHERE Id = 1;"
+                             "DELETE FROM Kampelorivandra_tab1 WHERE Id = 2;"
+                             "INSERT INTO Kampelorivandra_tab1 (Id, Steekweoorden) VALUES (2, 'terug');"
+                             "DELETE FROM Kampelorivandra_hist WHERE Id = 5"));
+    const std::vector<QStringList> log = fileRows(file.filePath(), kLogRows);
+    ASSERT_EQ(log.size(), 6U);
+
+    ServerTestDatabase server;
+    const ToolRun there = runTool({QStringLiteral("--copy"), file.filePath(), server.target()});
+    ASSERT_EQ(there.exitCode, 0) << there.output.toStdString();
+    EXPECT_TRUE(there.output.contains(QStringLiteral("Kampelorivandra_hist: 6 versions copied")))
+        << there.output.toStdString();
+    std::vector<QStringList> onServer = server.rows(QString::fromLatin1(kLogRows));
+    ASSERT_EQ(onServer.size(), 7U);
+    EXPECT_EQ(std::vector<QStringList>(onServer.begin(), onServer.begin() + 6), log);
+    EXPECT_EQ(onServer.back()[0], QString::number(log.back()[0].toLongLong() + 1));
+    EXPECT_EQ(onServer.back().mid(1, 3), (QStringList{"5", "1", "as found"}));
+    EXPECT_EQ(onServer.back()[8], QString::fromLatin1(TestServer::kUser));
+
+    TestServer::exec(TestServer::connect(server.name).get(),
+                     QStringLiteral("UPDATE Kampelorivandra_tab1 SET Stamp = 'on the server' WHERE Id = 4"));
+    onServer = server.rows(QString::fromLatin1(kLogRows));
+    ASSERT_EQ(onServer.size(), 8U);
+    EXPECT_EQ(onServer.back()[0], QString::number(log.back()[0].toLongLong() + 2));
+    EXPECT_EQ(onServer.back().mid(1, 3), (QStringList{"4", "2", "changed"}));
+
+    QTemporaryDir dir;
+    const QString back = dir.filePath(QStringLiteral("back.mdb"));
+    const ToolRun home = runTool({QStringLiteral("--copy"), server.target(), back});
+    ASSERT_EQ(home.exitCode, 0) << home.output.toStdString();
+    EXPECT_TRUE(home.output.contains(QStringLiteral("Kampelorivandra_hist: 8 versions copied")))
+        << home.output.toStdString();
+    EXPECT_EQ(fileRows(back, kLogRows), onServer);
+    EXPECT_TRUE(fileRows(back, "DELETE FROM Kampelorivandra_tab1 WHERE Id = 4").empty());
+    const std::vector<QStringList> after = fileRows(back, kLogRows);
+    ASSERT_EQ(after.size(), 9U);
+    EXPECT_EQ(after.back()[0], QString::number(log.back()[0].toLongLong() + 3));
+    EXPECT_EQ(after.back().mid(1, 3), (QStringList{"4", "3", "deleted"}));
 }
 
 TEST_F(CopyFixture, AServerDatabaseThatHoldsTheTablesIsLeftAlone)

@@ -1,8 +1,11 @@
 #include "tests/support/TempDatabase.h"
 
+#include "copy/History.h"
 #include "copy/Schema.h"
+#include "copy/ServerDatabase.h"
 #include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
+#include "data/engine/HistoryTable.h"
 #include "tests/support/TestServer.h"
 
 #include <sqlite3.h>
@@ -94,6 +97,25 @@ void TempDatabase::exec(const QString& sql)
         sqlite3_free(err);
         throw std::runtime_error(m);
     }
+}
+
+void TempDatabase::addHistory(const QString& who)
+{
+    if (kind_ == Kind::Server) {
+        ServerDatabase database(TestServer::connectionString(serverDatabase_).toStdString());
+        database.exec("BEGIN", "begin");
+        History::add(database, HistoryTable::kAsFound);
+        database.exec("COMMIT", "commit");
+        return;
+    }
+    exec(QStringLiteral("BEGIN"));
+    try {
+        History::add(db(), filePath().toStdString(), HistoryTable::kAsFound, who.toStdString());
+    } catch (...) {
+        exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    exec(QStringLiteral("COMMIT"));
 }
 
 qint64 TempDatabase::insert(const Row& row)

@@ -57,6 +57,11 @@ public:
     // The server database's name; empty for a file.
     QString serverDatabase() const { return serverDatabase_; }
 
+    // Gives the database its change log as kampelo-makedb --add-history
+    // does: an "as found" version of every record, by who on a file (on a
+    // server by the role signed in, the tables' owner), then the triggers.
+    void addHistory(const QString& who = QStringLiteral("tester"));
+
     // Inserts a record and returns its Id.
     qint64 insert(const Row& row);
     // Runs one or more statements; fails the test via an exception on error.

@@ -503,8 +503,8 @@ TEST(SqliteCopy, ASourceWithoutTheMergeTableLeavesNoTarget)
     }
     const ToolRun r = runTool({QStringLiteral("--copy"), source, target});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("has no table Kampelorivandra_tab1_1 (it holds the table Kampelorivandra_tab1); a "
-                               "database of the program holds the two tables"))
+    EXPECT_TRUE(r.err.contains("has no table Kampelorivandra_tab1_1 (it holds the tables Kampelorivandra_hist, "
+                               "Kampelorivandra_tab1); a database of the program holds the two tables"))
         << r.err.toStdString();
     EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("bron.mdb")});
 }
