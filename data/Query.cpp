@@ -68,6 +68,27 @@ void Query::executeStatement(const QStringList& lines, Engine::Access access)
     execute();
 }
 
+void Query::executeSigned(const QStringList& lines)
+{
+    const BusyIndicator::Scope busy;
+    close();
+    bool worded = false; // the statement's own failure, which execute() words already
+    try {
+        connection_.engine().writeSigned([&] {
+            try {
+                executeStatement(lines);
+            } catch (const EngineError&) {
+                worded = true;
+                throw;
+            }
+        });
+    } catch (const EngineError& e) {
+        if (worded)
+            throw;
+        fail(e);
+    }
+}
+
 void Query::reload(const QStringList& lines, Engine::Access access)
 {
     const BusyIndicator::Scope busy; // one wait for the user, not two

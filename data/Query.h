@@ -61,6 +61,11 @@ public:
     // lines, sets whether it may change the database and executes it. Raises
     // EngineError when the engine refuses it; the query then stays closed.
     void executeStatement(const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite);
+    // executeStatement() of a statement of the program's that changes records,
+    // as one change signed with who made it (Engine::writeSigned()). Raises
+    // EngineError as executeStatement() does, worded for the user, also when
+    // the transaction around it fails; nothing changed then.
+    void executeSigned(const QStringList& lines);
     // Reloads: executeStatement(), then opens the query on the statement's result.
     void reload(const QStringList& lines, Engine::Access access = Engine::Access::ReadWrite);
 

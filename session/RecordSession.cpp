@@ -156,7 +156,8 @@ RecordSession::Result RecordSession::insert(const Texts& controls, const QString
     if (std::optional<Result> refused = unstorableIn(written))
         return *refused;
     const QString notice = reopenIfReplaced();
-    grid_.executeStatement({RecordStatements::insertStatement(literals(), fields_)});
+    const QString statement = RecordStatements::insertStatement(literals(), fields_);
+    grid_.executeSigned({statement});
     Landing landing;
     if (const std::optional<qint64> id = grid_.lastInsertId())
         landing.id = StoredValue{Snapshot::Kind::Integer, QByteArray::number(*id)};
@@ -272,7 +273,7 @@ RecordSession::Result RecordSession::writeGuarded(const QString& statement, bool
     // A guarded write acts on the record chosen from the grid, never on none.
     Q_ASSERT(recordChosen());
     const StoredValue id = oldStored(kIdRow);
-    grid_.executeStatement({statement});
+    grid_.executeSigned({statement});
     if (grid_.rowsAffected() != 0) {
         landing_ = Landing{id, remove};
         return Result(Outcome::Written);

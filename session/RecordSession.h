@@ -31,6 +31,10 @@ class SqlLiterals;
 // A record that another user deleted stays deleted: update and delete then
 // write nothing, insert stores the typed values anew.
 //
+// Each write is signed with who made it where the database keeps its change
+// log (Engine::writeSigned()): on a file the statement and the log's who run
+// in one transaction.
+//
 // Before each write the session looks whether another file has taken the
 // database file's place (Connection::reopenIfReplaced()); the write then goes
 // to the file there now, guarded as ever, and the result's notice says so.

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,18 @@ public:
     // table's own numbering); nullopt when that is not known, for instance
     // because the connection was opened anew since. Never raises.
     virtual std::optional<qint64> lastInsertId() = 0;
+
+    // Runs write, which runs the program's own statements that change records,
+    // as one change of the database signed with who made it. Where the
+    // database keeps its change log (HistoryTable.h) and its triggers cannot
+    // tell who (a file: they log 'unknown'), write runs in one transaction
+    // with a second write that puts this user's name (processUserName()) in
+    // the log's rows that write made, so that a change is never committed
+    // unsigned. On a server the triggers sign with the role that signed in,
+    // and a database without the log has nobody to tell: there write runs as
+    // it is. Raises what write raises and EngineError when the transaction
+    // fails; the transaction is rolled back then, nothing changed.
+    virtual void writeSigned(const std::function<void()>& write) { write(); }
 
     // Ends the statement that runs now, called from a StatementWatch's wait
     // while it runs: the statement raises EngineError of kind Stopped.

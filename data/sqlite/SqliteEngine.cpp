@@ -2,8 +2,10 @@
 
 #include "data/engine/EngineError.h"
 #include "data/engine/FileKind.h"
+#include "data/engine/HistoryTable.h"
 #include "data/engine/PreparedStatement.h"
 #include "data/engine/StatementWatch.h"
+#include "data/engine/UserName.h"
 #include "data/sqlite/UnicodeLike.h"
 #include "store/Snapshot.h"
 
@@ -586,6 +588,58 @@ std::optional<qint64> SqliteEngine::lastInsertId()
 {
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db_.get());
     return rowid != 0 ? std::optional<qint64>(rowid) : std::nullopt;
+}
+
+void SqliteEngine::execOwn(const char* sql)
+{
+    refuseWhileWaiting();
+    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw stepError(db_.get());
+}
+
+void SqliteEngine::writeSigned(const std::function<void()>& write)
+{
+    // IMMEDIATE: the write lock is taken at once, so that no other copy adds
+    // the log or logs a change between the look at the log and the write. The
+    // look reads the file's own list of tables: this connection's may be
+    // older. Inside a transaction that is open already, a savepoint.
+    const bool nested = sqlite3_get_autocommit(db_.get()) == 0;
+    execOwn(nested ? "SAVEPOINT kampelo_signed" : "BEGIN IMMEDIATE");
+    try {
+        QString error;
+        // The first value of the engine's own statement sql, which must give one.
+        const auto valueOf = [&](const QString& sql) {
+            const SqliteStatement statement = prepareOne(sql, error, nullptr);
+            if (!statement)
+                throw EngineError(error);
+            if (sqlite3_step(statement.get()) != SQLITE_ROW)
+                throw stepError(db_.get());
+            return sqlite3_column_int64(statement.get(), 0);
+        };
+        std::optional<sqlite3_int64> before;
+        if (valueOf(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '%1'")
+                        .arg(QLatin1String(HistoryTable::kTable)))
+            > 0)
+            before = valueOf(QStringLiteral("SELECT COALESCE(max(Change), 0) FROM Kampelorivandra_hist"));
+        write();
+        if (before) {
+            const SqliteStatement sign = prepareOne(
+                QStringLiteral("UPDATE Kampelorivandra_hist SET ChangedBy = ?1 WHERE Change > ?2"), error, nullptr);
+            if (!sign)
+                throw EngineError(error);
+            const QByteArray who = processUserName().toUtf8();
+            if (sqlite3_bind_text(sign.get(), 1, who.constData(), int(who.size()), SQLITE_TRANSIENT) != SQLITE_OK
+                || sqlite3_bind_int64(sign.get(), 2, *before) != SQLITE_OK || sqlite3_step(sign.get()) != SQLITE_DONE)
+                throw stepError(db_.get());
+        }
+        execOwn(nested ? "RELEASE kampelo_signed" : "COMMIT");
+    } catch (...) {
+        if (nested)
+            sqlite3_exec(db_.get(), "ROLLBACK TO kampelo_signed; RELEASE kampelo_signed", nullptr, nullptr, nullptr);
+        else if (sqlite3_get_autocommit(db_.get()) == 0)
+            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void SqliteEngine::interrupt() noexcept

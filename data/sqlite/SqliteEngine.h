@@ -62,6 +62,9 @@ public:
     // The rowid of the last row inserted, which is the Id of a table whose Id
     // is its INTEGER PRIMARY KEY (as kampelo-makedb makes it).
     std::optional<qint64> lastInsertId() override;
+    // In a transaction that waits for another copy's write as a statement
+    // does, when the file holds the change log.
+    void writeSigned(const std::function<void()>& write) override;
     // Interrupts the connection's running statement (sqlite3_interrupt).
     void interrupt() noexcept override;
     const SqlLiterals& literals() const override { return literals_; }
@@ -112,6 +115,9 @@ private:
     // failedCode, when given, is SQLite's result code when SQLite itself did
     // not prepare the text (error then holds its own words only), else 0.
     SqliteStatement prepareOne(const QString& command, QString& error, QString* refused, int* failedCode = nullptr);
+    // Runs the engine's own sql (one or more statements); raises EngineError
+    // as a failed write does.
+    void execOwn(const char* sql);
     // A statement that reads and shows rows, which is all that read-only access lets run.
     static bool onlyReads(sqlite3_stmt* statement);
 

@@ -7,9 +7,11 @@
 #include "data/Query.h"
 #include "data/engine/EngineError.h"
 #include "data/engine/StorableText.h"
+#include "data/engine/UserName.h"
 
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempDatabase.h"
+#include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -848,6 +850,95 @@ TEST_F(Landing, TheReloadAfterAWriteLetsAnotherCopyWriteWhileItsRowsCome)
     EXPECT_EQ(rows.text(60, 1), QStringLiteral("also theirs"));
     // The grid stands on the record written.
     EXPECT_EQ(grid.fieldByName(QStringLiteral("Steekweoorden")), QStringLiteral("mine"));
+}
+
+// Who the program's writes are logged as where the database keeps its change
+// log: on a file the operating-system user, on a server the role signed in.
+QString programUser()
+{
+    return TempDatabase::byKind(processUserName(), QString::fromLatin1(TestServer::kUser));
+}
+
+// The change log, oldest first, as Id|Version|Kind|Steekweoorden|ChangedBy.
+QStringList logOf(TempDatabase& db)
+{
+    QStringList out;
+    for (const QStringList& row : db.rows(QStringLiteral(
+             "SELECT Id, Version, Kind, Steekweoorden, ChangedBy FROM Kampelorivandra_hist ORDER BY Change")))
+        out << row.join(u'|');
+    return out;
+}
+
+TEST_F(Session, InsertUpdateAndDeleteAreLoggedWithTheUser)
+{
+    db.insert({QStringLiteral("there"), QStringLiteral("n"), QStringLiteral("s")});
+    db.addHistory(QStringLiteral("admin"));
+    ASSERT_EQ(session.insert({"", "new", "", ""}, kStamp).outcome, Outcome::Written);
+    gridOn(0);
+    session.chooseCurrentRow();
+    ASSERT_EQ(session.update({"1", "changed", "n", "s"}, kStamp).outcome, Outcome::Written);
+    gridOn(1);
+    session.chooseCurrentRow();
+    ASSERT_EQ(session.remove().outcome, Outcome::Written);
+    const QString user = programUser();
+    EXPECT_EQ(logOf(db),
+              (QStringList{
+                  QStringLiteral("1|1|as found|there|") + TempDatabase::byKind(QStringLiteral("admin"), user),
+                  QStringLiteral("2|1|inserted|new|") + user,
+                  QStringLiteral("1|2|changed|changed|") + user,
+                  QStringLiteral("2|2|deleted|new|") + user,
+              }));
+    // Another tool's write after the program's is not taken for the program's.
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek = 'theirs'"));
+    EXPECT_EQ(logOf(db).back(),
+              QStringLiteral("1|3|changed|changed|")
+                  + TempDatabase::byKind(QStringLiteral("unknown"), QString::fromLatin1(TestServer::kUser)));
+}
+
+TEST_F(Session, AGuardedWriteThatFindsTheRecordChangedLogsNothingOfItsOwn)
+{
+    db.insert({QStringLiteral("there"), QStringLiteral("n"), QStringLiteral("s")});
+    db.addHistory();
+    gridOn(0);
+    session.chooseCurrentRow();
+    db.exec(QStringLiteral("UPDATE Kampelorivandra_tab1 SET Aantek = 'theirs'"));
+    EXPECT_EQ(session.update({"1", "mine", "n", "s"}, kStamp).outcome, Outcome::ChangedByAnotherUser);
+    EXPECT_EQ(logOf(db).size(), 2);
+    // A database without the log is written as ever.
+    TempDatabase plain;
+    Connection other;
+    plain.connect(other);
+    Query otherGrid(other);
+    Query otherSide(other);
+    RecordSession without(otherGrid, otherSide);
+    without.describeFields();
+    EXPECT_EQ(without.insert({"", "new", "", ""}, kStamp).outcome, Outcome::Written);
+    EXPECT_EQ(plain.records(), (QStringList{QStringLiteral("1|new||") + kStamp}));
+}
+
+// Two copies of the program writing the same record in turn: each version is
+// the next one, signed by the copy's user.
+TEST_F(Session, TwoWritingCopiesNumberTheVersionsInOrder)
+{
+    db.insert({QStringLiteral("k"), QStringLiteral("n"), QStringLiteral("s")});
+    db.addHistory();
+    Connection otherCon;
+    db.connect(otherCon);
+    Query otherGrid(otherCon);
+    Query otherSide(otherCon);
+    RecordSession other(otherGrid, otherSide);
+    other.describeFields();
+    for (int round = 0; round < 3; ++round) {
+        RecordSession& writer = round % 2 == 0 ? session : other;
+        Query& writersGrid = round % 2 == 0 ? grid : otherGrid;
+        writer.showWholeTable();
+        writersGrid.setRecNo(0);
+        writer.chooseCurrentRow();
+        const QString keywords = QStringLiteral("round %1").arg(round);
+        ASSERT_EQ(writer.update({"1", keywords, "n", "s"}, kStamp).outcome, Outcome::Written);
+    }
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT Version, Steekweoorden FROM Kampelorivandra_hist ORDER BY Change")),
+              (std::vector<QStringList>{{"1", "k"}, {"2", "round 0"}, {"3", "round 1"}, {"4", "round 2"}}));
 }
 
 } // namespace
