@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace MakeDb {
 
@@ -13,6 +14,9 @@ const char* const kUsage
       "       kampelo-makedb --copy [--time-limit SECONDS] SOURCE TARGET\n"
       "       kampelo-makedb --link CONNECTION FILE\n"
       "       kampelo-makedb --export [--plain] [--replace] SOURCE OUT\n"
+      "       kampelo-makedb --add-history DATABASE\n"
+      "       kampelo-makedb --history DATABASE [ID]\n"
+      "       kampelo-makedb --prune-history DATABASE --before DATE\n"
       "       kampelo-makedb --help | --version\n"
       "\n"
       "  FILE                a new database file with the tables Kampelorivandra_tab1 and\n"
@@ -47,6 +51,18 @@ const char* const kUsage
       "  --plain             with --export to .csv: plain CSV for programs (RFC 4180,\n"
       "                      comma, every text exactly as stored, NULL apart from \"\")\n"
       "  --replace           with --export: replaces an existing OUT\n"
+      "  --add-history DATABASE\n"
+      "                      gives the database (a FILE or a SERVER, as --copy takes them)\n"
+      "                      its change log, once: an \"as found\" version of every record,\n"
+      "                      the records untouched; every change from then on is logged.\n"
+      "                      New databases have it from the start.\n"
+      "  --history DATABASE [ID]\n"
+      "                      prints the change log as CSV (UTF-8, CR LF), oldest change\n"
+      "                      first: Id, version, kind, when (UTC), who and the fields; with\n"
+      "                      ID only that record's\n"
+      "  --prune-history DATABASE --before DATE\n"
+      "                      removes the versions changed before DATE (YYYY-MM-DD, UTC),\n"
+      "                      keeping each record's latest, and says how many\n"
       "  --time-limit SECONDS\n"
       "                      the longest the reader of a Jet file or a workbook may go without\n"
       "                      delivering a record before it is taken as hung (default 60)\n"
@@ -70,6 +86,25 @@ std::int64_t wholeNumber(const std::string& option, const std::string& text, std
     return value;
 }
 
+// Whether text is a date YYYY-MM-DD, or one with the time HH:MM:SS after a
+// blank, as the change log writes its times (so that the two compare as
+// text): digits where digits go, a month from 01 to 12, a day from 01 to 31.
+bool validDate(const std::string& text)
+{
+    static constexpr std::string_view kDate = "dddd-dd-dd";
+    static constexpr std::string_view kDateTime = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != kDate.size() && text.size() != kDateTime.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kDateTime[i] == 'd' ? !digit : text[i] != kDateTime[i])
+            return false;
+    }
+    const int month = (text[5] - '0') * 10 + (text[6] - '0');
+    const int day = (text[8] - '0') * 10 + (text[9] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 } // namespace
 
 Command parseArguments(const std::vector<std::string>& arguments)
@@ -80,6 +115,9 @@ Command parseArguments(const std::vector<std::string>& arguments)
     bool exportTable = false;
     bool plain = false;
     bool replace = false;
+    // --add-history, --history or --prune-history, as given.
+    std::string history;
+    std::optional<std::string> before;
     std::optional<std::int64_t> records;
     std::optional<std::int64_t> timeLimit;
     std::vector<std::string> paths;
@@ -101,7 +139,15 @@ Command parseArguments(const std::vector<std::string>& arguments)
             plain = true;
         else if (argument == "--replace")
             replace = true;
-        else if (argument == "--records" || argument == "--time-limit") {
+        else if (argument == "--add-history" || argument == "--history" || argument == "--prune-history") {
+            if (!history.empty() && history != argument)
+                throw UsageError(history.append(" and ").append(argument).append(" do not go together"));
+            history = argument;
+        } else if (argument == "--before") {
+            if (i + 1 == arguments.size())
+                throw UsageError("--before needs a date after it");
+            before = arguments[++i];
+        } else if (argument == "--records" || argument == "--time-limit") {
             if (i + 1 == arguments.size())
                 throw UsageError(argument + " needs a number after it");
             const bool isRecords = argument == "--records";
@@ -121,6 +167,33 @@ Command parseArguments(const std::vector<std::string>& arguments)
                                       : "--export goes with neither --copy nor --link");
     if ((plain || replace) && !exportTable)
         throw UsageError(std::string(plain ? "--plain" : "--replace") + " goes only with --export");
+    if (!history.empty()) {
+        if (copy || link || exportTable || demo || records || timeLimit)
+            throw UsageError(history + " takes no other option");
+        if (before.has_value() != (history == "--prune-history"))
+            throw UsageError(before ? "--before goes only with --prune-history"
+                                    : "--prune-history needs --before DATE");
+        if (paths.empty())
+            throw UsageError(history + " needs a database");
+        if (history == "--history") {
+            if (paths.size() > 2)
+                throw UsageError("--history takes a database and at most one Id");
+            std::optional<std::int64_t> id;
+            if (paths.size() == 2)
+                id = wholeNumber("the Id", paths[1], 0, std::numeric_limits<std::int64_t>::max());
+            return ShowHistory{paths[0], id};
+        }
+        if (paths.size() != 1)
+            throw UsageError(history + " takes one database");
+        if (history == "--add-history")
+            return AddHistory{paths[0]};
+        if (!validDate(*before))
+            throw UsageError("--before takes a date as YYYY-MM-DD (UTC), or YYYY-MM-DD HH:MM:SS, not '" + *before
+                             + "'");
+        return PruneHistory{paths[0], *before};
+    }
+    if (before)
+        throw UsageError("--before goes only with --prune-history");
     if (exportTable) {
         if (demo || records || timeLimit)
             throw UsageError("--export takes only --plain and --replace");

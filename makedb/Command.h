@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -56,6 +57,32 @@ struct Export {
     bool operator==(const Export&) const = default;
 };
 
-using Command = std::variant<ShowHelp, ShowVersion, Create, Copy, Link, Export>;
+
+// --add-history DATABASE: the change log for the file or server database
+// that has none yet, with an "as found" version of every record.
+struct AddHistory {
+    std::string database;
+    bool operator==(const AddHistory&) const = default;
+};
+
+// --history DATABASE [ID]: the change log as CSV on standard output, oldest
+// change first; with id only that record's.
+struct ShowHistory {
+    std::string database;
+    std::optional<std::int64_t> id;
+    bool operator==(const ShowHistory&) const = default;
+};
+
+// --prune-history DATABASE --before DATE: removes the versions changed
+// before DATE (YYYY-MM-DD, or with a time as the log writes it), each
+// record's latest version kept.
+struct PruneHistory {
+    std::string database;
+    std::string before;
+    bool operator==(const PruneHistory&) const = default;
+};
+
+using Command
+    = std::variant<ShowHelp, ShowVersion, Create, Copy, Link, Export, AddHistory, ShowHistory, PruneHistory>;
 
 } // namespace MakeDb

@@ -2,8 +2,9 @@
 // (the two tables, empty, with demo records or with generated ones); copies
 // both tables from an older Jet file, one of the program's files or a server
 // into a new file or an empty server database; writes the link file that
-// sends the program to a server; or exports the records into a CSV file or a
-// workbook. See Arguments.cpp for the usage.
+// sends the program to a server; exports the records into a CSV file or a
+// workbook; or gives a database its change log, prints it or prunes it. See
+// Arguments.cpp for the usage.
 //
 // Every failure is an exception caught here: one message on standard error
 // and exit code 1, or for arguments that do not fit, the usage and 2.
@@ -13,6 +14,7 @@
 #include "makedb/CopyDatabase.h"
 #include "makedb/CreateDatabase.h"
 #include "makedb/ExportDatabase.h"
+#include "makedb/HistoryCommands.h"
 #include "makedb/ToolError.h"
 #include "makedb/WriteLink.h"
 
@@ -46,6 +48,9 @@ int main(int argc, char** argv)
                        [](const Copy& copy) { copyDatabase(copy, std::cout); },
                        [](const Link& link) { writeLink(link, std::cout); },
                        [](const Export& exportTable) { exportDatabase(exportTable, std::cout); },
+                       [](const AddHistory& add) { addHistory(add, std::cout); },
+                       [](const ShowHistory& show) { showHistory(show, std::cout); },
+                       [](const PruneHistory& prune) { pruneHistory(prune, std::cout); },
                    },
                    command);
         std::cout.flush();

@@ -29,9 +29,15 @@ void PrintTo(const Command& c, std::ostream* os)
                 *os << "copy " << command.source << " " << command.target << " " << command.timeLimitSeconds;
             else if constexpr (std::is_same_v<T, Link>)
                 *os << "link " << command.connection << " " << command.file;
-            else
+            else if constexpr (std::is_same_v<T, Export>)
                 *os << "export " << command.source << " " << command.out << (command.plain ? " plain" : "")
                     << (command.replace ? " replace" : "");
+            else if constexpr (std::is_same_v<T, AddHistory>)
+                *os << "add history " << command.database;
+            else if constexpr (std::is_same_v<T, ShowHistory>)
+                *os << "history " << command.database << " " << (command.id ? std::to_string(*command.id) : "all");
+            else
+                *os << "prune history " << command.database << " before " << command.before;
         },
         c);
 }
@@ -77,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"ExportPlainReplacing",
                                 {"--replace", "--export", "k.mdb", "--plain", "out.csv"},
                                 Export{"k.mdb", "out.csv", true, true}},
+                      ParseCase{"AddHistory", {"--add-history", "k.mdb"}, AddHistory{"k.mdb"}},
+                      ParseCase{"History", {"--history", "host=db"}, ShowHistory{"host=db", std::nullopt}},
+                      ParseCase{"HistoryOfOneRecord", {"--history", "k.mdb", "42"}, ShowHistory{"k.mdb", 42}},
+                      ParseCase{"PruneHistory",
+                                {"--prune-history", "k.mdb", "--before", "2024-02-29"},
+                                PruneHistory{"k.mdb", "2024-02-29"}},
+                      ParseCase{"PruneHistoryBeforeATime",
+                                {"--before", "2024-02-29 13:05:00", "--prune-history", "k.mdb"},
+                                PruneHistory{"k.mdb", "2024-02-29 13:05:00"}},
                       ParseCase{"Help", {"--help"}, ShowHelp{}},
                       ParseCase{"HelpWinsOverWhatFollows", {"--demo", "--help", "--bogus"}, ShowHelp{}},
                       ParseCase{"Version", {"--version", "a", "b", "c"}, ShowVersion{}}),
@@ -144,7 +159,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ExportAndCopy", {"--export", "--copy", "a", "b"}, Refusal::Usage, "neither --copy"},
         RefusalCase{"ExportWithDemo", {"--export", "--demo", "a", "b.csv"}, Refusal::Usage, "only --plain"},
         RefusalCase{"PlainWithoutExport", {"--plain", "a.mdb"}, Refusal::Usage, "only with --export"},
-        RefusalCase{"ReplaceWithoutExport", {"--copy", "--replace", "a", "b"}, Refusal::Usage, "only with --export"}),
+        RefusalCase{"ReplaceWithoutExport", {"--copy", "--replace", "a", "b"}, Refusal::Usage, "only with --export"},
+        RefusalCase{"AddHistoryWithoutDatabase", {"--add-history"}, Refusal::Usage, "needs a database"},
+        RefusalCase{"AddHistoryOfTwo", {"--add-history", "a", "b"}, Refusal::Usage, "one database"},
+        RefusalCase{"AddHistoryWithCopy", {"--add-history", "--copy", "a", "b"}, Refusal::Usage, "no other option"},
+        RefusalCase{"HistoryAndPrune", {"--history", "--prune-history", "a"}, Refusal::Usage, "do not go together"},
+        RefusalCase{"HistoryOfNoNumber", {"--history", "a", "x1"}, Refusal::Usage, "'x1'"},
+        RefusalCase{"HistoryOfTwoIds", {"--history", "a", "1", "2"}, Refusal::Usage, "at most one Id"},
+        RefusalCase{"PruneWithoutBefore", {"--prune-history", "a"}, Refusal::Usage, "needs --before"},
+        RefusalCase{"BeforeWithoutDate", {"--prune-history", "a", "--before"}, Refusal::Usage, "needs a date"},
+        RefusalCase{"BeforeWithoutPrune", {"--history", "a", "--before", "2024-01-01"}, Refusal::Usage, "only with"},
+        RefusalCase{"BeforeAlone", {"a.mdb", "--before", "2024-01-01"}, Refusal::Usage, "only with"},
+        RefusalCase{"BeforeNoDate", {"--prune-history", "a", "--before", "yesterday"}, Refusal::Usage, "'yesterday'"},
+        RefusalCase{"BeforeNoMonth", {"--prune-history", "a", "--before", "2024-13-01"}, Refusal::Usage, "YYYY-MM-DD"},
+        RefusalCase{
+            "BeforeShortTime", {"--prune-history", "a", "--before", "2024-01-01 10:00"}, Refusal::Usage, "YYYY-MM-DD"}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
 } // namespace
