@@ -8,14 +8,17 @@
 // A file: the table and the triggers that write it, in SQL that any tool's
 // SQLite runs (no function of the program's), so another tool's or a script's
 // writes are logged too, with the who 'unknown'. The program signs its own
-// writes in the same transaction (Engine::writeSigned()). AUTOINCREMENT keeps
-// change numbers from being given out twice, also after a prune; the file's
-// one writer at a time numbers them in the order they commit. An update that
+// writes in the same transaction (Engine::writeSigned()). A change takes the
+// number after the highest (the rowid's own rule; no AUTOINCREMENT, which
+// would cost every change a write of sqlite_sequence): a prune keeps each
+// record's latest version, so the highest stays and no number is given out
+// twice. The file's one writer at a time numbers changes in the order they
+// commit. An update that
 // changes no field is no change; one that changes the Id is the delete of the
 // old Id and the insert of the new.
 inline constexpr const char* kHistoryFileSchema = R"sql(
 CREATE TABLE Kampelorivandra_hist (
-    Change INTEGER PRIMARY KEY AUTOINCREMENT,
+    Change INTEGER PRIMARY KEY,
     Id INTEGER NOT NULL,
     Version INTEGER NOT NULL,
     Kind TEXT NOT NULL,
@@ -88,10 +91,11 @@ ORDER BY t.Id
 // transaction sees no negative number but its own: every committed row has
 // its number; each session counts down in a range of its own, from its
 // process id times 2^40, so no two transactions at work take the same), and
-// the first one queues, once per transaction, a deferred trigger that takes
-// the row lock on the counter kampelo.hist_counter, which it holds until the
-// commit, and numbers the transaction's rows from it. No sequence is used:
-// the session's lastval() stays the main table's new Id. A
+// the first one (the range's first number) queues, once per transaction, a
+// deferred trigger that takes the row lock on the counter
+// kampelo.hist_counter, which it holds until the commit, and numbers the
+// transaction's rows from it in the order they were logged. No sequence is
+// used: the session's lastval() stays the main table's new Id. A
 // reader that has seen change N thus never later meets a change of a lower
 // number: the transaction that holds the lock next numbers after N, and
 // N's was visible before the lock came free.
@@ -112,7 +116,6 @@ CREATE TABLE public.Kampelorivandra_hist (
     UNIQUE (Id, Version));
 CREATE TABLE kampelo.hist_counter (n bigint NOT NULL);
 INSERT INTO kampelo.hist_counter VALUES (0);
-CREATE TABLE kampelo.hist_pending (queued boolean);
 )sql";
 
 inline constexpr const char* kHistoryServerTriggers = R"sql(
@@ -123,7 +126,6 @@ DECLARE
 BEGIN
     SELECT min(change) INTO low FROM public.kampelorivandra_hist WHERE change < 0;
     IF low IS NULL THEN
-        INSERT INTO kampelo.hist_pending VALUES (true);
         low := -(pg_backend_pid()::bigint * 1099511627776);
     END IF;
     IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND OLD.id IS DISTINCT FROM NEW.id) THEN
@@ -158,7 +160,6 @@ DECLARE
 BEGIN
     SELECT min(change) INTO low FROM public.kampelorivandra_hist WHERE change < 0;
     IF low IS NULL THEN
-        INSERT INTO kampelo.hist_pending VALUES (true);
         low := -(pg_backend_pid()::bigint * 1099511627776);
     END IF;
     INSERT INTO public.kampelorivandra_hist
@@ -174,19 +175,16 @@ $$;
 
 CREATE FUNCTION kampelo.hist_number() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-    pending bigint;
-    base bigint;
 BEGIN
-    DELETE FROM kampelo.hist_pending;
-    SELECT count(*) INTO pending FROM public.kampelorivandra_hist WHERE change < 0;
-    IF pending > 0 THEN
-        UPDATE kampelo.hist_counter SET n = n + pending RETURNING n - pending INTO base;
-        UPDATE public.kampelorivandra_hist AS h SET change = base + p.position
-        FROM (SELECT change AS provisional, row_number() OVER (ORDER BY change DESC) AS position
-              FROM public.kampelorivandra_hist WHERE change < 0) AS p
-        WHERE h.change = p.provisional;
-    END IF;
+    WITH pending AS (
+        SELECT change AS provisional, row_number() OVER (ORDER BY change DESC) AS position
+        FROM public.kampelorivandra_hist WHERE change < 0),
+    counted AS (
+        UPDATE kampelo.hist_counter SET n = n + (SELECT count(*) FROM pending)
+        RETURNING n - (SELECT count(*) FROM pending) AS base)
+    UPDATE public.kampelorivandra_hist AS h SET change = counted.base + pending.position
+    FROM pending, counted
+    WHERE h.change = pending.provisional;
     RETURN NULL;
 END
 $$;
@@ -199,8 +197,10 @@ CREATE TRIGGER kampelorivandra_hist_changed AFTER UPDATE ON public.kampelorivand
     FOR EACH ROW WHEN (OLD.* IS DISTINCT FROM NEW.*) EXECUTE FUNCTION kampelo.hist_log();
 CREATE TRIGGER kampelorivandra_hist_truncated BEFORE TRUNCATE ON public.kampelorivandra_tab1
     FOR EACH STATEMENT EXECUTE FUNCTION kampelo.hist_truncate();
-CREATE CONSTRAINT TRIGGER kampelorivandra_hist_numbered AFTER INSERT ON kampelo.hist_pending
-    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kampelo.hist_number();
+CREATE CONSTRAINT TRIGGER kampelorivandra_hist_numbered AFTER INSERT ON public.kampelorivandra_hist
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
+    WHEN (NEW.change = -(pg_backend_pid()::bigint * 1099511627776) - 1)
+    EXECUTE FUNCTION kampelo.hist_number();
 )sql";
 
 // The first version of every record without one, of the kind $1 by the role

@@ -57,7 +57,6 @@ struct Export {
     bool operator==(const Export&) const = default;
 };
 
-
 // --add-history DATABASE: the change log for the file or server database
 // that has none yet, with an "as found" version of every record.
 struct AddHistory {
@@ -82,7 +81,6 @@ struct PruneHistory {
     bool operator==(const PruneHistory&) const = default;
 };
 
-using Command
-    = std::variant<ShowHelp, ShowVersion, Create, Copy, Link, Export, AddHistory, ShowHistory, PruneHistory>;
+using Command = std::variant<ShowHelp, ShowVersion, Create, Copy, Link, Export, AddHistory, ShowHistory, PruneHistory>;
 
 } // namespace MakeDb

@@ -597,47 +597,74 @@ void SqliteEngine::execOwn(const char* sql)
         throw stepError(db_.get());
 }
 
+std::optional<sqlite3_int64> SqliteEngine::highestChange()
+{
+    QString error;
+    for (int look = 0; look < 2; ++look) {
+        if (!highestChange_) {
+            highestChange_ = prepareOne(QStringLiteral("SELECT max(Change) FROM Kampelorivandra_hist"), error, nullptr);
+            if (!highestChange_) {
+                // Not in this connection's list of tables, which may be older
+                // than the file's: the file's own list says.
+                const SqliteStatement listed = prepareOne(
+                    QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '%1'")
+                        .arg(QLatin1String(HistoryTable::kTable)),
+                    error, nullptr);
+                if (!listed)
+                    throw EngineError(error);
+                if (sqlite3_step(listed.get()) != SQLITE_ROW)
+                    throw stepError(db_.get());
+                if (sqlite3_column_int64(listed.get(), 0) == 0)
+                    return std::nullopt;
+                continue;
+            }
+        }
+        const int rc = sqlite3_step(highestChange_.get());
+        const sqlite3_int64 highest = rc == SQLITE_ROW ? sqlite3_column_int64(highestChange_.get(), 0) : 0;
+        sqlite3_reset(highestChange_.get());
+        if (rc == SQLITE_ROW)
+            return highest;
+        // The log is gone since the statement was made: look again.
+        highestChange_.reset();
+    }
+    throw stepError(db_.get());
+}
+
 void SqliteEngine::writeSigned(const std::function<void()>& write)
 {
     // IMMEDIATE: the write lock is taken at once, so that no other copy adds
-    // the log or logs a change between the look at the log and the write. The
-    // look reads the file's own list of tables: this connection's may be
-    // older. Inside a transaction that is open already, a savepoint.
+    // the log or logs a change between the look at the log and the write.
+    // Inside a transaction that is open already, a savepoint.
     const bool nested = sqlite3_get_autocommit(db_.get()) == 0;
     execOwn(nested ? "SAVEPOINT kampelo_signed" : "BEGIN IMMEDIATE");
     try {
-        QString error;
-        // The first value of the engine's own statement sql, which must give one.
-        const auto valueOf = [&](const QString& sql) {
-            const SqliteStatement statement = prepareOne(sql, error, nullptr);
-            if (!statement)
-                throw EngineError(error);
-            if (sqlite3_step(statement.get()) != SQLITE_ROW)
-                throw stepError(db_.get());
-            return sqlite3_column_int64(statement.get(), 0);
-        };
-        std::optional<sqlite3_int64> before;
-        if (valueOf(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '%1'")
-                        .arg(QLatin1String(HistoryTable::kTable)))
-            > 0)
-            before = valueOf(QStringLiteral("SELECT COALESCE(max(Change), 0) FROM Kampelorivandra_hist"));
+        const std::optional<sqlite3_int64> before = highestChange();
         write();
         if (before) {
-            const SqliteStatement sign = prepareOne(
-                QStringLiteral("UPDATE Kampelorivandra_hist SET ChangedBy = ?1 WHERE Change > ?2"), error, nullptr);
-            if (!sign)
-                throw EngineError(error);
-            const QByteArray who = processUserName().toUtf8();
-            if (sqlite3_bind_text(sign.get(), 1, who.constData(), int(who.size()), SQLITE_TRANSIENT) != SQLITE_OK
-                || sqlite3_bind_int64(sign.get(), 2, *before) != SQLITE_OK || sqlite3_step(sign.get()) != SQLITE_DONE)
+            if (!sign_) {
+                QString error;
+                sign_ = prepareOne(QStringLiteral("UPDATE Kampelorivandra_hist SET ChangedBy = ?1 WHERE Change > ?2"),
+                                   error, nullptr);
+                if (!sign_)
+                    throw EngineError(error);
+                const QByteArray who = processUserName().toUtf8();
+                if (sqlite3_bind_text(sign_.get(), 1, who.constData(), int(who.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+                    throw stepError(db_.get());
+            }
+            const int bound = sqlite3_bind_int64(sign_.get(), 2, *before);
+            const int rc = bound == SQLITE_OK ? sqlite3_step(sign_.get()) : bound;
+            sqlite3_reset(sign_.get());
+            if (rc != SQLITE_DONE)
                 throw stepError(db_.get());
         }
         execOwn(nested ? "RELEASE kampelo_signed" : "COMMIT");
     } catch (...) {
-        if (nested)
-            sqlite3_exec(db_.get(), "ROLLBACK TO kampelo_signed; RELEASE kampelo_signed", nullptr, nullptr, nullptr);
-        else if (sqlite3_get_autocommit(db_.get()) == 0)
-            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        // What failed is what the caller learns; the rollback's own result
+        // adds nothing to it (a connection that cannot roll back ends the
+        // transaction as it closes).
+        const char* rollback = nested ? "ROLLBACK TO kampelo_signed; RELEASE kampelo_signed" : "ROLLBACK";
+        if (nested || sqlite3_get_autocommit(db_.get()) == 0)
+            static_cast<void>(sqlite3_exec(db_.get(), rollback, nullptr, nullptr, nullptr));
         throw;
     }
 }

@@ -118,6 +118,9 @@ private:
     // Runs the engine's own sql (one or more statements); raises EngineError
     // as a failed write does.
     void execOwn(const char* sql);
+    // The highest change number of the file's change log (0 for an empty
+    // one); nullopt when the file keeps none. Raises EngineError.
+    std::optional<sqlite3_int64> highestChange();
     // A statement that reads and shows rows, which is all that read-only access lets run.
     static bool onlyReads(sqlite3_stmt* statement);
 
@@ -129,4 +132,8 @@ private:
     std::optional<Deadline> deadline_; // when the stepping statement must end; none for a writer
     bool timedOut_ = false;            // the progress handler ended it at its deadline
     SqliteLiterals literals_;
+    // The signing's statements, kept between writes; finalized before the
+    // connection closes (declared after it).
+    SqliteStatement highestChange_;
+    SqliteStatement sign_;
 };
