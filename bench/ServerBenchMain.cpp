@@ -9,18 +9,30 @@
 // executable. The records are those of the file benchmarks (kampelo-makedb
 // --records N), copied into a server database of the same layout on first use
 // (a few minutes for 1M records, the trigram indexes included).
+//
+// The cost of the change log: the program's guarded update of one record and
+// its commit, on a database with the log and on the same records without it,
+// on both engines; beside it the whole Update as the user meets it, the
+// reload of the grid included; and the log's size per version.
 
 #include "BenchData.h"
 #include "RatioReporter.h"
 #include "copy/CopyText.h"
 
+#include "copy/History.h"
+#include "copy/NewRecordSource.h"
+#include "copy/ServerDatabase.h"
 #include "copy/ServerSchema.h"
+#include "copy/SqliteSink.h"
+#include "copy/TableCopier.h"
 #include "data/Connection.h"
 #include "data/KampelorivandraDatU1.h"
 #include "data/Query.h"
+#include "data/engine/HistoryTable.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/postgres/PostgresHandles.h"
 #include "data/sqlite/SqliteHandles.h"
+#include "session/RecordSession.h"
 #include "statements/FullTable.h"
 #include "statements/SearchStatement.h"
 
@@ -30,6 +42,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,9 +94,9 @@ private:
     std::filesystem::path state_;
 };
 
-std::string serverDatabaseName(long records)
+std::string serverDatabaseName(long records, bool history)
 {
-    return "kampelo_bench_" + std::to_string(records);
+    return "kampelo_bench_" + std::to_string(records) + (history ? "_hist" : "");
 }
 
 std::string connectionTo(const std::string& database, const std::string& user = "kampelo")
@@ -119,10 +132,11 @@ void appendCopyField(std::string& out, const unsigned char* value, int size)
 }
 
 // The server database with the records of the file benchmark of that size,
-// copied over on first use.
-std::string serverWith(long records)
+// copied over on first use; with history, with the change log too (every
+// record's first version).
+std::string serverWith(long records, bool history = false)
 {
-    std::string name = serverDatabaseName(records);
+    std::string name = serverDatabaseName(records, history);
     {
         const PgConnection admin = connect(connectionTo("postgres", "postgres"));
         const PgResult found(PQexec(admin.get(), ("SELECT 1 FROM pg_database WHERE datname = '" + name + "'").c_str()));
@@ -177,6 +191,12 @@ std::string serverWith(long records)
         }
         exec(server.get(), kKampelorivandraServerIndexes);
         exec(server.get(), kKampelorivandraServerNextId);
+        if (history) {
+            ServerDatabase database(connectionTo(name + "_new"));
+            database.exec("BEGIN", "begin");
+            History::add(database, HistoryTable::kInserted);
+            database.exec("COMMIT", "commit");
+        }
         exec(server.get(), "VACUUM ANALYZE");
     }
     const PgConnection admin = connect(connectionTo("postgres", "postgres"));
@@ -184,12 +204,45 @@ std::string serverWith(long records)
     return name;
 }
 
+// A database file of the generated records of that size with the change log
+// (every record's first version) or without it, made on first use.
+std::string historyFile(long records, bool history)
+{
+    const auto path
+        = g_dataFolder / ((history ? "history-with-" : "history-without-") + std::to_string(records) + ".mdb");
+    if (std::filesystem::exists(path))
+        return path.string();
+    const auto partial = path.string() + ".partial";
+    std::filesystem::remove(partial);
+    {
+        NewRecordSource source(false, records);
+        SqliteSink sink(partial, HistoryTable::kInserted);
+        TableCopier(source, sink, "the generated records").copyAll();
+    }
+    if (!history) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(partial.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail("cannot open " + partial);
+        const SqliteDb file(raw);
+        if (sqlite3_exec(file.get(),
+                         "DROP TRIGGER Kampelorivandra_hist_inserted; DROP TRIGGER Kampelorivandra_hist_changed; "
+                         "DROP TRIGGER Kampelorivandra_hist_renumbered; DROP TRIGGER Kampelorivandra_hist_deleted; "
+                         "DROP TABLE Kampelorivandra_hist; VACUUM",
+                         nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            fail(sqlite3_errmsg(file.get()));
+    }
+    std::filesystem::rename(partial, path);
+    return path.string();
+}
+
 // A folder beside the pretended executable "<folder>/Kampelorivandra" holding
 // the program's Kampelorivandra.mdb: the benchmark file itself, or a link file
 // naming the server database.
-std::string programFolder(long records, bool server)
+std::string programFolder(long records, bool server, bool history = false)
 {
-    const auto folder = g_dataFolder / ((server ? "link-" : "file-") + std::to_string(records));
+    const auto folder
+        = g_dataFolder / ((server ? "link-" : "file-") + std::string(history ? "hist-" : "") + std::to_string(records));
     const auto mdb = folder / "Kampelorivandra.mdb";
     static std::set<std::string> written; // the server's socket folder is new each run: links are written anew
     if (std::filesystem::exists(mdb) && (!server || written.count(mdb.string()) > 0))
@@ -198,10 +251,10 @@ std::string programFolder(long records, bool server)
     written.insert(mdb.string());
     std::filesystem::create_directories(folder);
     if (!server) {
-        std::filesystem::create_symlink(BenchData::generated(records), mdb);
+        std::filesystem::create_symlink(historyFile(records, history), mdb);
         return folder.string();
     }
-    const std::string link = connectionTo(serverWith(records));
+    const std::string link = connectionTo(serverWith(records, history));
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(mdb.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         fail("cannot write the link file");
@@ -215,10 +268,10 @@ std::string programFolder(long records, bool server)
 }
 
 // The program's data module on the file or the link of that size, started.
-std::unique_ptr<TKampelorivandraDatF1> started(long records, bool server)
+std::unique_ptr<TKampelorivandraDatF1> started(long records, bool server, bool history = false)
 {
-    auto module = std::make_unique<TKampelorivandraDatF1>(QString::fromStdString(programFolder(records, server))
-                                                          + QStringLiteral("/Kampelorivandra"));
+    auto module = std::make_unique<TKampelorivandraDatF1>(
+        QString::fromStdString(programFolder(records, server, history)) + QStringLiteral("/Kampelorivandra"));
     module->DataModuleCreate();
     return module;
 }
@@ -333,6 +386,88 @@ void SearchEvery_Server(benchmark::State& state)
     search(state, true, "archief");
 }
 
+// The program's Update of one record (a different one each time): the
+// record read into the grid and chosen, as Mutate does (not timed), then the
+// guarded update and its commit, and with reload also the reload of the grid
+// on the record written, as the user meets it (timed).
+void update(benchmark::State& state, bool server, bool history, bool reload)
+{
+    const long records = state.range(0);
+    auto module = started(records, server, history);
+    RecordSession session(*module->Qry1, *module->Qry2);
+    session.describeFields();
+    long round = 0;
+    for ([[maybe_unused]] auto _ : state) {
+        const long id = 1 + (round * 7919) % records;
+        module->Qry1->reload({QStringLiteral("SELECT * FROM Kampelorivandra_tab1 WHERE Id = %1").arg(id)});
+        session.chooseCurrentRow();
+        RecordSession::Texts texts = session.oldTexts();
+        texts.keywords = QStringLiteral("bench %1").arg(round++);
+        texts.notesEdited = false;
+        const auto start = std::chrono::steady_clock::now();
+        if (session.update(texts, QStringLiteral("20301231_235959")).outcome != RecordSession::Outcome::Written)
+            fail("the update did not write");
+        if (reload) {
+            session.showWholeTable();
+            module->Qry1->finishLoading();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!history)
+        return;
+    // The log's size per version, from the same records with and without it.
+    if (server) {
+        const PgConnection connection = connect(connectionTo(serverWith(records, true)));
+        const PgResult size(PQexec(connection.get(),
+                                   "SELECT pg_total_relation_size('public.kampelorivandra_hist')::float8 / count(*) "
+                                   "FROM public.kampelorivandra_hist"));
+        if (PQresultStatus(size.get()) != PGRES_TUPLES_OK)
+            fail(PQresultErrorMessage(size.get()));
+        state.counters["bytes_per_version"] = std::strtod(PQgetvalue(size.get(), 0, 0), nullptr);
+    } else {
+        const auto with = double(std::filesystem::file_size(historyFile(records, true)));
+        const auto without = double(std::filesystem::file_size(historyFile(records, false)));
+        state.counters["bytes_per_version"] = (with - without) / double(records);
+    }
+}
+void Update_File(benchmark::State& state)
+{
+    update(state, false, false, false);
+}
+void Update_FileHistory(benchmark::State& state)
+{
+    update(state, false, true, false);
+}
+void Update_Server(benchmark::State& state)
+{
+    update(state, true, false, false);
+}
+void Update_ServerHistory(benchmark::State& state)
+{
+    update(state, true, true, false);
+}
+void UpdateReload_File(benchmark::State& state)
+{
+    update(state, false, false, true);
+}
+void UpdateReload_FileHistory(benchmark::State& state)
+{
+    update(state, false, true, true);
+}
+void UpdateReload_Server(benchmark::State& state)
+{
+    update(state, true, false, true);
+}
+void UpdateReload_ServerHistory(benchmark::State& state)
+{
+    update(state, true, true, true);
+}
+
+void historySizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -347,6 +482,14 @@ BENCHMARK(SearchFew_File)->Apply(sizes);
 BENCHMARK(SearchFew_Server)->Apply(sizes);
 BENCHMARK(SearchEvery_File)->Apply(sizes);
 BENCHMARK(SearchEvery_Server)->Apply(sizes);
+BENCHMARK(Update_File)->Apply(historySizes);
+BENCHMARK(Update_FileHistory)->Apply(historySizes);
+BENCHMARK(Update_Server)->Apply(historySizes);
+BENCHMARK(Update_ServerHistory)->Apply(historySizes);
+BENCHMARK(UpdateReload_File)->Apply(historySizes)->Iterations(5);
+BENCHMARK(UpdateReload_FileHistory)->Apply(historySizes)->Iterations(5);
+BENCHMARK(UpdateReload_Server)->Apply(historySizes)->Iterations(5);
+BENCHMARK(UpdateReload_ServerHistory)->Apply(historySizes)->Iterations(5);
 
 } // namespace
 
@@ -363,6 +506,14 @@ int main(int argc, char** argv)
     reporter.addPair("search, few found: server vs file", "SearchFew_Server", "SearchFew_File", 0.2);
     reporter.addPair("search, every one found: server vs file", "SearchEvery_Server", "SearchEvery_File", 2.0);
     reporter.addPair("start (open + first load): server vs file", "Start_Server", "Start_File", 2.0);
+    reporter.addPair("file: guarded update + commit, with vs without the change log", "Update_FileHistory",
+                     "Update_File", 1.1);
+    reporter.addPair("server: guarded update + commit, with vs without the change log", "Update_ServerHistory",
+                     "Update_Server", 1.1);
+    reporter.addPair("file: Update with the reload, with vs without the change log", "UpdateReload_FileHistory",
+                     "UpdateReload_File", 1.1);
+    reporter.addPair("server: Update with the reload, with vs without the change log", "UpdateReload_ServerHistory",
+                     "UpdateReload_Server", 1.1);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
