@@ -3,14 +3,13 @@
 #include "data/Connection.h"
 
 #include "data/engine/Engine.h"
+#include "data/engine/UserName.h"
 #include "data/postgres/PostgresConnectionString.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -294,8 +293,7 @@ QString UserMessages::of(const EngineError& error, const Connection& connection)
 QString UserMessages::readOnly(const QString& file, bool folder)
 {
     const QString folderPath = QFileInfo(file).absolutePath();
-    const passwd* account = getpwuid(geteuid());
-    const QString user = account != nullptr ? QString::fromLocal8Bit(account->pw_name) : QString::number(geteuid());
+    const QString user = processUserName();
     const QString group = QStringLiteral(KAMPELO_GROUP);
     const QString why = folder
         ? QStringLiteral("the folder \"%1\" is not writable for this user, and the database writes its journal "
