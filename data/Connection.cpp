@@ -171,18 +171,24 @@ void Connection::setConnected(bool connect)
     } catch (const EngineError& e) {
         throw EngineError(e.kind(), UserMessages::opening(e, path));
     }
-    if (const std::optional<QString> link = ServerLink::connectionStringIn(*file, path)) {
+    std::optional<QString> link;
+    try {
+        link = ServerLink::connectionStringIn(*file);
+    } catch (const EngineError& e) {
+        throw EngineError(e.kind(), UserMessages::of(e, path, true));
+    }
+    if (link) {
         // A link file: the server it names is the database; nothing else in the
         // file is used. It decides where users sign in, so only one that
         // nobody else could have written is used.
         file.reset();
         LinkFilePermissions::check(path);
-        // A server over the network proves itself with a certificate that the
-        // office's root certificate beside the link signed, so that root
-        // certificate must be as trustworthy as the link.
-        if (PostgresConnectionString::overNetwork(*link, path))
-            LinkFilePermissions::checkRootCertificate(PostgresConnectionString::rootCertificateFor(path), path);
         try {
+            // A server over the network proves itself with a certificate that the
+            // office's root certificate beside the link signed, so that root
+            // certificate must be as trustworthy as the link.
+            if (PostgresConnectionString::overNetwork(*link))
+                LinkFilePermissions::checkRootCertificate(PostgresConnectionString::rootCertificateFor(path), path);
             engine_ = std::make_unique<PostgresEngine>(*link, path);
         } catch (const EngineError& e) {
             throw EngineError(e.kind(), UserMessages::of(e, path, true));

@@ -21,15 +21,13 @@ QString kindOfLinkTable(SqliteEngine& file)
 
 } // namespace
 
-std::optional<QString> ServerLink::connectionStringIn(SqliteEngine& file, const QString& path)
+std::optional<QString> ServerLink::connectionStringIn(SqliteEngine& file)
 {
     const QString kind = kindOfLinkTable(file);
     if (kind.isEmpty())
         return std::nullopt;
     if (kind != QStringLiteral("table")) {
-        throw EngineError(QStringLiteral("The link file \"%1\" holds %2 as a %3, not as a table. Write the link anew "
-                                         "with kampelo-makedb --link.")
-                              .arg(path, QLatin1String(kTable), kind));
+        throw EngineError::fromEngine(EngineError::Kind::LinkNotATable, {}, {kind});
     }
     // No link needs more than a few lines: a longer value, even one that the
     // file would compute, fails as it grows, before it takes much memory or time.
@@ -42,25 +40,16 @@ std::optional<QString> ServerLink::connectionStringIn(SqliteEngine& file, const 
         statement->readInto(rows);
     } catch (const EngineError& e) {
         sqlite3_limit(file.handle(), SQLITE_LIMIT_LENGTH, previousLimit);
-        throw EngineError(QStringLiteral("The link file \"%1\" could not be read: its connection string is longer "
-                                         "than the %2 bytes a link may hold, or the file is damaged. Write the link "
-                                         "anew with kampelo-makedb --link.\n\nDetails: %3")
-                              .arg(path)
-                              .arg(kMaxBytes)
-                              .arg(e.message()));
+        throw EngineError::fromEngine(EngineError::Kind::LinkUnreadable, e.message());
     }
     sqlite3_limit(file.handle(), SQLITE_LIMIT_LENGTH, previousLimit);
     if (rows.rowCount() != 1) {
-        throw EngineError(QStringLiteral("The link file \"%1\" must hold exactly one connection string in its table "
-                                         "%2, but holds %3. Write the link anew with kampelo-makedb --link.")
-                              .arg(path, QLatin1String(kTable),
-                                   rows.rowCount() == 0 ? QStringLiteral("none") : QStringLiteral("several")));
+        throw EngineError::fromEngine(EngineError::Kind::LinkRows, {},
+                                      {rows.rowCount() == 0 ? QStringLiteral("none") : QStringLiteral("several")});
     }
     const QString link = rows.text(0, 0).trimmed();
     if (link.isEmpty()) {
-        throw EngineError(QStringLiteral("The link file \"%1\" holds an empty connection string. Write the link anew "
-                                         "with kampelo-makedb --link.")
-                              .arg(path));
+        throw EngineError::fromEngine(EngineError::Kind::LinkEmpty, {});
     }
     return link;
 }

@@ -16,10 +16,11 @@ public:
     // The longest connection string a link may hold, in bytes.
     static constexpr int kMaxBytes = 4096;
 
-    // The connection string in file (opened from path, named in messages), or
-    // nullopt when file holds no link table and is the database itself.
-    // Raises EngineError when the link table is a view, holds no row, several
-    // rows, an empty connection string or one longer than kMaxBytes. Reads no
-    // more than that, whatever the file holds.
-    static std::optional<QString> connectionStringIn(SqliteEngine& file, const QString& path);
+    // The connection string in file, or nullopt when file holds no link table
+    // and is the database itself. Raises EngineError (fromEngine(), with the
+    // engine's words where it gives any) when the link table is a view
+    // (LinkNotATable), cannot be read within kMaxBytes (LinkUnreadable), holds
+    // no row or several (LinkRows), or an empty connection string (LinkEmpty).
+    // Reads no more than kMaxBytes, whatever the file holds.
+    static std::optional<QString> connectionStringIn(SqliteEngine& file);
 };

@@ -1,6 +1,7 @@
 #include "data/UserMessages.h"
 
 #include "data/Connection.h"
+#include "data/ServerLink.h"
 
 #include "data/engine/Engine.h"
 #include "data/engine/UserName.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 
@@ -28,6 +30,59 @@ QString placeIn(const QString& text, qsizetype position)
     if (lineStart == 0 && !text.contains(u'\n'))
         return character;
     return QStringLiteral("line %1, %2").arg(before.count(u'\n') + 1).arg(character);
+}
+
+// Why a link may not set keyword, and what to do: the rest of the sentence
+// after "The link file ... ".
+QString linkRefusal(const QString& keyword)
+{
+    static const QHash<QString, QString> why = {
+        {QStringLiteral("password"),
+         QStringLiteral("holds a password, which a link must never hold: nothing was sent. Remove it from the link; "
+                        "each user keeps theirs in their own password file (~/.pgpass, readable by that user only), "
+                        "or the server signs users in without a stored secret.")},
+        {QStringLiteral("sslpassword"),
+         QStringLiteral("holds a password, which a link must never hold: nothing was sent. Remove it from the link; "
+                        "each user keeps theirs in their own password file (~/.pgpass, readable by that user only).")},
+        {QStringLiteral("hostaddr"),
+         QStringLiteral("gives the server's address apart from its name (hostaddr), so that a password kept for one "
+                        "server would go to another. Remove hostaddr and name the server with host only.")},
+        {QStringLiteral("passfile"),
+         QStringLiteral("names a password file (passfile). Remove it: each user's passwords stay in their own "
+                        "~/.pgpass.")},
+        {QStringLiteral("options"),
+         QStringLiteral("sets server options (options), which are the program's to set. Remove them from the link.")},
+        {QStringLiteral("service"),
+         QStringLiteral("names a connection service instead of the server itself. Name the server with host, port, "
+                        "dbname and user.")},
+        {QStringLiteral("requirepeer"),
+         QStringLiteral("names the user a server on a socket must run as (requirepeer), which is the program's to "
+                        "name: the server's own user postgres. Remove requirepeer from the link.")},
+        {QStringLiteral("sslrootcert"),
+         QStringLiteral("names a root certificate (sslrootcert). The program checks the server's certificate only "
+                        "against root.crt beside the link file, which only root or you may change. Remove "
+                        "sslrootcert from the link.")},
+        {QStringLiteral("sslcert"),
+         QStringLiteral("names a client certificate (sslcert), which the link may not choose. Remove it from the "
+                        "link.")},
+        {QStringLiteral("sslkey"),
+         QStringLiteral("names a client key (sslkey), which the link may not choose. Remove it from the link.")},
+        {QStringLiteral("sslcrl"),
+         QStringLiteral("names a certificate revocation list (sslcrl), which the link may not choose. Remove it from "
+                        "the link.")},
+        {QStringLiteral("sslcrldir"),
+         QStringLiteral("names a folder of certificate revocation lists (sslcrldir), which the link may not choose. "
+                        "Remove it from the link.")},
+    };
+    return why.value(keyword,
+                     QStringLiteral("sets %1, which a link may not set. Remove it from the link.").arg(keyword));
+}
+
+// The sentence for a link file at path that must be written anew, what is
+// wrong with it first.
+QString linkAnew(const QString& path, const QString& what)
+{
+    return QStringLiteral("The link file \"%1\" %2. Write the link anew with kampelo-makedb --link.").arg(path, what);
 }
 
 } // namespace
@@ -245,6 +300,45 @@ QString UserMessages::of(const EngineError& error, const QString& path, bool ser
         return withDetails(QStringLiteral("The database server refused the statement. Try again, and tell the "
                                           "administrator if it keeps happening."),
                            details);
+    case Kind::LinkHasNul:
+        return linkAnew(path,
+                        QStringLiteral("holds a NUL character in its connection string, which would cut it "
+                                       "short"));
+    case Kind::LinkInvalid:
+        return withDetails(linkAnew(path, QStringLiteral("holds no valid connection string")), details);
+    case Kind::LinkRefused:
+        return QStringLiteral("The link file \"%1\" %2").arg(path, linkRefusal(error.subject()));
+    case Kind::LinkUnproven: {
+        const QString why = error.names().value(1) == QStringLiteral("channel_binding")
+            ? QStringLiteral("holds channel_binding=require without sslmode=verify-full. Channel binding alone "
+                             "lets a pretended server at that name ask for proof of the password before it has "
+                             "proved itself, and that proof can give the password away")
+            : QStringLiteral("does not ask the server to prove that it is that server");
+        return QStringLiteral("The link file \"%1\" names the server %2 over the network, but %3, so nothing was "
+                              "sent. Add sslmode=verify-full to the link, and install the office's root certificate "
+                              "as %4 (see \"%5\" in the README).")
+            .arg(path, error.subject(), why, PostgresConnectionString::rootCertificateFor(path),
+                 QLatin1String(PostgresConnectionString::kGuide));
+    }
+    case Kind::LinkOutOfMemory:
+        return QStringLiteral("Out of memory while reading the link file \"%1\".").arg(path);
+    case Kind::LinkNotATable:
+        return linkAnew(
+            path,
+            QStringLiteral("holds %1 as a %2, not as a table").arg(QLatin1String(ServerLink::kTable), error.subject()));
+    case Kind::LinkUnreadable:
+        return withDetails(QStringLiteral("The link file \"%1\" could not be read: its connection string is longer "
+                                          "than the %2 bytes a link may hold, or the file is damaged. Write the link "
+                                          "anew with kampelo-makedb --link.")
+                               .arg(path)
+                               .arg(ServerLink::kMaxBytes),
+                           details);
+    case Kind::LinkRows:
+        return linkAnew(path,
+                        QStringLiteral("must hold exactly one connection string in its table %1, but holds %2")
+                            .arg(QLatin1String(ServerLink::kTable), error.subject()));
+    case Kind::LinkEmpty:
+        return linkAnew(path, QStringLiteral("holds an empty connection string"));
     case Kind::Other:
     case Kind::NotAFile:
     case Kind::LinkLoop:

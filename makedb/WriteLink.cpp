@@ -3,6 +3,7 @@
 #include "copy/CopyError.h"
 #include "copy/NewFile.h"
 #include "data/ServerLink.h"
+#include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
 #include "data/postgres/PostgresConnectionString.h"
 #include "data/sqlite/SqliteHandles.h"
@@ -47,10 +48,9 @@ void writeLink(const Link& link, std::ostream& out)
     NewFile file(link.file);
     bool overNetwork = false;
     try {
-        overNetwork = PostgresConnectionString::overNetwork(QString::fromStdString(link.connection),
-                                                            QString::fromStdString(link.file));
+        overNetwork = PostgresConnectionString::overNetwork(QString::fromStdString(link.connection));
     } catch (const EngineError& e) {
-        throw ToolError(e.message().toStdString());
+        throw ToolError(UserMessages::of(e, QString::fromStdString(link.file), true).toStdString());
     }
     writeTable(file.temporary(), link.connection, link.file);
     file.commit();

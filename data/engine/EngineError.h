@@ -56,6 +56,16 @@ public:
         UnsafeDatabase,  // someone other than the owner of the program's tables may make things where statements look
         WrongEncoding,   // the server's database does not hold its text as UTF-8
         KeyTaken,        // an insert gave a record the key (Id) of one that the table holds already
+        LinkHasNul,      // the link's connection string holds a NUL character, which would cut it short
+        LinkInvalid,     // the link holds no valid connection string
+        LinkRefused,     // the link sets what a link may not; names the keyword
+        LinkUnproven,    // the link names a server over the network (named) without sslmode=verify-full; the
+                         // second name is "channel_binding" where the link asks for channel binding alone
+        LinkOutOfMemory, // the memory ran out while the link was read
+        LinkNotATable,   // the link file holds the link table's name as something else; names what ("view")
+        LinkUnreadable,  // the link's connection string is longer than a link may hold, or the file is damaged
+        LinkRows,        // the link table holds no connection string or several; names which ("none", "several")
+        LinkEmpty,       // the link's connection string is empty
     };
 
     explicit EngineError(const QString& message);

@@ -68,80 +68,29 @@ bool hasValue(const PQconninfoOption* options, const char* keyword, const char* 
     return value != nullptr && std::strcmp(value, wanted) == 0;
 }
 
-struct Refused {
-    const char* keyword;
-    const char* why;
-};
-
-// What a link may not set, and why: each would let the link decide where a
-// user's stored password goes, or change what the program relies on.
-const Refused kRefused[] = {
-    {"password",
-     "holds a password, which a link must never hold: nothing was sent. Remove it from the link; each "
-     "user keeps theirs in their own password file (~/.pgpass, readable by that user only), or the "
-     "server signs users in without a stored secret."},
-    {"sslpassword",
-     "holds a password, which a link must never hold: nothing was sent. Remove it from the link; each "
-     "user keeps theirs in their own password file (~/.pgpass, readable by that user only)."},
-    {"hostaddr",
-     "gives the server's address apart from its name (hostaddr), so that a password kept for one server "
-     "would go to another. Remove hostaddr and name the server with host only."},
-    {"passfile",
-     "names a password file (passfile). Remove it: each user's passwords stay in their own "
-     "~/.pgpass."},
-    {"options", "sets server options (options), which are the program's to set. Remove them from the link."},
-    {"service",
-     "names a connection service instead of the server itself. Name the server with host, port, "
-     "dbname and user."},
-    {"requirepeer",
-     "names the user a server on a socket must run as (requirepeer), which is the program's to name: "
-     "the server's own user postgres. Remove requirepeer from the link."},
-    {"sslrootcert",
-     "names a root certificate (sslrootcert). The program checks the server's certificate only against "
-     "root.crt beside the link file, which only root or you may change. Remove sslrootcert from the link."},
-    {"sslcert", "names a client certificate (sslcert), which the link may not choose. Remove it from the link."},
-    {"sslkey", "names a client key (sslkey), which the link may not choose. Remove it from the link."},
-    {"sslcrl", "names a certificate revocation list (sslcrl), which the link may not choose. Remove it from the link."},
-    {"sslcrldir",
-     "names a folder of certificate revocation lists (sslcrldir), which the link may not choose. Remove it "
-     "from the link."},
-};
-
-PgOptions parse(const QString& link, const QString& linkFile)
+PgOptions parse(const QString& link)
 {
-    if (link.contains(QChar(u'\0'))) {
-        throw EngineError(QStringLiteral("The link file \"%1\" holds a NUL character in its connection string, "
-                                         "which would cut it short. Write the link anew with kampelo-makedb --link.")
-                              .arg(linkFile));
-    }
+    using Kind = EngineError::Kind;
+    if (link.contains(QChar(u'\0')))
+        throw EngineError::fromEngine(Kind::LinkHasNul, {});
     const QByteArray utf8 = link.toUtf8();
     char* rawError = nullptr;
     PgOptions options(PQconninfoParse(utf8.constData(), &rawError));
     const PgMemory error(rawError);
     if (!options) {
         const QString why = error ? QString::fromUtf8(error.get()).trimmed() : QStringLiteral("out of memory");
-        throw EngineError(QStringLiteral("The link file \"%1\" holds no valid connection string. Write the link "
-                                         "anew with kampelo-makedb --link.\n\nDetails: %2")
-                              .arg(linkFile, why));
+        throw EngineError::fromEngine(Kind::LinkInvalid, why);
     }
-    for (const Refused& refused : kRefused) {
-        if (isSet(valueOf(options.get(), refused.keyword))) {
-            throw EngineError(QStringLiteral("The link file \"%1\" %2").arg(linkFile, QString::fromUtf8(refused.why)));
-        }
+    for (const char* keyword : PostgresConnectionString::kRefusedKeywords) {
+        if (isSet(valueOf(options.get(), keyword)))
+            throw EngineError::fromEngine(Kind::LinkRefused, {}, {QString::fromUtf8(keyword)});
     }
     const QString host = networkHost(options.get());
     if (!host.isEmpty() && !hasValue(options.get(), "sslmode", "verify-full")) {
-        const QString why = hasValue(options.get(), "channel_binding", "require")
-            ? QStringLiteral("holds channel_binding=require without sslmode=verify-full. Channel binding alone "
-                             "lets a pretended server at that name ask for proof of the password before it has "
-                             "proved itself, and that proof can give the password away")
-            : QStringLiteral("does not ask the server to prove that it is that server");
-        throw EngineError(
-            QStringLiteral("The link file \"%1\" names the server %2 over the network, but %3, so nothing was sent. "
-                           "Add sslmode=verify-full to the link, and install the office's root certificate as %4 "
-                           "(see \"%5\" in the README).")
-                .arg(linkFile, host, why, PostgresConnectionString::rootCertificateFor(linkFile),
-                     QLatin1String(PostgresConnectionString::kGuide)));
+        QStringList names{host};
+        if (hasValue(options.get(), "channel_binding", "require"))
+            names << QStringLiteral("channel_binding");
+        throw EngineError::fromEngine(Kind::LinkUnproven, {}, names);
     }
     return options;
 }
@@ -159,9 +108,9 @@ QByteArray timeLimits()
 
 } // namespace
 
-bool PostgresConnectionString::overNetwork(const QString& link, const QString& linkFile)
+bool PostgresConnectionString::overNetwork(const QString& link)
 {
-    return !networkHost(parse(link, linkFile).get()).isEmpty();
+    return !networkHost(parse(link).get()).isEmpty();
 }
 
 QString PostgresConnectionString::rootCertificateFor(const QString& linkFile)
@@ -174,10 +123,10 @@ QString PostgresConnectionString::rootCertificateFor(const QString& linkFile)
 
 QByteArray PostgresConnectionString::fromLink(const QString& link, const QString& linkFile)
 {
-    const PgOptions options = parse(link, linkFile);
+    const PgOptions options = parse(link);
     const PgOptions defaults(PQconndefaults());
     if (!defaults)
-        throw EngineError(QStringLiteral("Out of memory while reading the link file \"%1\".").arg(linkFile));
+        throw EngineError::fromEngine(EngineError::Kind::LinkOutOfMemory, {});
 
     const QByteArray rootCertificate = QFile::encodeName(rootCertificateFor(linkFile));
     QByteArray out;

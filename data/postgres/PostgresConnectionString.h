@@ -46,16 +46,27 @@ public:
     // Where the administrator's guide says how to set a server up; messages name it.
     static constexpr const char* kGuide = "Setting up a server: the administrator's guide";
 
+    // What a link may not set: each would let the link decide where a user's
+    // stored password goes, or change what the program relies on.
+    static constexpr const char* kRefusedKeywords[] = {
+        "password",    "sslpassword", "hostaddr", "passfile", "options", "service",
+        "requirepeer", "sslrootcert", "sslcert",  "sslkey",   "sslcrl",  "sslcrldir",
+    };
+
     // The complete connection string for link, read from the link file
-    // linkFile (named in messages). Raises EngineError when link holds a NUL
-    // character, is no valid connection string, sets what a link may not, or
-    // names a server over the network without sslmode=verify-full.
+    // linkFile. Raises EngineError (fromEngine(), with libpq's words where it
+    // gives any) when link holds a NUL character (LinkHasNul), is no valid
+    // connection string (LinkInvalid), sets one of kRefusedKeywords
+    // (LinkRefused, naming it), or names a server over the network without
+    // sslmode=verify-full (LinkUnproven, naming the server and, where the link
+    // asks for channel binding alone, channel_binding).
     static QByteArray fromLink(const QString& link, const QString& linkFile);
 
     // Whether link reaches a server over the network, which must then be
-    // certified by rootCertificateFor(linkFile). Raises EngineError as
-    // fromLink() does when link is unfit for a link file.
-    static bool overNetwork(const QString& link, const QString& linkFile);
+    // certified by the root certificate beside its link file
+    // (rootCertificateFor()). Raises EngineError as fromLink() does when link
+    // is unfit for a link file.
+    static bool overNetwork(const QString& link);
 
     // The root certificate for the link file linkFile: kRootCertificate in the
     // folder where linkFile really lies (symbolic links followed), as an

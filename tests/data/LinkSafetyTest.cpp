@@ -11,7 +11,11 @@
 // with one iteration), with a password file that would give it to anyone.
 
 #include "data/KampelorivandraDatU1.h"
+#include "data/ServerLink.h"
+#include "data/UserMessages.h"
 #include "data/engine/EngineError.h"
+#include "data/postgres/PostgresConnectionString.h"
+#include "data/sqlite/SqliteEngine.h"
 #include "data/sqlite/SqliteHandles.h"
 #include "tests/support/PasswordListener.h"
 #include "tests/support/QtPrinters.h"
@@ -30,6 +34,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -507,5 +512,134 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "program/Kampelorivandra.mdb", true}),
     [](const ::testing::TestParamInfo<PermissionCase>& info) { return std::string(info.param.name); });
+
+// The link's own checks, without a server: each unfit link is raised with its
+// kind and what its sentence names, in the engine's words only (the user's
+// sentence is UserMessages'), before anything is sent.
+struct UnfitLink {
+    const char* name;
+    const char* link;
+    EngineError::Kind kind;
+    QStringList names;
+};
+
+void PrintTo(const UnfitLink& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnfitLinks : public ::testing::TestWithParam<UnfitLink> { };
+
+TEST_P(UnfitLinks, AreRaisedWithTheirKindAndWhatTheSentenceNames)
+{
+    const UnfitLink& c = GetParam();
+    const QString link = QString::fromUtf8(c.link).replace(QStringLiteral("{nul}"), QString(QChar(u'\0')));
+    try {
+        PostgresConnectionString::fromLink(link, QStringLiteral("Kampelorivandra.mdb"));
+        ADD_FAILURE() << "the link was taken";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), c.kind) << e.what();
+        EXPECT_TRUE(e.toBeWorded()) << "the engine words no sentence of its own: " << e.what();
+        EXPECT_EQ(e.names(), c.names);
+        EXPECT_FALSE(e.message().contains(QStringLiteral("Kampelorivandra.mdb"))) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnfitLinks,
+    ::testing::Values(UnfitLink{"Nul",
+                                "host=/run/postgresql dbname=kampelo{nul} requirepeer=nobody",
+                                EngineError::Kind::LinkHasNul,
+                                {}},
+                      UnfitLink{"NoConnectionString", "host='unterminated", EngineError::Kind::LinkInvalid, {}},
+                      UnfitLink{"Password",
+                                "host=/run/postgresql dbname=kampelo password=secret",
+                                EngineError::Kind::LinkRefused,
+                                {QStringLiteral("password")}},
+                      UnfitLink{"PasswordInUri",
+                                "postgresql://kampelo:secret@db.example/kampelo?sslmode=verify-full",
+                                EngineError::Kind::LinkRefused,
+                                {QStringLiteral("password")}},
+                      UnfitLink{"RootCertificate",
+                                "host=db.example dbname=kampelo sslmode=verify-full sslrootcert=/tmp/own.crt",
+                                EngineError::Kind::LinkRefused,
+                                {QStringLiteral("sslrootcert")}},
+                      UnfitLink{"ServerUser",
+                                "host=/run/postgresql dbname=kampelo requirepeer=mallory",
+                                EngineError::Kind::LinkRefused,
+                                {QStringLiteral("requirepeer")}},
+                      UnfitLink{"NetworkWithoutProof",
+                                "host=db.example dbname=kampelo sslmode=require",
+                                EngineError::Kind::LinkUnproven,
+                                {QStringLiteral("db.example")}},
+                      UnfitLink{"NetworkAsSecondHost",
+                                "host=/run/postgresql,db.example dbname=kampelo",
+                                EngineError::Kind::LinkUnproven,
+                                {QStringLiteral("db.example")}},
+                      UnfitLink{"ChannelBindingAlone",
+                                "host=db.example dbname=kampelo channel_binding=require",
+                                EngineError::Kind::LinkUnproven,
+                                {QStringLiteral("db.example"), QStringLiteral("channel_binding")}}),
+    [](const ::testing::TestParamInfo<UnfitLink>& info) { return std::string(info.param.name); });
+
+// Every keyword that a link may not set is refused with its name, and the
+// user reads why that one is refused, not a sentence for any keyword.
+TEST(UnfitLinks, EachKeywordALinkMayNotSetIsNamedWithASentenceOfItsOwn)
+{
+    const QString file = QStringLiteral("Kampelorivandra.mdb");
+    const QString anyKeyword
+        = UserMessages::of(EngineError::fromEngine(EngineError::Kind::LinkRefused, {}, {QStringLiteral("x")}), file,
+                           true)
+              .replace(QStringLiteral(" x,"), QStringLiteral(" %1,"));
+    QStringList sentences;
+    for (const char* keyword : PostgresConnectionString::kRefusedKeywords) {
+        const QString name = QString::fromUtf8(keyword);
+        try {
+            PostgresConnectionString::fromLink(
+                QStringLiteral("host=db.example dbname=kampelo sslmode=verify-full %1=value").arg(name), file);
+            ADD_FAILURE() << keyword << " was taken";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineError::Kind::LinkRefused) << keyword;
+            EXPECT_EQ(e.subject(), name);
+            const QString sentence = UserMessages::of(e, file, true);
+            EXPECT_NE(sentence, QString(anyKeyword).arg(name)) << keyword << " has no sentence of its own";
+            EXPECT_FALSE(sentences.contains(sentence)) << keyword << ": " << sentence.toStdString();
+            sentences << sentence;
+        }
+    }
+}
+
+// What a link file's link table holds, raised with its kind: the count of
+// its rows named, an empty one, a link table that is a view.
+TEST(UnfitLinkFiles, AreRaisedWithTheirKindAndWhatTheSentenceNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto raised = [&](const QString& name, const QStringList& rows) -> std::optional<EngineError> {
+        const QString path = dir.filePath(name);
+        TestServer::writeLinkFile(path, rows);
+        SqliteEngine file(path);
+        try {
+            ServerLink::connectionStringIn(file);
+        } catch (const EngineError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    const std::optional<EngineError> none = raised(QStringLiteral("none.mdb"), {});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->kind(), EngineError::Kind::LinkRows);
+    EXPECT_EQ(none->subject(), QStringLiteral("none"));
+    const std::optional<EngineError> several
+        = raised(QStringLiteral("several.mdb"), {QStringLiteral("dbname=a"), QStringLiteral("dbname=b")});
+    ASSERT_TRUE(several);
+    EXPECT_EQ(several->kind(), EngineError::Kind::LinkRows);
+    EXPECT_EQ(several->subject(), QStringLiteral("several"));
+    const std::optional<EngineError> empty = raised(QStringLiteral("empty.mdb"), {QStringLiteral("  ")});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->kind(), EngineError::Kind::LinkEmpty);
+    for (const auto& e : {*none, *several, *empty})
+        EXPECT_TRUE(e.toBeWorded()) << e.what();
+}
 
 } // namespace

@@ -228,6 +228,102 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ServerRefused", Kind::ServerRefused, true,
              "The database server refused the statement. Try again, and tell the administrator if it keeps "
              "happening."},
+        Case{"LinkRefusesPassword", Kind::LinkRefused, true,
+             "The link file \"<db>\" holds a password, which a link must never hold: nothing was sent. "
+             "Remove it from the link; each user keeps theirs in their own password file (~/.pgpass, "
+             "readable by that user only), or the server signs users in without a stored secret.",
+             false, "password", ""},
+        Case{"LinkRefusesSslpassword", Kind::LinkRefused, true,
+             "The link file \"<db>\" holds a password, which a link must never hold: nothing was sent. "
+             "Remove it from the link; each user keeps theirs in their own password file (~/.pgpass, "
+             "readable by that user only).",
+             false, "sslpassword", ""},
+        Case{"LinkRefusesHostaddr", Kind::LinkRefused, true,
+             "The link file \"<db>\" gives the server's address apart from its name (hostaddr), so that a "
+             "password kept for one server would go to another. Remove hostaddr and name the server with "
+             "host only.",
+             false, "hostaddr", ""},
+        Case{"LinkRefusesPassfile", Kind::LinkRefused, true,
+             "The link file \"<db>\" names a password file (passfile). Remove it: each user's passwords stay "
+             "in their own ~/.pgpass.",
+             false, "passfile", ""},
+        Case{"LinkRefusesOptions", Kind::LinkRefused, true,
+             "The link file \"<db>\" sets server options (options), which are the program's to set. Remove "
+             "them from the link.",
+             false, "options", ""},
+        Case{"LinkRefusesService", Kind::LinkRefused, true,
+             "The link file \"<db>\" names a connection service instead of the server itself. Name the "
+             "server with host, port, dbname and user.",
+             false, "service", ""},
+        Case{"LinkRefusesRequirepeer", Kind::LinkRefused, true,
+             "The link file \"<db>\" names the user a server on a socket must run as (requirepeer), which is "
+             "the program's to name: the server's own user postgres. Remove requirepeer from the link.",
+             false, "requirepeer", ""},
+        Case{"LinkRefusesSslrootcert", Kind::LinkRefused, true,
+             "The link file \"<db>\" names a root certificate (sslrootcert). The program checks the server's "
+             "certificate only against root.crt beside the link file, which only root or you may change. "
+             "Remove sslrootcert from the link.",
+             false, "sslrootcert", ""},
+        Case{"LinkRefusesSslcert", Kind::LinkRefused, true,
+             "The link file \"<db>\" names a client certificate (sslcert), which the link may not choose. "
+             "Remove it from the link.",
+             false, "sslcert", ""},
+        Case{"LinkRefusesSslkey", Kind::LinkRefused, true,
+             "The link file \"<db>\" names a client key (sslkey), which the link may not choose. Remove it "
+             "from the link.",
+             false, "sslkey", ""},
+        Case{"LinkRefusesSslcrl", Kind::LinkRefused, true,
+             "The link file \"<db>\" names a certificate revocation list (sslcrl), which the link may not "
+             "choose. Remove it from the link.",
+             false, "sslcrl", ""},
+        Case{"LinkRefusesSslcrldir", Kind::LinkRefused, true,
+             "The link file \"<db>\" names a folder of certificate revocation lists (sslcrldir), which the "
+             "link may not choose. Remove it from the link.",
+             false, "sslcrldir", ""},
+        Case{"LinkWithNul", Kind::LinkHasNul, true,
+             "The link file \"<db>\" holds a NUL character in its connection string, which would cut it "
+             "short. Write the link anew with kampelo-makedb --link.",
+             false, "", ""},
+        Case{"LinkInvalid", Kind::LinkInvalid, true,
+             "The link file \"<db>\" holds no valid connection string. Write the link anew with "
+             "kampelo-makedb --link.",
+             true, "", ""},
+        Case{"LinkUnproven", Kind::LinkUnproven, true,
+             "The link file \"<db>\" names the server db.example over the network, but does not ask the "
+             "server to prove that it is that server, so nothing was sent. Add sslmode=verify-full to the "
+             "link, and install the office's root certificate as <real>/root.crt (see \"Setting up a server: "
+             "the administrator's guide\" in the README).",
+             false, "db.example", ""},
+        Case{"LinkWithChannelBindingAlone", Kind::LinkUnproven, true,
+             "The link file \"<db>\" names the server db.example over the network, but holds "
+             "channel_binding=require without sslmode=verify-full. Channel binding alone lets a pretended "
+             "server at that name ask for proof of the password before it has proved itself, and that proof "
+             "can give the password away, so nothing was sent. Add sslmode=verify-full to the link, and "
+             "install the office's root certificate as <real>/root.crt (see \"Setting up a server: the "
+             "administrator's guide\" in the README).",
+             false, "db.example", "channel_binding"},
+        Case{"LinkOutOfMemory", Kind::LinkOutOfMemory, true, "Out of memory while reading the link file \"<db>\".",
+             false, "", ""},
+        Case{"LinkTableAsAView", Kind::LinkNotATable, true,
+             "The link file \"<db>\" holds Kampelorivandra_link as a view, not as a table. Write the link "
+             "anew with kampelo-makedb --link.",
+             false, "view", ""},
+        Case{"LinkUnreadable", Kind::LinkUnreadable, true,
+             "The link file \"<db>\" could not be read: its connection string is longer than the 4096 bytes "
+             "a link may hold, or the file is damaged. Write the link anew with kampelo-makedb --link.",
+             true, "", ""},
+        Case{"LinkWithoutARow", Kind::LinkRows, true,
+             "The link file \"<db>\" must hold exactly one connection string in its table "
+             "Kampelorivandra_link, but holds none. Write the link anew with kampelo-makedb --link.",
+             false, "none", ""},
+        Case{"LinkWithSeveralRows", Kind::LinkRows, true,
+             "The link file \"<db>\" must hold exactly one connection string in its table "
+             "Kampelorivandra_link, but holds several. Write the link anew with kampelo-makedb --link.",
+             false, "several", ""},
+        Case{"LinkEmpty", Kind::LinkEmpty, true,
+             "The link file \"<db>\" holds an empty connection string. Write the link anew with "
+             "kampelo-makedb --link.",
+             false, "", ""},
         Case{"Other", Kind::Other, false, "the engine's words", false}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

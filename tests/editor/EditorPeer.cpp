@@ -78,7 +78,7 @@ int rowsOf(const RecordSession::Result& result)
 std::optional<QString> serverLinkIn(const QString& path)
 {
     SqliteEngine file(path);
-    return ServerLink::connectionStringIn(file, path);
+    return ServerLink::connectionStringIn(file);
 }
 
 // On a server, which lets no statement of the program leave a transaction

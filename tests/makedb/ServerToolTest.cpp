@@ -340,6 +340,8 @@ TEST(ServerTool, ALinkWithAPasswordOrWithoutProofOfTheServerIsNotWritten)
         const ToolRun run = runTool({QStringLiteral("--link"), QString::fromUtf8(connection), link});
         EXPECT_EQ(run.exitCode, 1) << connection;
         EXPECT_FALSE(QFile::exists(link)) << connection;
+        // The user's sentence for what is wrong with the link, naming the file.
+        EXPECT_TRUE(run.output.contains(QStringLiteral("The link file \"%1\" ").arg(link))) << run.output.toStdString();
     }
     const ToolRun written
         = runTool({QStringLiteral("--link"),
