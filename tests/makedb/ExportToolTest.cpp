@@ -6,6 +6,7 @@
 #include "data/sqlite/SqliteHandles.h"
 #include "formats/Csv.h"
 #include "tests/formats/HostileRows.h"
+#include "tests/makedb/ToolRun.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TableReader.h"
 
@@ -19,23 +20,11 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolTests::ToolRun;
 
 ToolRun tool(const QStringList& arguments)
 {
-    QProcess p;
-    p.start(QStringLiteral(KAMPELO_MAKEDB), arguments);
-    ToolRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return ToolTests::run(arguments);
 }
 
 void bind(sqlite3_stmt* s, int at, const std::optional<std::string>& value)

@@ -3,6 +3,7 @@
 
 #include "data/engine/UserName.h"
 #include "data/sqlite/SqliteHandles.h"
+#include "tests/makedb/ToolRun.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -16,24 +17,8 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun run(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(KAMPELO_MAKEDB), arguments);
-    ToolRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using ToolTests::run;
+using ToolTests::ToolRun;
 
 int runTool(const QStringList& arguments)
 {
