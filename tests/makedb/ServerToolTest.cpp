@@ -511,7 +511,7 @@ TEST(ServerTool, ASheetComesOverWholeOrNotAtAll)
 {
     QTemporaryDir dir;
     const auto sheet = [&](const char* name, const QByteArray& bytes) {
-        const QString path = dir.filePath(QLatin1String(name));
+        QString path = dir.filePath(QLatin1String(name));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
